@@ -1,0 +1,1 @@
+// Empty on purpose: libstdc++ headers include it under -m16.

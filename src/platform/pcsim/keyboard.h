@@ -1,0 +1,66 @@
+// The keyboard: the BIOS keyboard buffer (0040:001E-003D, head 001A, tail
+// 001C), INT 16h, and the keys waiting to come in from the host or a script.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pcsim {
+
+class Machine;
+
+// A key as the BIOS stores it: scan code in the high byte, character in the
+// low byte (0 for an extended key). Ctrl+Break is the word 0000h.
+using KeyWord = uint16_t;
+
+struct ScriptedKey {
+  KeyWord key;
+  // Timer tick of simulated time since the program's start at which the
+  // key enters the buffer; nullopt: when the program next waits for a key.
+  std::optional<uint64_t> at_tick;
+};
+
+// Parses a --keys list ("a,ESC@40,SPACE"); false and a message on error.
+bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error);
+// The key word of one key name (a printable character, ESC, F1, ...).
+std::optional<KeyWord> KeyWordByName(const std::string& name);
+
+class Keyboard {
+ public:
+  explicit Keyboard(Machine& machine);
+
+  // Keys in list order: a timed key waits for its tick, an untimed key for
+  // the program's next wait, and the keys behind it wait with it.
+  void Script(std::vector<ScriptedKey> keys);
+  bool script_empty() const { return script_.empty(); }
+  // A key from the live host keyboard: enters the buffer at the next
+  // service boundary.
+  void PushHostKey(KeyWord key);
+  // Whether host keys can come (interactive runs); when false, a wait for a
+  // key with nothing scripted ends a headless run with code 3.
+  void set_host_input(bool live) { host_input_ = live; }
+
+  // Moves due keys into the BIOS buffer (called at service boundaries).
+  void DeliverDue(uint64_t ticks_since_start);
+
+  // BIOS buffer operations (a full buffer drops the key, as the BIOS does).
+  bool BufferPut(KeyWord key);
+  std::optional<KeyWord> BufferPeek() const;
+  std::optional<KeyWord> BufferTake();
+
+  // INT 16h.
+  void Int16(struct ServiceRegisters& regs);
+
+ private:
+  void WaitForKey();
+
+  Machine& machine_;
+  std::deque<ScriptedKey> script_;
+  std::deque<KeyWord> host_keys_;
+  bool host_input_ = false;
+};
+
+}  // namespace pcsim

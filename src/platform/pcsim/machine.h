@@ -1,0 +1,129 @@
+// The simulated PC: one single-threaded machine behind the program's
+// machine interface (platform/machine.h).
+//
+// The program's machine:: calls reach the machine made current with
+// SetCurrentMachine. Every call advances simulated time by the period
+// machine's cost, lets due timer ticks and keys "interrupt", and then is
+// answered by the component that owns it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pcsim/settings.h"
+
+namespace pcsim {
+
+class Memory;
+class Clock;
+class Keyboard;
+class Video;
+class Speaker;
+class DosKernel;
+
+// Thrown through the program's frames when it ends: by INT 21h AH=4Ch or
+// machine::ExitProgram (code = the program's exit code), or by the machine
+// itself (a headless run waiting for a key that will never come: code 3).
+struct ProgramEnded {
+  uint8_t code;
+  std::string reason;  // empty for the program's own exit
+};
+
+// What a host front end or a test can watch. All callbacks run on the
+// machine's one thread, in the middle of a program call.
+class MachineObserver {
+ public:
+  virtual ~MachineObserver() = default;
+  // A software interrupt, with the registers before and after.
+  virtual void OnInterrupt(uint8_t /*number*/, const ServiceRegisters& /*in*/,
+                           const ServiceRegisters& /*out*/, uint64_t /*clocks*/) {}
+  // A port write (width 8 or 16).
+  virtual void OnPortWrite(uint16_t /*port*/, uint16_t /*value*/, uint8_t /*width*/,
+                           uint64_t /*clocks*/) {}
+  // The program is about to wait for a key (INT 16h AH=00h or 10h).
+  virtual void OnKeyWait() {}
+  // Called often (at least once per timer tick of simulated time, and while
+  // the machine waits): the real-time front end draws, reads its terminal
+  // and feeds audio here.
+  virtual void OnIdle() {}
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineSettings settings);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineSettings& settings() const { return settings_; }
+  Memory& memory() { return *memory_; }
+  Clock& clock() { return *clock_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Video& video() { return *video_; }
+  Speaker& speaker() { return *speaker_; }
+  DosKernel& dos() { return *dos_; }
+
+  void AddObserver(MachineObserver* observer);
+  void RemoveObserver(MachineObserver* observer);
+
+  // The program-facing side, as machine:: forwards it.
+  void Interrupt(uint8_t number, ServiceRegisters& regs);
+  uint8_t InPort8(uint16_t port);
+  uint16_t InPort16(uint16_t port);
+  void OutPort8(uint16_t port, uint8_t value);
+  void OutPort16(uint16_t port, uint16_t value);
+  uint8_t ReadFar8(uint16_t segment, uint16_t offset);
+  uint16_t ReadFar16(uint16_t segment, uint16_t offset);
+  void WriteFar8(uint16_t segment, uint16_t offset, uint8_t value);
+  void WriteFar16(uint16_t segment, uint16_t offset, uint16_t value);
+  void InterruptsOff();
+  void InterruptsOn();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  FarPointer AddressOf(void* buffer, uint16_t size);
+  [[noreturn]] void ExitProgram(uint8_t code);
+
+  // Segment of the program segment prefix the machine laid out.
+  uint16_t prefix_segment() const;
+
+  // Ends the run from inside the machine (throws ProgramEnded).
+  [[noreturn]] void EndRun(uint8_t code, const std::string& reason);
+
+  // Lets due ticks and keys in, and gives observers their OnIdle; called
+  // by the components at every service boundary and while waiting.
+  void ServiceBoundary();
+
+  // For components: the observers, to report to.
+  template <typename F>
+  void Notify(F&& f) {
+    for (MachineObserver* o : observers_) f(*o);
+  }
+
+ private:
+  void Charge(uint32_t ns);
+
+  MachineSettings settings_;
+  std::unique_ptr<Memory> memory_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Video> video_;
+  std::unique_ptr<Speaker> speaker_;
+  std::unique_ptr<DosKernel> dos_;
+  std::vector<MachineObserver*> observers_;
+  bool interrupts_enabled_ = true;
+};
+
+// The machine that machine:: calls reach (none: they abort).
+void SetCurrentMachine(Machine* machine);
+Machine* CurrentMachine();
+
+// Runs `program` (the program's entry, given the PSP segment) on the
+// machine until it ends; returns the exit code. `reason` receives the
+// machine's reason when the machine ended the run itself.
+int RunProgram(Machine& machine, void (*program)(uint16_t prefix_segment),
+               std::string* reason = nullptr);
+
+}  // namespace pcsim

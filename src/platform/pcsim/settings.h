@@ -1,0 +1,65 @@
+// Settings of a simulated PC: the period machine it imitates, the host it
+// plays (plain DOS or a Windows DOS box), the display adapter, the drives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pcsim {
+
+// Simulated time is counted in clocks of the PC's timer input, 1193180 Hz;
+// a timer tick (about 18.2 a second) is 65536 of them.
+constexpr uint64_t kTimerHz = 1193180;
+constexpr uint64_t kClocksPerTick = 65536;
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// What each access costs in simulated time. The defaults are a 25 MHz 386,
+// chosen so that the viewer's click burst (400 writes to port 61h, each
+// followed by an empty loop of 100 counts the machine cannot see) lasts
+// about 10 ms: the port access carries the loop's cost with it.
+struct PeriodMachine {
+  uint32_t port_access_ns = 25'000;
+  uint32_t memory_access_ns = 1'000;
+  uint32_t bios_call_ns = 40'000;  // INT 10h, 16h, 2Fh
+  uint32_t dos_call_ns = 120'000;  // INT 21h
+};
+
+enum class HostKind : uint8_t {
+  PlainDos,     // DOS without long names: 71xxh answers AX=7100h, carry set
+  WindowsDosBox // INT 2Fh AX=160Ah answers AX=0, BX=windows_version
+};
+
+enum class Adapter : uint8_t {
+  Vga,  // INT 10h AX=1A00h: AL=1Ah, BL=08h
+  Ega,  // INT 10h AX=1A00h not supported (AL unchanged)
+};
+
+struct DriveMapping {
+  char letter;            // 'A'..'Z'
+  std::string host_dir;   // absolute host directory that is the drive's root
+  std::string current_dir;// DOS current directory of the drive, "" = root,
+                          // components separated by '\', no leading '\'
+};
+
+struct MachineSettings {
+  PeriodMachine period;
+  HostKind host = HostKind::WindowsDosBox;
+  uint16_t windows_version = 0x0400;
+  Adapter adapter = Adapter::Vga;
+  uint8_t dos_major = 7;
+  uint8_t dos_minor = 10;
+  // Timer ticks since midnight when the program starts (default 12:00:00).
+  uint32_t start_ticks = kTicksPerDay / 2;
+  std::vector<DriveMapping> drives;     // empty: C: is the host root "/"
+  char current_drive = 'C';
+  // Real-time mode sleeps to keep simulated time behind the wall clock;
+  // headless mode never sleeps.
+  bool real_time = false;
+  // Command tail (without length byte, at most 127 characters) and the
+  // program's path in the environment block.
+  std::string command_tail;
+  std::string program_path = "C:\\TICKWAVE.EXE";
+};
+
+}  // namespace pcsim

@@ -1,0 +1,85 @@
+// The run-time's file records, modes and error words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+constexpr uint16_t ModeClosed = 0xD7B0;  // not open
+constexpr uint16_t ModeInput = 0xD7B1;   // text, reading
+constexpr uint16_t ModeOutput = 0xD7B2;  // text, writing
+constexpr uint16_t ModeInOut = 0xD7B3;   // record file open; text: append request
+
+// Run-time error codes, besides the DOS codes the services give.
+constexpr uint16_t kReadPastEnd = 100;
+constexpr uint16_t kShortWrite = 101;
+constexpr uint16_t kFileNotBound = 102;
+constexpr uint16_t kFileNotOpen = 103;
+constexpr uint16_t kNameTooLong = 201;
+
+// A file of fixed-size records.
+struct FileRecord {
+  uint16_t handle;
+  uint16_t mode;
+  uint16_t record_size;
+  uint8_t private_area[26];
+  uint8_t user_area[16];
+  char name[80];  // zero-terminated, at most 79 characters
+};
+
+struct TextFileRecord;
+
+// A routine of a text record: takes the record, returns 0 or an error code.
+using TextRoutine = uint16_t (*)(TextFileRecord&);
+
+// The record keeps its four routines as 32-bit far-pointer-sized words, so
+// that it has the same layout on both machines; RoutineWord/RoutineFromWord
+// translate (0 is the null routine).
+uint32_t RoutineWord(TextRoutine routine);
+TextRoutine RoutineFromWord(uint32_t word);
+
+constexpr uint16_t kTextBufferSize = 128;
+
+struct TextFileRecord {
+  uint16_t handle;
+  uint16_t mode;
+  uint16_t buffer_size;
+  uint16_t reserved;
+  uint16_t buffer_position;
+  uint16_t buffer_end;
+  FarPointer buffer_address;
+  uint32_t open_routine;
+  uint32_t transfer_routine;
+  uint32_t flush_routine;
+  uint32_t close_routine;
+  uint8_t user_area[16];
+  char name[80];
+  char buffer[kTextBufferSize];
+};
+
+static_assert(offsetof(FileRecord, name) == offsetof(TextFileRecord, name),
+              "the name stands at the same place in both records");
+static_assert(offsetof(FileRecord, name) == 48, "name after 48 bytes of fields");
+static_assert(sizeof(FileRecord) == 128, "record file record is 128 bytes");
+static_assert(sizeof(TextFileRecord) == 256, "text file record is 256 bytes");
+
+// Program-wide state of the run-time.
+extern uint16_t PendingIoResult;  // file and directory operations
+extern uint16_t ServiceError;     // attribute, time and search operations
+extern uint8_t FileModeSetting;   // open mode of record files, default 2
+extern uint16_t PrefixSegment;    // segment of the program segment prefix
+
+// Software interrupt 21h / any interrupt with a register block: loads AX to
+// ES, runs the interrupt, stores all ten words back.
+void CallDos(ServiceRegisters& regs);
+void CallInterrupt(uint8_t number, ServiceRegisters& regs);
+
+// Returns PendingIoResult and resets it to 0.
+uint16_t TakeIoResult();
+
+// Resets the run-time's state; the first thing the program does.
+void RuntimeStartup(uint16_t prefix_segment);
+
+// Ends the program with the given exit code.
+[[noreturn]] void ExitProgram(uint8_t code);

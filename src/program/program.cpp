@@ -1,0 +1,11 @@
+#include "program/program.h"
+
+#include "platform/runtime/console.h"
+#include "platform/runtime/records.h"
+#include "viewer/viewer.h"
+
+void ProgramStart(uint16_t prefix_segment) {
+  RuntimeStartup(prefix_segment);
+  ConsoleStartup();
+  ViewerMain();
+}

@@ -1,0 +1,4 @@
+// The typing viewer's main routine.
+#pragma once
+
+[[noreturn]] void ViewerMain();
