@@ -1,0 +1,37 @@
+// Helpers the run-time's own routines share for their DOS calls: the call
+// itself, far addresses into registers, and zero-terminated name copies.
+// Internal to the run-time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "platform/runtime/counted_string.h"
+
+namespace runtime_detail {
+
+// INT 21h with Flags cleared first; true when the carry is clear.
+bool Dos(ServiceRegisters& regs);
+
+inline void SetDsDx(ServiceRegisters& regs, FarPointer address) {
+  regs.ds = address.segment;
+  regs.dx = address.offset;
+}
+inline void SetDsSi(ServiceRegisters& regs, FarPointer address) {
+  regs.ds = address.segment;
+  regs.si = address.offset;
+}
+inline void SetEsDi(ServiceRegisters& regs, FarPointer address) {
+  regs.es = address.segment;
+  regs.di = address.offset;
+}
+
+// Copies at most `limit` characters of `text`, stopping at a zero byte, to
+// `out` and terminates it; `out` holds limit + 1 bytes. Returns the count.
+uint16_t CopyToZero(const CountedString& text, char* out, uint16_t limit);
+uint16_t CopyToZero(const char* text, char* out, uint16_t limit);
+
+// The characters before the first zero byte, at most `limit` of them.
+CountedString ZeroToCounted(const char* text, uint16_t limit);
+
+}  // namespace runtime_detail

@@ -1,0 +1,69 @@
+// The run-time's program-wide state, its service calls, start-up and exit.
+#include "platform/runtime/dos_call.h"
+#include "platform/runtime/operations.h"
+#include "platform/runtime/records.h"
+
+uint16_t PendingIoResult = 0;
+uint16_t ServiceError = 0;
+uint8_t FileModeSetting = 2;
+uint16_t PrefixSegment = 0;
+
+void CallDos(ServiceRegisters& regs) { machine::Interrupt(0x21, regs); }
+
+void CallInterrupt(uint8_t number, ServiceRegisters& regs) { machine::Interrupt(number, regs); }
+
+uint16_t TakeIoResult() {
+  const uint16_t code = PendingIoResult;
+  PendingIoResult = 0;
+  return code;
+}
+
+void RuntimeStartup(uint16_t prefix_segment) {
+  PrefixSegment = prefix_segment;
+  PendingIoResult = 0;
+  ServiceError = 0;
+  FileModeSetting = 2;
+  ResetRuntimeTable();
+}
+
+void ExitProgram(uint8_t code) { machine::ExitProgram(code); }
+
+namespace runtime_detail {
+
+bool Dos(ServiceRegisters& regs) {
+  regs.flags = 0;
+  CallDos(regs);
+  return (regs.flags & kCarryFlag) == 0;
+}
+
+uint16_t CopyToZero(const CountedString& text, char* out, uint16_t limit) {
+  uint16_t count = 0;
+  while (count < text.length && count < limit && text.text[count] != 0) {
+    out[count] = text.text[count];
+    ++count;
+  }
+  out[count] = 0;
+  return count;
+}
+
+uint16_t CopyToZero(const char* text, char* out, uint16_t limit) {
+  uint16_t count = 0;
+  while (count < limit && text[count] != 0) {
+    out[count] = text[count];
+    ++count;
+  }
+  out[count] = 0;
+  return count;
+}
+
+CountedString ZeroToCounted(const char* text, uint16_t limit) {
+  CountedString result{};
+  if (limit > 255) limit = 255;
+  while (result.length < limit && text[result.length] != 0) {
+    result.text[result.length] = text[result.length];
+    ++result.length;
+  }
+  return result;
+}
+
+}  // namespace runtime_detail
