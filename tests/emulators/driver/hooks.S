@@ -1,0 +1,102 @@
+// Interrupt entries of the test driver. Each runs the driver's C++ code on
+// a stack of its own (SS = DS = ES = the driver's segment, DF clear, the
+// high half of ESP zero, as g++ -m16 code needs) and then chains to the
+// handler it replaced, with every register of the interrupted program as
+// it was.
+//
+//   INT 16h AH=00h/10h (wait for a key): OnKeyWait, which may put a
+//           scripted key into the BIOS buffer before the BIOS reads it.
+//   INT 1Ch (timer tick):                OnTimerTick.
+//   INT 2Fh AX=160Ah (Windows version):  answered as a Windows host of
+//           version windows_version (AX=0, BX=version, CX=3, enhanced
+//           mode) when that word is not 0; otherwise passed on.
+        .code16
+        .text
+
+        .globl  Int16Entry
+Int16Entry:
+        cmpb    $0x00, %ah
+        je      .Lkey_wait
+        cmpb    $0x10, %ah
+        je      .Lkey_wait
+        ljmpw   *%cs:old_int16
+.Lkey_wait:
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        movw    %ss, %cs:.Lint16_saved_ss
+        movl    %esp, %cs:.Lint16_saved_esp
+        movw    %cs, %ax
+        movw    %ax, %ss
+        movl    $.Lint16_stack_top, %esp
+        movw    %ax, %ds
+        movw    %ax, %es
+        cld
+        calll   OnKeyWait
+        movw    %cs:.Lint16_saved_ss, %ss
+        movl    %cs:.Lint16_saved_esp, %esp
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        ljmpw   *%cs:old_int16
+
+        .globl  Int1CEntry
+Int1CEntry:
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        movw    %ss, %cs:.Lint1c_saved_ss
+        movl    %esp, %cs:.Lint1c_saved_esp
+        movw    %cs, %ax
+        movw    %ax, %ss
+        movl    $.Lint1c_stack_top, %esp
+        movw    %ax, %ds
+        movw    %ax, %es
+        cld
+        calll   OnTimerTick
+        movw    %cs:.Lint1c_saved_ss, %ss
+        movl    %cs:.Lint1c_saved_esp, %esp
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        ljmpw   *%cs:old_int1c
+
+        .globl  Int2FEntry
+Int2FEntry:
+        cmpw    $0x160A, %ax
+        jne     .Lpass_2f
+        cmpw    $0, %cs:windows_version
+        je      .Lpass_2f
+        xorw    %ax, %ax
+        movw    %cs:windows_version, %bx
+        movw    $3, %cx
+        iret
+.Lpass_2f:
+        ljmpw   *%cs:old_int2f
+
+        .data
+        .p2align 2
+        .globl  old_int16, old_int1c, old_int2f, windows_version
+old_int16:      .long 0
+old_int1c:      .long 0
+old_int2f:      .long 0
+windows_version: .word 0
+.Lint16_saved_ss: .word 0
+.Lint1c_saved_ss: .word 0
+.Lint16_saved_esp: .long 0
+.Lint1c_saved_esp: .long 0
+
+        .bss
+        .p2align 2
+        .space  2048
+.Lint16_stack_top:
+        .space  1024
+.Lint1c_stack_top:

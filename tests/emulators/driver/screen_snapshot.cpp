@@ -1,0 +1,48 @@
+#include "screen_snapshot.h"
+
+#include "platform/machine.h"
+
+namespace {
+
+constexpr uint16_t kBiosData = 0x0040;
+
+uint8_t CrtcRegister(uint16_t base_port, uint8_t index) {
+  machine::OutPort8(base_port, index);
+  return machine::InPort8(static_cast<uint16_t>(base_port + 1));
+}
+
+}  // namespace
+
+uint8_t RowsShown() {
+  const uint16_t base_port = machine::ReadFar16(kBiosData, 0x0063);
+  const uint8_t overflow = CrtcRegister(base_port, 0x07);
+  const uint8_t max_scan_line = CrtcRegister(base_port, 0x09);
+  uint16_t display_end = CrtcRegister(base_port, 0x12);
+  if (overflow & 0x02) display_end |= 0x100;
+  if (overflow & 0x40) display_end |= 0x200;
+  uint16_t lines = static_cast<uint16_t>(display_end + 1);
+  if (max_scan_line & 0x80) lines /= 2;
+  const uint16_t cell = static_cast<uint16_t>((max_scan_line & 0x1F) + 1);
+  uint16_t rows = static_cast<uint16_t>(lines / cell);
+  if (rows > kSnapshotRows) rows = kSnapshotRows;
+  return static_cast<uint8_t>(rows);
+}
+
+void TakeSnapshot(uint16_t segment, uint32_t tick) {
+  SnapshotHead head{};
+  head.tick = tick;
+  head.mode = machine::ReadFar8(kBiosData, 0x0049);
+  head.rows = RowsShown();
+  head.cursor_col = machine::ReadFar8(kBiosData, 0x0050);
+  head.cursor_row = machine::ReadFar8(kBiosData, 0x0051);
+  head.cursor_end = machine::ReadFar8(kBiosData, 0x0060);
+  head.cursor_start = machine::ReadFar8(kBiosData, 0x0061);
+  const auto* head_bytes = reinterpret_cast<const uint8_t*>(&head);
+  for (uint16_t i = 0; i < sizeof head; ++i) machine::WriteFar8(segment, i, head_bytes[i]);
+
+  const uint16_t video_segment = head.mode == 7 ? 0xB000 : 0xB800;
+  for (uint16_t offset = 0; offset < kSnapshotRows * 160; offset += 2) {
+    machine::WriteFar16(segment, static_cast<uint16_t>(sizeof head + offset),
+                        machine::ReadFar16(video_segment, offset));
+  }
+}
