@@ -12,6 +12,10 @@ namespace pcsim {
 
 class Machine;
 
+namespace dos {
+struct KernelState;
+}
+
 class DosKernel {
  public:
   explicit DosKernel(Machine& machine);
@@ -19,10 +23,13 @@ class DosKernel {
 
   void Int21(ServiceRegisters& regs);
 
+  // The kernel's drives, handles and DTA (dos/kernel_state.h), for the
+  // long-name services and for tests that look inside.
+  dos::KernelState& state() { return *state_; }
+
  private:
-  struct State;
   Machine& machine_;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<dos::KernelState> state_;
 };
 
 }  // namespace pcsim

@@ -1,20 +1,105 @@
-// Placeholder until the kernel lands: every function fails with carry set.
+// INT 21h: the dispatch to the kernel's services, and the services that
+// keep no state of files: time, version, interrupt vectors, program end.
+//
+// A function this kernel does not provide is answered as DOS answers one it
+// does not know: AL = 0, every other register and the flags as they were.
+// The long-name functions (AH = 71h) answer "not supported" on every host,
+// carry set and AX = 7100h, until the kernel offers them.
 #include "platform/pcsim/dos_kernel.h"
 
 #include "platform/machine.h"
+#include "platform/pcsim/clock.h"
+#include "platform/pcsim/dos/dos_errors.h"
+#include "platform/pcsim/dos/kernel_state.h"
 #include "platform/pcsim/machine.h"
+#include "platform/pcsim/memory.h"
 
 namespace pcsim {
 
-struct DosKernel::State {};
+namespace dos {
 
-DosKernel::DosKernel(Machine& machine) : machine_(machine), state_(new State) {}
+KernelState::KernelState(Machine& m)
+    : machine(m), drives(m.settings()), dta{0x0080, kPrefixSegment} {}
+
+// 2Ch: CH hours, CL minutes, DH seconds, DL hundredths, from the BIOS tick
+// count as DOS computes them; AL = 0.
+void GetTime(KernelState& state, ServiceRegisters& regs) {
+  const Clock::TimeOfDay now = state.machine.clock().PollTimeOfDay();
+  regs.cx = MakeWord(now.hours, now.minutes);
+  regs.dx = MakeWord(now.seconds, now.hundredths);
+  SetLowByte(regs.ax, 0);
+}
+
+// 30h: AL major, AH minor version; BH = FFh (the OEM number of MS-DOS),
+// or 10h (DOS in the HMA) when AL was 1; BL:CX the serial number, 0.
+void GetVersion(KernelState& state, ServiceRegisters& regs) {
+  const MachineSettings& settings = state.machine.settings();
+  SetHighByte(regs.bx, LowByte(regs.ax) == 1 ? 0x10 : 0xFF);
+  SetLowByte(regs.bx, 0);
+  regs.cx = 0;
+  regs.ax = MakeWord(settings.dos_minor, settings.dos_major);
+}
+
+namespace {
+
+// 25h: interrupt vector AL := DS:DX.
+void SetVector(KernelState& state, ServiceRegisters& regs) {
+  Memory& memory = state.machine.memory();
+  const uint32_t entry = static_cast<uint32_t>(LowByte(regs.ax)) * 4;
+  memory.SetWord(entry, regs.dx);
+  memory.SetWord(entry + 2, regs.ds);
+}
+
+// 35h: ES:BX := interrupt vector AL.
+void GetVector(KernelState& state, ServiceRegisters& regs) {
+  Memory& memory = state.machine.memory();
+  const uint32_t entry = static_cast<uint32_t>(LowByte(regs.ax)) * 4;
+  regs.bx = memory.Word(entry);
+  regs.es = memory.Word(entry + 2);
+}
+
+}  // namespace
+
+}  // namespace dos
+
+DosKernel::DosKernel(Machine& machine)
+    : machine_(machine), state_(std::make_unique<dos::KernelState>(machine)) {}
 DosKernel::~DosKernel() = default;
 
 void DosKernel::Int21(ServiceRegisters& regs) {
-  if (HighByte(regs.ax) == 0x4C) machine_.ExitProgram(LowByte(regs.ax));
-  regs.ax = 1;
-  regs.flags |= kCarryFlag;
+  using namespace dos;
+  KernelState& s = *state_;
+  switch (HighByte(regs.ax)) {
+    case 0x00: machine_.ExitProgram(0);
+    case 0x0E: return SelectDrive(s, regs);
+    case 0x19: return GetCurrentDrive(s, regs);
+    case 0x1A: return SetDta(s, regs);
+    case 0x25: return SetVector(s, regs);
+    case 0x2C: return GetTime(s, regs);
+    case 0x2F: return GetDta(s, regs);
+    case 0x30: return GetVersion(s, regs);
+    case 0x35: return GetVector(s, regs);
+    case 0x39: return MakeDirectory(s, regs);
+    case 0x3A: return RemoveDirectory(s, regs);
+    case 0x3B: return ChangeDirectory(s, regs);
+    case 0x3C: return CreateFile(s, regs);
+    case 0x3D: return OpenFileHandle(s, regs);
+    case 0x3E: return CloseFile(s, regs);
+    case 0x3F: return ReadFile(s, regs);
+    case 0x40: return WriteFile(s, regs);
+    case 0x41: return DeleteFile(s, regs);
+    case 0x42: return SeekFile(s, regs);
+    case 0x43: return FileAttributes(s, regs);
+    case 0x44: return DeviceControl(s, regs);
+    case 0x47: return GetCurrentDirectory(s, regs);
+    case 0x4C: machine_.ExitProgram(LowByte(regs.ax));
+    case 0x4E: return FindFirst(s, regs);
+    case 0x4F: return FindNext(s, regs);
+    case 0x56: return RenameFile(s, regs);
+    case 0x57: return FileDateTime(s, regs);
+    case 0x71: return Fail(regs, 0x7100);
+    default: SetLowByte(regs.ax, 0); return;
+  }
 }
 
 }  // namespace pcsim

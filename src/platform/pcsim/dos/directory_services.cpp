@@ -1,0 +1,176 @@
+// Drive and directory services: select and get the drive, make, remove and
+// change directories, report the current directory, file attributes and
+// rename.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/pcsim/dos/dos_errors.h"
+#include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/machine.h"
+#include "platform/pcsim/memory.h"
+
+namespace pcsim::dos {
+
+namespace {
+
+// The longest current directory DOS keeps: 47h's 64-byte answer with its
+// terminating zero.
+constexpr size_t kLongestCurrentDir = 63;
+
+std::string JoinDosPath(const std::vector<std::string>& components) {
+  std::string path;
+  for (const std::string& c : components) path += (path.empty() ? "" : "\\") + c;
+  return path;
+}
+
+// The directory a resolved path names: the parent itself when the final
+// name is empty, else the final entry, which must be a directory.
+bool TargetDirectory(const ResolvedPath& path, std::vector<std::string>& components) {
+  components = path.parent;
+  if (path.final_name.empty()) return true;
+  if (!path.entry || !path.entry->is_directory) return false;
+  components.push_back(path.entry->short_name);
+  return true;
+}
+
+}  // namespace
+
+// 0Eh: select drive DL (0 = A) when it exists; AL = the number of drive
+// letters (26, LASTDRIVE=Z), whether or not the drive was selected.
+void SelectDrive(KernelState& state, ServiceRegisters& regs) {
+  state.drives.SelectDrive(LowByte(regs.dx));
+  SetLowByte(regs.ax, kDriveCount);
+}
+
+// 19h: AL = the current drive (0 = A).
+void GetCurrentDrive(KernelState& state, ServiceRegisters& regs) {
+  SetLowByte(regs.ax, state.drives.current_drive());
+}
+
+// 39h: make the directory named at DS:DX (stored under its 8.3 name).
+void MakeDirectory(KernelState& state, ServiceRegisters& regs) {
+  std::string name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  ResolvedPath path;
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  if (path.final_name.empty() || path.entry) return Fail(regs, kErrorAccessDenied);
+  if (mkdir(path.HostPath().c_str(), 0777) != 0) return Fail(regs, kErrorAccessDenied);
+  Succeed(regs);
+}
+
+// 3Ah: remove the empty directory named at DS:DX; never a drive's current
+// directory (16).
+void RemoveDirectory(KernelState& state, ServiceRegisters& regs) {
+  std::string name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  ResolvedPath path;
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  std::vector<std::string> target;
+  if (!TargetDirectory(path, target)) return Fail(regs, kErrorPathNotFound);
+  if (target == state.drives.CurrentDir(path.drive)) return Fail(regs, kErrorRemoveCurrentDirectory);
+  if (target.empty()) return Fail(regs, kErrorAccessDenied);  // a drive's root
+  if (rmdir(path.HostPath().c_str()) != 0) return Fail(regs, kErrorAccessDenied);
+  Succeed(regs);
+}
+
+// 3Bh: make the directory named at DS:DX the current directory of its
+// drive (the current drive stays). A name that ends in a separator, other
+// than a root, names no directory.
+void ChangeDirectory(KernelState& state, ServiceRegisters& regs) {
+  std::string name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  const bool root_only = name == "\\" || name == "/" ||
+                         (name.size() == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
+  if (name.size() > 1 && (name.back() == '\\' || name.back() == '/') && !root_only) {
+    return Fail(regs, kErrorPathNotFound);
+  }
+  ResolvedPath path;
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) {
+    return Fail(regs, error == kErrorFileNotFound ? kErrorPathNotFound : error);
+  }
+  std::vector<std::string> target;
+  if (!TargetDirectory(path, target)) return Fail(regs, kErrorPathNotFound);
+  if (JoinDosPath(target).size() > kLongestCurrentDir) return Fail(regs, kErrorPathNotFound);
+  state.drives.SetCurrentDir(path.drive, std::move(target));
+  Succeed(regs);
+}
+
+// 47h: the current directory of drive DL (0 = current, 1 = A) to DS:SI,
+// without drive and leading backslash, zero-terminated; AX = 0100h.
+void GetCurrentDirectory(KernelState& state, ServiceRegisters& regs) {
+  const uint8_t dl = LowByte(regs.dx);
+  const uint8_t drive = dl == 0 ? state.drives.current_drive() : static_cast<uint8_t>(dl - 1);
+  if (dl > kDriveCount || !state.drives.IsMapped(drive)) return Fail(regs, kErrorInvalidDrive);
+  std::string path = JoinDosPath(state.drives.CurrentDir(drive)).substr(0, kLongestCurrentDir);
+  uint8_t* out = state.machine.memory().Resolve(regs.ds, regs.si, static_cast<uint32_t>(path.size() + 1));
+  if (out == nullptr) return Fail(regs, kErrorBadAddress);
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  regs.ax = 0x0100;
+  Succeed(regs);
+}
+
+// 43h: 4300h: CX = the attributes of the entry named at DS:DX: 10h for a
+// directory; for a file 20h (archive), plus 01h (read-only) when the host
+// denies writing. Hidden and system read as clear. 4301h: sets them from
+// CX: read-only takes the host's write permission away or gives it back;
+// hidden, system and archive are accepted and not kept; the directory and
+// volume-label bits are refused (5).
+void FileAttributes(KernelState& state, ServiceRegisters& regs) {
+  const uint8_t subfunction = LowByte(regs.ax);
+  if (subfunction > 1) return Fail(regs, kErrorInvalidFunction);
+  std::string name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  ResolvedPath path;
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  const bool names_directory = path.final_name.empty();
+  if (!names_directory && !path.entry) return Fail(regs, kErrorFileNotFound);
+  const bool is_directory = names_directory || path.entry->is_directory;
+  if (subfunction == 0) {
+    uint16_t attributes = 0x10;
+    if (!is_directory) attributes = path.entry->read_only ? 0x21 : 0x20;
+    regs.cx = attributes;
+    regs.ax = attributes;
+    return Succeed(regs);
+  }
+  if ((regs.cx & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
+  if (is_directory) return Succeed(regs);
+  struct stat st {};
+  const std::string host = path.HostPath();
+  if (stat(host.c_str(), &st) != 0) return Fail(regs, kErrorFileNotFound);
+  mode_t mode = st.st_mode & 07777;
+  if ((regs.cx & 0x01) != 0) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (chmod(host.c_str(), mode) != 0) return Fail(regs, kErrorAccessDenied);
+  Succeed(regs);
+}
+
+// 56h: rename or move the file or directory named at DS:DX to the name at
+// ES:DI, on the same drive (17 otherwise); the new name must not exist.
+void RenameFile(KernelState& state, ServiceRegisters& regs) {
+  std::string old_name;
+  std::string new_name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, old_name)) return Fail(regs, error);
+  if (uint16_t error = ReadName(state, regs.es, regs.di, new_name)) return Fail(regs, error);
+  ResolvedPath from;
+  ResolvedPath to;
+  if (uint16_t error = state.drives.Resolve(old_name, PathUse::Name, from)) return Fail(regs, error);
+  if (uint16_t error = state.drives.Resolve(new_name, PathUse::Name, to)) {
+    return Fail(regs, error == kErrorFileNotFound ? kErrorPathNotFound : error);
+  }
+  if (from.drive != to.drive) return Fail(regs, kErrorNotSameDevice);
+  if (from.final_name.empty()) return Fail(regs, kErrorAccessDenied);
+  if (!from.entry) return Fail(regs, kErrorFileNotFound);
+  if (to.final_name.empty() || to.entry) return Fail(regs, kErrorAccessDenied);
+  if (std::rename(from.HostPath().c_str(), to.HostPath().c_str()) != 0) {
+    return Fail(regs, kErrorAccessDenied);
+  }
+  Succeed(regs);
+}
+
+}  // namespace pcsim::dos

@@ -1,0 +1,191 @@
+#include "platform/pcsim/dos/drives.h"
+
+#include "platform/pcsim/dos/dos_errors.h"
+#include "platform/pcsim/dos/names.h"
+
+namespace pcsim::dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string_view> SplitComponents(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || IsSeparator(text[i])) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string JoinHostPath(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string ResolvedPath::HostPath() const {
+  if (final_name.empty()) return parent_host;
+  return JoinHostPath(parent_host, entry ? entry->host_name : final_name);
+}
+
+std::string ResolvedPath::DosPath() const {
+  std::string path;
+  for (const std::string& c : parent) path += (path.empty() ? "" : "\\") + c;
+  if (!final_name.empty()) path += (path.empty() ? "" : "\\") + final_name;
+  return path;
+}
+
+DriveTable::DriveTable(const MachineSettings& settings) {
+  if (settings.drives.empty()) {
+    drives_[2].mapped = true;
+    drives_[2].host_root = "/";
+  }
+  for (const DriveMapping& mapping : settings.drives) {
+    const char letter = UpperAscii(mapping.letter);
+    if (letter < 'A' || letter > 'Z') continue;
+    Drive& drive = drives_[static_cast<size_t>(letter - 'A')];
+    drive.mapped = true;
+    drive.host_root = mapping.host_dir.empty() ? "/" : mapping.host_dir;
+    drive.current = InitialDirectory(drive.host_root, mapping.current_dir);
+  }
+  const char wanted = UpperAscii(settings.current_drive);
+  if (wanted >= 'A' && wanted <= 'Z' && IsMapped(static_cast<uint8_t>(wanted - 'A'))) {
+    current_drive_ = static_cast<uint8_t>(wanted - 'A');
+  } else {
+    for (uint8_t d = 0; d < kDriveCount; ++d) {
+      if (drives_[d].mapped) {
+        current_drive_ = d;
+        break;
+      }
+    }
+  }
+}
+
+// The host directory under `root` named by short components; nullopt when
+// a component is missing or not a directory.
+std::optional<std::string> WalkHostDirectory(const std::string& root,
+                                             const std::vector<std::string>& components) {
+  std::string host = root;
+  for (const std::string& component : components) {
+    AliasTable table;
+    if (!table.Load(host)) return std::nullopt;
+    const DirectoryEntry* entry = table.FindByShortName(component);
+    if (entry == nullptr || !entry->is_directory) return std::nullopt;
+    host = JoinHostPath(host, entry->host_name);
+  }
+  return host;
+}
+
+// The launcher may name the initial directory by short names or by host
+// names; each component is taken as the short name of the host entry it
+// names. The walk stops at the first component that is not a directory.
+std::vector<std::string> DriveTable::InitialDirectory(const std::string& root,
+                                                      const std::string& dir) const {
+  std::vector<std::string> components;
+  for (std::string_view part : SplitComponents(dir)) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    const std::optional<std::string> host = WalkHostDirectory(root, components);
+    AliasTable table;
+    if (!host || !table.Load(*host)) break;
+    const DirectoryEntry* entry = table.FindByHostName(part);
+    if (entry == nullptr || !entry->is_directory) entry = table.FindByShortName(part);
+    if (entry == nullptr || !entry->is_directory) break;
+    components.push_back(entry->short_name);
+  }
+  return components;
+}
+
+bool DriveTable::SelectDrive(uint8_t drive) {
+  if (!IsMapped(drive)) return false;
+  current_drive_ = drive;
+  return true;
+}
+
+void DriveTable::SetCurrentDir(uint8_t drive, std::vector<std::string> components) {
+  if (drive < kDriveCount) drives_[drive].current = std::move(components);
+}
+
+std::optional<std::string> DriveTable::HostDirectory(
+    uint8_t drive, const std::vector<std::string>& components) const {
+  if (!IsMapped(drive)) return std::nullopt;
+  return WalkHostDirectory(drives_[drive].host_root, components);
+}
+
+uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out) const {
+  out = ResolvedPath{};
+  // An empty name, or one that starts with a space, names nothing.
+  if (dos_path.empty() || dos_path.front() == ' ') return kErrorFileNotFound;
+  uint8_t drive = current_drive_;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    const char letter = UpperAscii(dos_path[0]);
+    if (letter < 'A' || letter > 'Z') return kErrorPathNotFound;
+    drive = static_cast<uint8_t>(letter - 'A');
+    dos_path.remove_prefix(2);
+  }
+  if (!IsMapped(drive)) return kErrorPathNotFound;
+  out.drive = drive;
+
+  std::vector<std::string> components;
+  if (!dos_path.empty() && IsSeparator(dos_path.front())) {
+    dos_path.remove_prefix(1);
+  } else {
+    components = drives_[drive].current;
+  }
+  bool names_directory = true;  // the path ends in the directory `components` itself
+  if (!dos_path.empty()) {
+    const std::vector<std::string_view> parts = SplitComponents(dos_path);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const bool last = i + 1 == parts.size();
+      const std::string_view part = parts[i];
+      names_directory = true;
+      if (part.empty()) {
+        if (!last) return kErrorPathNotFound;  // two separators in a row
+        continue;                              // a trailing separator
+      }
+      if (part == ".") continue;
+      if (part == "..") {
+        if (!components.empty()) components.pop_back();
+        continue;
+      }
+      std::string short_name;
+      const bool pattern = last && use == PathUse::Pattern;
+      switch (CutComponent(part, pattern, short_name)) {
+        case ComponentCut::Ok:
+          break;
+        case ComponentCut::Wildcard:
+          return last ? kErrorFileNotFound : kErrorPathNotFound;
+        case ComponentCut::Invalid:
+          return kErrorPathNotFound;
+      }
+      components.push_back(std::move(short_name));
+      names_directory = false;
+    }
+  }
+  if (!names_directory) {
+    out.final_name = std::move(components.back());
+    components.pop_back();
+  }
+  std::optional<std::string> host = HostDirectory(drive, components);
+  if (!host) return kErrorPathNotFound;
+  out.parent = std::move(components);
+  out.parent_host = std::move(*host);
+  if (!out.final_name.empty()) {
+    const bool has_wildcard = out.final_name.find_first_of("*?") != std::string::npos;
+    AliasTable table;
+    if (!has_wildcard && table.Load(out.parent_host)) {
+      if (const DirectoryEntry* entry = table.FindByShortName(out.final_name)) out.entry = *entry;
+    }
+  }
+  return 0;
+}
+
+}  // namespace pcsim::dos

@@ -1,0 +1,91 @@
+// Drive letters mapped onto host directories, the current drive and a
+// current directory per drive, and the resolution of a DOS path to a host
+// entry as a plain DOS sees it.
+//
+// A path may start with a drive letter and a colon; '\' and '/' both
+// separate components; a path that does not start with a separator starts
+// in the drive's current directory. "." and ".." are resolved lexically and
+// never climb above the drive's root. Every other component is cut to 8.3
+// and upper-cased, and matched against the short names of the host
+// directory (its own 8.3 name or its alias), so long host names are reached
+// only by their aliases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pcsim/dos/alias_table.h"
+#include "platform/pcsim/settings.h"
+
+namespace pcsim::dos {
+
+constexpr uint8_t kDriveCount = 26;
+
+struct ResolvedPath {
+  uint8_t drive = 0;                // 0 = A
+  std::vector<std::string> parent;  // short names of the directory that holds the final name
+  std::string parent_host;          // host path of that directory
+  // Short form of the last component (a search pattern keeps its
+  // wildcards); empty when the path names the directory `parent` itself
+  // (a drive root, a trailing separator, a final "." or "..").
+  std::string final_name;
+  std::optional<DirectoryEntry> entry;  // the final name's host entry, when it exists
+
+  // Host path of the final entry (of `parent` when final_name is empty; of
+  // the name to create when the entry does not exist).
+  std::string HostPath() const;
+  // "DIR\SUB\NAME" without drive and leading backslash.
+  std::string DosPath() const;
+};
+
+enum class PathUse : uint8_t {
+  Name,     // a file or directory name: wildcards are not allowed
+  Pattern,  // a search pattern: the final component may hold wildcards
+};
+
+std::string JoinHostPath(const std::string& dir, const std::string& name);
+// The host directory under `root` named by short components; nullopt when
+// a component is missing or not a directory.
+std::optional<std::string> WalkHostDirectory(const std::string& root,
+                                             const std::vector<std::string>& components);
+
+class DriveTable {
+ public:
+  explicit DriveTable(const MachineSettings& settings);
+
+  bool IsMapped(uint8_t drive) const { return drive < kDriveCount && drives_[drive].mapped; }
+  uint8_t current_drive() const { return current_drive_; }
+  // Makes a mapped drive current; false (nothing changes) otherwise.
+  bool SelectDrive(uint8_t drive);
+
+  const std::string& HostRoot(uint8_t drive) const { return drives_[drive].host_root; }
+  const std::vector<std::string>& CurrentDir(uint8_t drive) const { return drives_[drive].current; }
+  void SetCurrentDir(uint8_t drive, std::vector<std::string> components);
+
+  // 0 and the resolution, or the DOS error: 2 for an empty name, 3 for an
+  // unknown drive, a bad character or a directory component that matches
+  // no host directory.
+  uint16_t Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out) const;
+
+  // Host path of a directory given by its short components; nullopt when a
+  // component is missing or not a directory.
+  std::optional<std::string> HostDirectory(uint8_t drive,
+                                           const std::vector<std::string>& components) const;
+
+ private:
+  struct Drive {
+    bool mapped = false;
+    std::string host_root;
+    std::vector<std::string> current;  // short names
+  };
+  std::vector<std::string> InitialDirectory(const std::string& root, const std::string& dir) const;
+
+  std::array<Drive, kDriveCount> drives_{};
+  uint8_t current_drive_ = 2;
+};
+
+}  // namespace pcsim::dos

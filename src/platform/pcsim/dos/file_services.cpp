@@ -1,0 +1,310 @@
+// Handle services: create, open, close, read, write, delete, seek, device
+// information and file date and time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/pcsim/dos/dos_errors.h"
+#include "platform/pcsim/dos/dos_time.h"
+#include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/machine.h"
+#include "platform/pcsim/memory.h"
+
+namespace pcsim::dos {
+
+namespace {
+
+// The simulated disk holds files of up to 2 GiB - 1: a write past that
+// writes nothing, as DOS answers a full disk (fewer bytes written than
+// asked, no error).
+constexpr uint64_t kLargestFile = 0x7FFFFFFF;
+
+// Reserved device names: found in every directory, whatever the extension.
+std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
+  const std::string name = short_name.substr(0, short_name.find('.'));
+  if (name == "CON") return DeviceKind::Console;
+  if (name == "NUL") return DeviceKind::Null;
+  if (name == "AUX" || name == "COM1") return DeviceKind::Aux;
+  if (name == "PRN" || name == "LPT1") return DeviceKind::Printer;
+  return std::nullopt;
+}
+
+bool HasFreeHandle(const HandleTable& handles) {
+  for (uint16_t h = 0; h < kHandleCount; ++h) {
+    if (handles.Get(h) == nullptr) return true;
+  }
+  return false;
+}
+
+// Puts an opened host file behind the lowest free handle.
+void AnswerOpened(KernelState& state, ServiceRegisters& regs, int fd, const ResolvedPath& path,
+                  Access access, Sharing sharing) {
+  struct stat st {};
+  fstat(fd, &st);
+  if (!state.handles.SharingAllows(st.st_dev, st.st_ino, access, sharing)) {
+    close(fd);
+    return Fail(regs, kErrorSharingViolation);
+  }
+  auto file = std::make_shared<OpenFile>();
+  file->kind = DeviceKind::DiskFile;
+  file->fd = fd;
+  file->access = access;
+  file->sharing = sharing;
+  file->drive = path.drive;
+  file->host_device = st.st_dev;
+  file->host_inode = st.st_ino;
+  regs.ax = *state.handles.Allocate(std::move(file));
+  Succeed(regs);
+}
+
+void AnswerDevice(KernelState& state, ServiceRegisters& regs, DeviceKind kind, Access access) {
+  auto file = std::make_shared<OpenFile>();
+  file->kind = kind;
+  file->access = access;
+  regs.ax = *state.handles.Allocate(std::move(file));
+  Succeed(regs);
+}
+
+}  // namespace
+
+// 3Ch: create a file, or truncate an existing one, and open it for reading
+// and writing. CX: attributes (read-only is kept; hidden, system and
+// archive are accepted; a directory or volume-label bit is refused).
+void CreateFile(KernelState& state, ServiceRegisters& regs) {
+  std::string name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  if (!HasFreeHandle(state.handles)) return Fail(regs, kErrorTooManyOpenFiles);
+  if ((regs.cx & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
+  ResolvedPath path;
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
+  if (auto device = DeviceByName(path.final_name)) {
+    return AnswerDevice(state, regs, *device, Access::ReadWrite);
+  }
+  if (path.entry) {
+    if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
+    const int fd = open(path.HostPath().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return Fail(regs, kErrorAccessDenied);
+    struct stat st {};
+    fstat(fd, &st);
+    if (!state.handles.SharingAllows(st.st_dev, st.st_ino, Access::ReadWrite,
+                                     Sharing::Compatibility)) {
+      close(fd);
+      return Fail(regs, kErrorSharingViolation);
+    }
+    if (ftruncate(fd, 0) != 0) {
+      close(fd);
+      return Fail(regs, kErrorAccessDenied);
+    }
+    return AnswerOpened(state, regs, fd, path, Access::ReadWrite, Sharing::Compatibility);
+  }
+  // A new file is stored on the host under its upper-case 8.3 name.
+  const int fd = open(path.HostPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(regs, kErrorAccessDenied);
+  if ((regs.cx & 0x01) != 0) {  // read-only: the host loses write permission, the handle keeps it
+    struct stat st {};
+    fstat(fd, &st);
+    fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+  }
+  AnswerOpened(state, regs, fd, path, Access::ReadWrite, Sharing::Compatibility);
+}
+
+// 3Dh: open an existing file. AL: access in bits 0-2 (0 read, 1 write,
+// 2 both), sharing in bits 4-6 (0 compatibility, 1 deny all, 2 deny write,
+// 3 deny read, 4 deny none), bit 7 no inheritance (there is no child).
+void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
+  const uint8_t mode = LowByte(regs.ax);
+  const uint8_t access_bits = mode & 0x07;
+  const uint8_t sharing_bits = (mode >> 4) & 0x07;
+  if (access_bits > 2 || sharing_bits > 4) return Fail(regs, kErrorInvalidAccess);
+  const auto access = static_cast<Access>(access_bits);
+  const auto sharing = static_cast<Sharing>(sharing_bits);
+  std::string name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  if (!HasFreeHandle(state.handles)) return Fail(regs, kErrorTooManyOpenFiles);
+  ResolvedPath path;
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
+  if (auto device = DeviceByName(path.final_name)) return AnswerDevice(state, regs, *device, access);
+  if (!path.entry) return Fail(regs, kErrorFileNotFound);
+  if (path.entry->is_directory) return Fail(regs, kErrorAccessDenied);
+  if (path.entry->read_only && access != Access::Read) return Fail(regs, kErrorAccessDenied);
+  static constexpr int kHostFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  const int fd = open(path.HostPath().c_str(), kHostFlags[access_bits] | O_CLOEXEC);
+  if (fd < 0) return Fail(regs, kErrorAccessDenied);
+  AnswerOpened(state, regs, fd, path, access, sharing);
+}
+
+// 3Eh: close a handle (BX).
+void CloseFile(KernelState& state, ServiceRegisters& regs) {
+  OpenFile* file = state.handles.Get(regs.bx);
+  if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
+  if (file->kind == DeviceKind::DiskFile && file->pinned_time) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {*file->pinned_time, 0}};
+    futimens(file->fd, times);
+  }
+  state.handles.Close(regs.bx);
+  Succeed(regs);
+}
+
+// 3Fh: read CX bytes from handle BX to DS:DX; AX = bytes read (0 at the
+// end of the file). Handle 0 reads the keyboard.
+void ReadFile(KernelState& state, ServiceRegisters& regs) {
+  OpenFile* file = state.handles.Get(regs.bx);
+  if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
+  if (!file->CanRead()) return Fail(regs, kErrorAccessDenied);
+  if (regs.cx == 0) {
+    regs.ax = 0;
+    return Succeed(regs);
+  }
+  uint8_t* buffer = state.machine.memory().Resolve(regs.ds, regs.dx, regs.cx);
+  if (buffer == nullptr) return Fail(regs, kErrorBadAddress);
+  if (file->kind != DeviceKind::DiskFile) {
+    regs.ax = ReadDevice(state, *file, buffer, regs.cx);
+    return Succeed(regs);
+  }
+  const ssize_t n = pread(file->fd, buffer, regs.cx, file->position);
+  if (n < 0) return Fail(regs, kErrorAccessDenied);
+  file->position += static_cast<uint32_t>(n);
+  regs.ax = static_cast<uint16_t>(n);
+  Succeed(regs);
+}
+
+// 40h: write CX bytes from DS:DX to handle BX; AX = bytes written. CX = 0
+// sets the file's end at the position (cutting or extending it).
+void WriteFile(KernelState& state, ServiceRegisters& regs) {
+  OpenFile* file = state.handles.Get(regs.bx);
+  if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
+  if (!file->CanWrite()) return Fail(regs, kErrorAccessDenied);
+  if (regs.cx == 0) {
+    regs.ax = 0;
+    if (file->kind == DeviceKind::DiskFile && file->position <= kLargestFile) {
+      if (ftruncate(file->fd, file->position) != 0) return Fail(regs, kErrorAccessDenied);
+      file->written = true;
+    }
+    return Succeed(regs);
+  }
+  const uint8_t* buffer = state.machine.memory().Resolve(regs.ds, regs.dx, regs.cx);
+  if (buffer == nullptr) return Fail(regs, kErrorBadAddress);
+  if (file->kind != DeviceKind::DiskFile) {
+    regs.ax = WriteDevice(state, *file, buffer, regs.cx);
+    return Succeed(regs);
+  }
+  const uint64_t room = file->position >= kLargestFile ? 0 : kLargestFile - file->position;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(regs.cx, room));
+  ssize_t n = 0;
+  if (count > 0) n = pwrite(file->fd, buffer, count, file->position);
+  if (n < 0) return Fail(regs, kErrorAccessDenied);
+  file->position += static_cast<uint32_t>(n);
+  file->written = true;
+  regs.ax = static_cast<uint16_t>(n);
+  Succeed(regs);
+}
+
+// 41h: delete the file named at DS:DX (no wildcards).
+void DeleteFile(KernelState& state, ServiceRegisters& regs) {
+  std::string name;
+  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  ResolvedPath path;
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
+  if (!path.entry) return Fail(regs, kErrorFileNotFound);
+  if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
+  if (unlink(path.HostPath().c_str()) != 0) return Fail(regs, kErrorAccessDenied);
+  Succeed(regs);
+}
+
+// 42h: move the position of handle BX. AL: from the start (CX:DX
+// unsigned), from the position or from the end (CX:DX signed); DX:AX = the
+// new position. A position before the start wraps around to a large one
+// and is not refused, as DOS does; reads there find nothing.
+void SeekFile(KernelState& state, ServiceRegisters& regs) {
+  OpenFile* file = state.handles.Get(regs.bx);
+  if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
+  const uint8_t origin = LowByte(regs.ax);
+  if (origin > 2) return Fail(regs, kErrorInvalidFunction);
+  const uint32_t offset = (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
+  uint32_t position = 0;
+  if (file->kind == DeviceKind::DiskFile) {
+    uint32_t base = 0;
+    if (origin == 1) base = file->position;
+    if (origin == 2) {
+      struct stat st {};
+      fstat(file->fd, &st);
+      base = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFF));
+    }
+    position = base + offset;
+    file->position = position;
+  }
+  regs.ax = static_cast<uint16_t>(position & 0xFFFF);
+  regs.dx = static_cast<uint16_t>(position >> 16);
+  Succeed(regs);
+}
+
+// 44h: device control. 4400h: DX = the device information word of handle
+// BX: for a character device bit 7 set with the device's bits (80D3h the
+// console, 8084h NUL, 80C0h AUX, A0C0h PRN); for a file the drive number
+// (0 = A) in bits 0-5 and bit 6 set until the file is written. 4401h sets
+// a device's bits (accepted, not kept). Other subfunctions: error 1.
+void DeviceControl(KernelState& state, ServiceRegisters& regs) {
+  const uint8_t subfunction = LowByte(regs.ax);
+  if (subfunction > 1) return Fail(regs, kErrorInvalidFunction);
+  OpenFile* file = state.handles.Get(regs.bx);
+  if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
+  if (subfunction == 1) {
+    if (file->kind == DeviceKind::DiskFile) return Fail(regs, kErrorInvalidFunction);
+    return Succeed(regs);
+  }
+  uint16_t info = 0;
+  switch (file->kind) {
+    case DeviceKind::Console: info = 0x80D3; break;
+    case DeviceKind::Null: info = 0x8084; break;
+    case DeviceKind::Aux: info = 0x80C0; break;
+    case DeviceKind::Printer: info = 0xA0C0; break;
+    case DeviceKind::DiskFile:
+      info = static_cast<uint16_t>((file->drive & 0x3F) | (file->written ? 0 : 0x40));
+      break;
+  }
+  regs.dx = info;
+  regs.ax = info;
+  Succeed(regs);
+}
+
+// 57h: 5700h: CX = time, DX = date of the file behind handle BX (the host's
+// modification time, in local time). 5701h: sets it from CX and DX.
+void FileDateTime(KernelState& state, ServiceRegisters& regs) {
+  const uint8_t subfunction = LowByte(regs.ax);
+  if (subfunction > 1) return Fail(regs, kErrorInvalidFunction);
+  OpenFile* file = state.handles.Get(regs.bx);
+  if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
+  if (file->kind != DeviceKind::DiskFile) {  // a device has no time of its own
+    if (subfunction == 0) {
+      regs.cx = 0;
+      regs.dx = (1 << 5) | 1;
+    }
+    return Succeed(regs);
+  }
+  if (subfunction == 0) {
+    std::time_t when = 0;
+    if (file->pinned_time) {
+      when = *file->pinned_time;
+    } else {
+      struct stat st {};
+      fstat(file->fd, &st);
+      when = st.st_mtime;
+    }
+    const PackedDateTime packed = PackDateTime(when);
+    regs.cx = packed.time;
+    regs.dx = packed.date;
+    return Succeed(regs);
+  }
+  const std::time_t when = UnpackDateTime({regs.dx, regs.cx});
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  futimens(file->fd, times);
+  file->pinned_time = when;
+  Succeed(regs);
+}
+
+}  // namespace pcsim::dos

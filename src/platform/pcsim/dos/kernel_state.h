@@ -1,0 +1,85 @@
+// Everything the DOS kernel keeps between calls, and the service routines
+// that work on it. One routine per DOS function, grouped in files by
+// concern (file_services, directory_services, find_services,
+// system_services); dos_kernel.cpp dispatches INT 21h to them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pcsim/dos/drives.h"
+#include "platform/pcsim/dos/handles.h"
+
+namespace pcsim {
+class Machine;
+}
+
+namespace pcsim::dos {
+
+// Directories of searches in progress, named by the id that find first
+// leaves in the search state of the DTA; the oldest are forgotten first.
+struct SearchedDirectory {
+  std::string host_dir;
+  bool below_root = false;  // holds "." and ".."
+};
+
+class SearchTable {
+ public:
+  uint32_t Start(SearchedDirectory directory);
+  const SearchedDirectory* Find(uint32_t id) const;
+
+ private:
+  static constexpr size_t kKept = 64;
+  std::map<uint32_t, SearchedDirectory> searches_;
+  uint32_t next_id_ = 1;
+};
+
+struct KernelState {
+  explicit KernelState(Machine& machine);
+
+  Machine& machine;
+  DriveTable drives;
+  HandleTable handles;
+  FarPointer dta;
+  SearchTable searches;
+  std::string console_line;  // typed characters not yet read from the console
+};
+
+// Reads the zero-terminated name at seg:off (at most 255 characters): 0,
+// or the error to answer (an unreachable pointer, or a name that runs on).
+uint16_t ReadName(KernelState& state, uint16_t segment, uint16_t offset, std::string& out);
+
+// Character devices: the console (input from the keyboard, line by line
+// with echo as DOS reads it; output through the BIOS teletype), AUX and PRN.
+uint16_t ReadDevice(KernelState& state, OpenFile& file, uint8_t* buffer, uint16_t count);
+uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, uint16_t count);
+
+// INT 21h functions, by the AH (and AL) that selects them.
+void SelectDrive(KernelState& state, ServiceRegisters& regs);        // 0Eh
+void GetCurrentDrive(KernelState& state, ServiceRegisters& regs);    // 19h
+void SetDta(KernelState& state, ServiceRegisters& regs);             // 1Ah
+void GetTime(KernelState& state, ServiceRegisters& regs);            // 2Ch
+void GetDta(KernelState& state, ServiceRegisters& regs);             // 2Fh
+void GetVersion(KernelState& state, ServiceRegisters& regs);         // 30h
+void MakeDirectory(KernelState& state, ServiceRegisters& regs);      // 39h
+void RemoveDirectory(KernelState& state, ServiceRegisters& regs);    // 3Ah
+void ChangeDirectory(KernelState& state, ServiceRegisters& regs);    // 3Bh
+void CreateFile(KernelState& state, ServiceRegisters& regs);         // 3Ch
+void OpenFileHandle(KernelState& state, ServiceRegisters& regs);     // 3Dh
+void CloseFile(KernelState& state, ServiceRegisters& regs);          // 3Eh
+void ReadFile(KernelState& state, ServiceRegisters& regs);           // 3Fh
+void WriteFile(KernelState& state, ServiceRegisters& regs);          // 40h
+void DeleteFile(KernelState& state, ServiceRegisters& regs);         // 41h
+void SeekFile(KernelState& state, ServiceRegisters& regs);           // 42h
+void FileAttributes(KernelState& state, ServiceRegisters& regs);     // 43h
+void DeviceControl(KernelState& state, ServiceRegisters& regs);      // 44h
+void GetCurrentDirectory(KernelState& state, ServiceRegisters& regs);// 47h
+void FindFirst(KernelState& state, ServiceRegisters& regs);          // 4Eh
+void FindNext(KernelState& state, ServiceRegisters& regs);           // 4Fh
+void RenameFile(KernelState& state, ServiceRegisters& regs);         // 56h
+void FileDateTime(KernelState& state, ServiceRegisters& regs);       // 57h
+
+}  // namespace pcsim::dos
