@@ -1,0 +1,40 @@
+// A simulated PC for the run-time's tests: drive C: over a fresh temporary
+// host directory, a plain DOS host, the run-time started on the machine's
+// program segment prefix. The directory is removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/pcsim/machine.h"
+#include "platform/pcsim/settings.h"
+#include "platform/runtime/counted_string.h"
+
+class RuntimeMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds the machine anew, with the settings changed by `adjust`.
+  void Restart(const std::function<void(pcsim::MachineSettings&)>& adjust);
+
+  pcsim::Machine& machine() { return *machine_; }
+  const std::filesystem::path& host_dir() const { return host_dir_; }
+
+  void WriteHostFile(const std::string& name, const std::string& contents);
+  std::string ReadHostFile(const std::string& name) const;
+  bool HostExists(const std::string& name) const;
+
+  static CountedString Text(const std::string& text) { return CountedString::From(text.c_str()); }
+  static std::string Str(const CountedString& text) { return std::string(text.text, text.length); }
+
+ private:
+  void Start(const std::function<void(pcsim::MachineSettings&)>& adjust);
+
+  std::filesystem::path host_dir_;
+  std::unique_ptr<pcsim::Machine> machine_;
+};

@@ -1,0 +1,155 @@
+// Text files through the protocol and the run-time's own text routines: a
+// file written, appended to (its 1Ah end mark cut) and read back line by
+// line.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "platform/pcsim/video.h"
+#include "platform/runtime/file_io.h"
+#include "platform/runtime/operations.h"
+#include "platform/runtime/records.h"
+
+namespace {
+
+class TextFiles : public RuntimeMachineTest {
+ protected:
+  TextFileRecord Bound(const char* name) {
+    TextFileRecord record;
+    std::memset(&record, 0xAA, sizeof record);
+    BindTextName(record, Text(name));
+    return record;
+  }
+  void WriteLines(const char* name, uint16_t mode, const std::vector<std::string>& lines) {
+    TextFileRecord record = Bound(name);
+    OpenText(record, mode);
+    ASSERT_EQ(0, TakeIoResult());
+    for (const std::string& line : lines) WriteTextLine(record, Text(line));
+    CloseText(record);
+    ASSERT_EQ(0, TakeIoResult());
+  }
+  std::vector<std::string> ReadLines(const char* name) {
+    std::vector<std::string> lines;
+    TextFileRecord record = Bound(name);
+    OpenText(record, ModeInput);
+    EXPECT_EQ(0, TakeIoResult());
+    while (!TextAtEnd(record)) {
+      CountedString line{};
+      ReadTextLine(record, line);
+      EXPECT_EQ(0, TakeIoResult());
+      lines.push_back(Str(line));
+    }
+    CloseText(record);
+    return lines;
+  }
+};
+
+TEST_F(TextFiles, BindingFillsTheRecordForTheOwnOpen) {
+  TextFileRecord record = Bound("NOTES.TXT");
+  EXPECT_EQ(0, record.handle);
+  EXPECT_EQ(ModeClosed, record.mode);
+  EXPECT_EQ(128, record.buffer_size);
+  EXPECT_EQ(0, record.reserved);
+  EXPECT_EQ(0, record.buffer_position);
+  EXPECT_EQ(0, record.buffer_end);
+  EXPECT_EQ(RoutineWord(OwnTextOpen), record.open_routine);
+  EXPECT_EQ(0u, record.transfer_routine);
+  EXPECT_EQ(0u, record.flush_routine);
+  EXPECT_EQ(0u, record.close_routine);
+  for (uint8_t b : record.user_area) EXPECT_EQ(0, b);
+  EXPECT_STREQ("NOTES.TXT", record.name);
+}
+
+TEST_F(TextFiles, WrittenAppendedAndReadBackLineByLine) {
+  // More than one buffer of text, so that transfers happen mid-line.
+  const std::string long_line(200, 'L');
+  WriteLines("NOTES.TXT", ModeOutput, {"first", long_line, ""});
+  EXPECT_EQ("first\r\n" + long_line + "\r\n\r\n", ReadHostFile("NOTES.TXT"));
+  WriteLines("NOTES.TXT", ModeInOut, {"appended"});
+  EXPECT_EQ((std::vector<std::string>{"first", long_line, "", "appended"}), ReadLines("NOTES.TXT"));
+}
+
+TEST_F(TextFiles, AppendCutsTheFileAtTheFirstEndMarkOfItsLastBlock) {
+  WriteHostFile("OLD.TXT", std::string(300, 'x') + "\r\nend\r\n\x1A\x1Ajunk");
+  WriteLines("OLD.TXT", ModeInOut, {"new"});
+  EXPECT_EQ(std::string(300, 'x') + "\r\nend\r\nnew\r\n", ReadHostFile("OLD.TXT"));
+  WriteHostFile("PLAIN.TXT", "no mark");
+  WriteLines("PLAIN.TXT", ModeInOut, {"!"});
+  EXPECT_EQ("no mark!\r\n", ReadHostFile("PLAIN.TXT"));
+}
+
+TEST_F(TextFiles, ReadingEndsAtAnEndMarkAndTakesEveryLineEnd) {
+  WriteHostFile("ENDS.TXT", "cr\rlf\ncrlf\r\nlast\x1Ahidden\r\n");
+  EXPECT_EQ((std::vector<std::string>{"cr", "lf", "crlf", "last"}), ReadLines("ENDS.TXT"));
+}
+
+TEST_F(TextFiles, OutputTruncatesAnExistingFile) {
+  WriteHostFile("OUT.TXT", "old old old");
+  WriteLines("OUT.TXT", ModeOutput, {"new"});
+  EXPECT_EQ("new\r\n", ReadHostFile("OUT.TXT"));
+}
+
+TEST_F(TextFiles, OpenFailuresLeaveTheRecordClosed) {
+  struct Case {
+    const char* name;
+    uint16_t mode;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"MISSING.TXT", ModeInput, 2},
+      {"MISSING.TXT", ModeInOut, 2},
+      {"NODIR\\NEW.TXT", ModeOutput, 3},
+  };
+  for (const Case& c : cases) {
+    TextFileRecord record = Bound(c.name);
+    OpenText(record, c.mode);
+    EXPECT_EQ(c.code, TakeIoResult()) << c.name;
+    EXPECT_EQ(ModeClosed, record.mode) << c.name;
+  }
+  EXPECT_FALSE(HostExists("MISSING.TXT")) << "an append creates nothing";
+}
+
+TEST_F(TextFiles, AnEmptyNameWritesToTheScreenAtEveryWriteCall) {
+  TextFileRecord record = Bound("");
+  OpenText(record, ModeOutput);
+  ASSERT_EQ(0, TakeIoResult());
+  EXPECT_EQ(1, record.handle);
+  EXPECT_EQ(RoutineWord(TextDeviceWrite), record.flush_routine);
+  WriteText(record, Text("Hey"));
+  EXPECT_EQ('H', machine().video().CharAt(0, 0));
+  EXPECT_EQ('y', machine().video().CharAt(0, 2));
+  CloseText(record);
+  EXPECT_EQ(0, TakeIoResult());
+  EXPECT_EQ(ModeClosed, record.mode);
+}
+
+TEST_F(TextFiles, ModesAreChecked) {
+  TextFileRecord record = Bound("X.TXT");
+  CloseText(record);
+  EXPECT_EQ(103, TakeIoResult());
+  CountedString line{};
+  ReadTextLine(record, line);
+  EXPECT_EQ(103, TakeIoResult());
+  WriteText(record, Text("x"));
+  EXPECT_EQ(103, TakeIoResult());
+  record.mode = 0x1234;
+  OpenText(record, ModeOutput);
+  EXPECT_EQ(102, TakeIoResult());
+  EXPECT_FALSE(HostExists("X.TXT"));
+}
+
+TEST_F(TextFiles, ReopeningAnOpenRecordClosesItFirst) {
+  WriteHostFile("RE.TXT", "one\r\ntwo\r\n");
+  TextFileRecord record = Bound("RE.TXT");
+  OpenText(record, ModeInput);
+  CountedString line{};
+  ReadTextLine(record, line);
+  OpenText(record, ModeInput);
+  ReadTextLine(record, line);
+  EXPECT_EQ("one", Str(line));
+  EXPECT_EQ(0, TakeIoResult());
+  CloseText(record);
+}
+
+}  // namespace
