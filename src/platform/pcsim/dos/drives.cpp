@@ -43,7 +43,7 @@ std::string ResolvedPath::DosPath() const {
 DriveTable::DriveTable(const MachineSettings& settings) {
   if (settings.drives.empty()) {
     drives_[2].mapped = true;
-    drives_[2].host_root = "/";
+    drives_[2].host_root.assign(1, '/');
   }
   for (const DriveMapping& mapping : settings.drives) {
     const char letter = UpperAscii(mapping.letter);
