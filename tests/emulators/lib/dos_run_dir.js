@@ -1,0 +1,36 @@
+// The files a DOS machine gets for one scenario: the scenario's own files,
+// TICKWAVE.EXE, the driver TWDRIVE.EXE with its TWDRIVE.CFG, and RUN.BAT,
+// which runs the driver and then echoes the end marker (DOSBox-X does not
+// end when DOS's `exit` runs, so the host waits for the marker).
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+
+const kEndMarker = "TW-RUN-ENDED";
+const kOwnFiles = ["TICKWAVE.EXE", "TWDRIVE.EXE", "TWDRIVE.CFG", "TWDRIVE.OUT", "RUN.BAT"];
+
+function DriverConfig(scenario) {
+  const lines = ["program=TICKWAVE.EXE", `tail=${scenario.tail}`, `keys=${scenario.keys}`];
+  if (scenario.host === "lfn") lines.push("windows=0400");
+  for (const name of scenario.readOnly ?? []) lines.push(`attrib=${name},21`);
+  return lines.join("\r\n") + "\r\n";
+}
+
+// [{name, data: Buffer}] for the DOS machine's drive C:.
+function DosRunFiles(scenario, dosDir) {
+  const files = [];
+  for (const [name, contents] of Object.entries(scenario.files ?? {})) {
+    files.push({ name, data: Buffer.from(contents, "latin1") });
+  }
+  files.push({ name: "TICKWAVE.EXE", data: fs.readFileSync(path.join(dosDir, "TICKWAVE.EXE")) });
+  files.push({ name: "TWDRIVE.EXE", data: fs.readFileSync(path.join(dosDir, "TWDRIVE.EXE")) });
+  files.push({ name: "TWDRIVE.CFG", data: Buffer.from(DriverConfig(scenario), "latin1") });
+  files.push({
+    name: "RUN.BAT",
+    data: Buffer.from(`@echo off\r\nTWDRIVE.EXE\r\necho ${kEndMarker}\r\nexit\r\n`, "latin1"),
+  });
+  return files;
+}
+
+module.exports = { DosRunFiles, kEndMarker, kOwnFiles };

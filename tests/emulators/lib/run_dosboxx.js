@@ -1,0 +1,108 @@
+// One scenario in DOSBox-X, the WebAssembly build of the npm package
+// `emulators` run in Node through its dosboxXNode entry.
+//
+// What it takes in Node: emulators.pathPrefix pointing at the package's
+// dist/ folder; a global ImageData (screenshots build one); file contents
+// as fresh Uint8Array copies (a pooled Buffer would hand over its whole
+// pool, shifting the file); and an end marker echoed after the program,
+// since the emulator keeps running after DOS's `exit`. About one boot in
+// several hundred dies with a WebAssembly trap: such a run is tried once
+// more.
+"use strict";
+
+const path = require("path");
+const { DosRunFiles, kEndMarker, kOwnFiles } = require("./dos_run_dir");
+const { ParseDriverOutput } = require("./driver_output");
+
+const kDist = path.join(__dirname, "..", "node_modules", "emulators", "dist") + path.sep;
+const kTimeoutMs = 120000;
+
+let emulators = null;
+function Emulators() {
+  if (emulators === null) {
+    if (typeof globalThis.ImageData === "undefined") {
+      globalThis.ImageData = class ImageData {
+        constructor(data, width, height) {
+          this.data = data;
+          this.width = width;
+          this.height = height;
+        }
+      };
+    }
+    require(path.join(kDist, "emulators.js"));
+    emulators = globalThis.emulators;
+    emulators.pathPrefix = kDist;
+  }
+  return emulators;
+}
+
+function DosboxXConfig(host) {
+  return [
+    "[sdl]", "autolock=false", "",
+    "[dosbox]", "machine=svga_s3", "memsize=16", "",
+    "[cpu]", "core=normal", "cputype=386", "cycles=fixed 20000", "",
+    "[dos]", host === "lfn" ? "lfn=true" : "lfn=false", host === "lfn" ? "ver=7.1" : "ver=5.0", "",
+    "[autoexec]", "mount c .", "c:", "RUN.BAT", "",
+  ].join("\n");
+}
+
+class WasmTrap extends Error {}
+
+// Runs once; `onFrame(ci)` is called about every 200 ms while it runs.
+async function RunOnce(scenario, dosDir, onFrame) {
+  const init = [DosboxXConfig(scenario.host)];
+  for (const file of DosRunFiles(scenario, dosDir)) {
+    init.push({ path: file.name, contents: new Uint8Array(file.data) });
+  }
+  const ci = await Emulators().dosboxXNode(init);
+  let stdout = "";
+  let trapped = false;
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`DOSBox-X: no end marker in ${kTimeoutMs} ms`)), kTimeoutMs);
+      const poll = onFrame ? setInterval(() => onFrame(ci), 200) : null;
+      const finish = (error) => {
+        clearTimeout(timer);
+        if (poll) clearInterval(poll);
+        error ? reject(error) : resolve();
+      };
+      ci.events().onStdout((message) => {
+        stdout += message;
+        if (stdout.includes(kEndMarker)) finish();
+      });
+      ci.events().onMessage((type, ...args) => {
+        const text = args.map(String).join(" ");
+        if (/RuntimeError|unreachable|memory access out of bounds/.test(text)) {
+          trapped = true;
+          finish(new WasmTrap(`DOSBox-X trapped: ${text}`));
+        }
+      });
+      ci.events().onExit(() => finish(trapped ? new WasmTrap("DOSBox-X trapped") : new Error("DOSBox-X exited early")));
+    });
+    const result = ParseDriverOutput(await ci.fsReadFile("TWDRIVE.OUT"));
+    result.contents = {};
+    for (const name of Object.keys(scenario.files ?? {})) {
+      try {
+        result.contents[name.toUpperCase()] = Buffer.from(await ci.fsReadFile(name));
+      } catch {
+        // The file is gone; the comparison reports it.
+      }
+    }
+    for (const own of kOwnFiles) delete result.contents[own];
+    return result;
+  } finally {
+    await ci.exit().catch(() => {});
+  }
+}
+
+async function RunDosboxX(scenario, dosDir, onFrame) {
+  try {
+    return await RunOnce(scenario, dosDir, onFrame);
+  } catch (error) {
+    if (!(error instanceof WasmTrap)) throw error;
+    console.log(`${error.message}; running once more`);
+    return await RunOnce(scenario, dosDir, onFrame);
+  }
+}
+
+module.exports = { RunDosboxX, Emulators };

@@ -1,0 +1,57 @@
+// One scenario on the simulated PC: build/tickwave --headless with the
+// scenario's command tail and keys, drive C: a temporary directory, and
+// the screens written as --screens JSON.
+"use strict";
+
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { spawnSync } = require("child_process");
+
+function RunPcsim(scenario, tickwavePath) {
+  const workDir = fs.mkdtempSync(path.join(os.tmpdir(), "tickwave-pcsim-"));
+  try {
+    const driveDir = path.join(workDir, "c");
+    const screensDir = path.join(workDir, "screens");
+    fs.mkdirSync(driveDir);
+    for (const [name, contents] of Object.entries(scenario.files ?? {})) {
+      fs.writeFileSync(path.join(driveDir, name), Buffer.from(contents, "latin1"));
+    }
+    for (const name of scenario.readOnly ?? []) fs.chmodSync(path.join(driveDir, name), 0o444);
+    const args = [
+      "--headless",
+      `--drive=C:${driveDir}`,
+      `--host=${scenario.host ?? "plain"}`,
+      `--tail=${scenario.tail}`,
+      `--keys=${scenario.keys}`,
+      `--screens=${screensDir}`,
+      "--audio=off",
+    ];
+    const run = spawnSync(tickwavePath, args, { encoding: "utf8", timeout: 60000 });
+    if (run.error) throw new Error(`${tickwavePath}: ${run.error.message}`);
+    const result = {
+      endReason: run.status === 3 ? "waited without keys" : "program ended",
+      exitCode: run.status,
+      screens: [],
+      files: [],
+      contents: {},
+      log: run.stdout + run.stderr,
+    };
+    if (fs.existsSync(screensDir)) {
+      for (const name of fs.readdirSync(screensDir).sort()) {
+        result.screens.push(JSON.parse(fs.readFileSync(path.join(screensDir, name), "utf8")));
+      }
+    }
+    for (const name of fs.readdirSync(driveDir)) {
+      const filePath = path.join(driveDir, name);
+      const writable = (fs.statSync(filePath).mode & 0o200) !== 0;
+      result.files.push({ name: name.toUpperCase(), attributes: writable ? 0x20 : 0x21 });
+      result.contents[name.toUpperCase()] = fs.readFileSync(filePath);
+    }
+    return result;
+  } finally {
+    fs.rmSync(workDir, { recursive: true, force: true });
+  }
+}
+
+module.exports = { RunPcsim };

@@ -1,0 +1,58 @@
+// The scenarios run on every machine: the simulated PC, DOSBox-X and
+// DOSBox. One row each:
+//   name      the test's name
+//   tail      the DOS command tail, exactly as DOS passes it
+//   keys      the key script (KEY@TICK: at that timer tick from the
+//             program's start; KEY: when the program next waits for a key)
+//   files     drive C:'s files (contents as latin1 strings)
+//   readOnly  files made read-only before the run
+//   host      "plain" (the default) or "lfn" (long names, Windows 4.00)
+//   expect    what every machine must show: [screen, row, text] triples
+//             (screen -1 is the last), `screens` (how many), `readOnly`
+//             (files read-only afterwards; the others must not be),
+//             `ticks` ([min, max] timer ticks at the farewell screen's wait)
+//
+// Timed keys fall inside the one-second start pause (ticks 1 to 18), when
+// their effect does not depend on how fast the machine types.
+"use strict";
+
+const kShortText = "Hello, DOS.\r\nTyped one byte at a time.\r\n";
+const kBareLineFeeds = "one\ntwo\nthree\n";
+const kManyLines = Array.from({ length: 30 }, (_, i) => `Line ${i + 1}\r\n`).join("");
+
+const kFarewell = "PRESS ANY KEY TO RETURN TO SYSTEM.";
+
+const kScenarios = [
+  { name: "help_pages", tail: "", keys: "SPACE,SPACE",
+    expect: { screens: 3, rows: [[0, 22, "Press space to continue."], [1, 21, "Press space to continue."]] } },
+  { name: "help_other_keys_and_alt_d", tail: "", keys: "x,ENTER,ALT-D,SPACE",
+    expect: { screens: 5, rows: [[2, 22, "Press space to continue."], [3, 21, "Press space to continue."]] } },
+  { name: "missing_file", tail: " NOSUCH.TXT", keys: "",
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "short_text_middle", tail: " SHORT.TXT", keys: "SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 0, "Hello, DOS."], [0, 4, kFarewell], [1, 4, "Bye!"]], ticks: [30, 90] } },
+  { name: "short_text_fast_keyword", tail: " SHORT.TXT -F", keys: "SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [17, 45] } },
+  { name: "short_text_slow_keyword", tail: " SHORT.TXT s", keys: "SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [90, 140] } },
+  { name: "speed_key_3_in_start_pause", tail: " SHORT.TXT s", keys: "3@8,SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [17, 45] } },
+  { name: "speed_key_1_in_start_pause", tail: " SHORT.TXT f", keys: "1@8,SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [90, 140] } },
+  { name: "esc_in_start_pause", tail: " SHORT.TXT", keys: "ESC@8,SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 2, kFarewell]], ticks: [17, 45] } },
+  { name: "bare_line_feeds", tail: " LF.TXT f", keys: "SPACE", files: { "LF.TXT": kBareLineFeeds },
+    expect: { screens: 2, rows: [[0, 0, "one"], [0, 1, "   two"], [0, 2, "      three"]] } },
+  { name: "bell_tab_and_eof_bytes", tail: " BYTES.TXT f", keys: "SPACE", files: { "BYTES.TXT": "A\x07B\tC\x1aD" },
+    expect: { screens: 2, rows: [[0, 0, "AB○C→D"]] } },
+  { name: "empty_file", tail: " EMPTY.TXT", keys: "SPACE", files: { "EMPTY.TXT": "" },
+    expect: { screens: 2, rows: [[0, 2, kFarewell]] } },
+  { name: "scrolling_past_25_rows", tail: " LONG.TXT f", keys: "SPACE", files: { "LONG.TXT": kManyLines },
+    expect: { screens: 2, rows: [[0, 0, "Line 10"], [0, 20, "Line 30"], [0, 24, ">"]] } },
+  { name: "read_only_file", tail: " RO.TXT f", keys: "SPACE", files: { "RO.TXT": kShortText }, readOnly: ["RO.TXT"],
+    expect: { screens: 2, rows: [[0, 0, "Hello, DOS."]], readOnly: [] } },
+  { name: "no_key_left_at_farewell", tail: " SHORT.TXT f", keys: "", files: { "SHORT.TXT": kShortText },
+    expect: { endReason: "waited without keys" } },
+];
+
+module.exports = { kScenarios };
