@@ -3,6 +3,13 @@
 // at 0040:006C (midnight roll-over at 1800B0h ticks, flag at 0040:0070).
 // Real-time mode sleeps so that simulated time never runs ahead of the
 // wall clock; headless mode never sleeps.
+//
+// The idle jump: a program that busy-waits on the DOS time of day polls it
+// again and again. When two polls in a row (no other service call or port
+// access between them) would see the same time, time jumps to the start of
+// the next timer tick, so the wait costs no host CPU and still ends exactly
+// at the tick where it would on a PC. The first poll after any other access
+// never jumps, or every pause would grow by a tick.
 #pragma once
 
 #include <cstdint>
@@ -21,33 +28,56 @@ class Clock {
   uint64_t microseconds() const;
   // Timer ticks since the program started.
   uint64_t ticks_since_start() const { return clocks_ / kClocksPerTick; }
-  // The BIOS tick count since midnight (0040:006C).
+  // The BIOS tick count since midnight (0040:006C), as the timer interrupt
+  // has left it.
   uint32_t ticks_today() const;
+  uint32_t TicksSinceMidnight() const { return ticks_today(); }
 
   void Advance(uint64_t clocks);
   void AdvanceNs(uint32_t ns);
+  // Moves time forward to `clocks` (no-op when already there or later).
+  void AdvanceTo(uint64_t clocks);
   // Jumps to the start of the next timer tick.
   void AdvanceToNextTick();
+
+  // The timer interrupt: counts every tick that simulated time has passed
+  // into 0040:006C, rolling over at midnight (and setting 0040:0070).
+  // Returns whether any tick was counted.
+  bool DeliverTicks();
 
   // DOS time of day from the tick count, as DOS computes it: hours,
   // minutes, seconds, hundredths (which move in steps of 5 or 6).
   struct TimeOfDay {
     uint8_t hours, minutes, seconds, hundredths;
+    bool operator==(const TimeOfDay&) const = default;
   };
   TimeOfDay TimeNow() const;
+  static TimeOfDay TimeFromTicks(uint32_t ticks_since_midnight);
 
-  // Sleeps, in real-time mode, until the wall clock has caught up.
+  // Every service call and port access of the program starts with this
+  // (the machine calls it); the idle jump counts on it.
+  void NoteAccess() { ++access_serial_; }
+  // The time-of-day poll of a service (INT 21h AH=2Ch), called from inside
+  // the service call: applies the idle jump, then returns the time.
+  TimeOfDay PollTimeOfDay();
+
+  // Sleeps, in real-time mode, until the wall clock has caught up (within
+  // kPaceSlackUs, so that a burst of cheap accesses does not turn into a
+  // burst of tiny sleeps).
   void Pace();
+  static constexpr uint64_t kPaceSlackUs = 1000;
 
  private:
-  void ApplyTicks();
-
   Memory& memory_;
   uint64_t clocks_ = 0;
+  uint64_t ns_remainder_ = 0;  // in units of 1/kTimerHz ns, below 1e9
   uint64_t ticks_applied_ = 0;
-  uint32_t start_ticks_;
   bool real_time_;
   int64_t wall_start_ns_ = 0;
+  uint64_t access_serial_ = 0;
+  uint64_t last_poll_serial_ = 0;
+  bool polled_ = false;
+  TimeOfDay last_poll_time_{};
 };
 
 }  // namespace pcsim

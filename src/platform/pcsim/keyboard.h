@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct ServiceRegisters;
+
 namespace pcsim {
 
 class Machine;
@@ -43,19 +45,32 @@ class Keyboard {
   // key with nothing scripted ends a headless run with code 3.
   void set_host_input(bool live) { host_input_ = live; }
 
-  // Moves due keys into the BIOS buffer (called at service boundaries).
+  // Moves due keys into the BIOS buffer (called at service boundaries):
+  // host keys, and scripted keys from the head of the script up to the
+  // first untimed or not yet due one. A full buffer drops them.
   void DeliverDue(uint64_t ticks_since_start);
+  size_t pending_host_keys() const { return host_keys_.size(); }
 
-  // BIOS buffer operations (a full buffer drops the key, as the BIOS does).
+  // BIOS buffer operations on 0040:001A/001C within the buffer that
+  // 0040:0080/0082 bound (a full buffer drops the key, as the BIOS does
+  // with a beep; the buffer holds 15 keys).
   bool BufferPut(KeyWord key);
   std::optional<KeyWord> BufferPeek() const;
   std::optional<KeyWord> BufferTake();
 
   // INT 16h.
-  void Int16(struct ServiceRegisters& regs);
+  void Int16(ServiceRegisters& regs);
 
  private:
+  // INT 16h AH=00h with an empty buffer: the next untimed key, time passes
+  // to the next timed one, live host input is awaited; with none of these
+  // the run ends (code 3).
   void WaitForKey();
+  struct Bounds {
+    uint16_t start, end;
+  };
+  Bounds BufferBounds() const;
+  uint16_t Next(uint16_t pointer) const;
 
   Machine& machine_;
   std::deque<ScriptedKey> script_;

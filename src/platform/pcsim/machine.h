@@ -92,9 +92,15 @@ class Machine {
   // Ends the run from inside the machine (throws ProgramEnded).
   [[noreturn]] void EndRun(uint8_t code, const std::string& reason);
 
-  // Lets due ticks and keys in, and gives observers their OnIdle; called
-  // by the components at every service boundary and while waiting.
+  // Lets due ticks and keys in (deferred while the program has interrupts
+  // off, except inside DOS and the BIOS key wait, which turn them on), gives observers their
+  // OnIdle once per timer tick, and paces a real-time run; called at every
+  // service boundary and while waiting.
   void ServiceBoundary();
+
+  // Lets `clocks` of simulated time pass as a BIOS busy wait does: tick by
+  // tick, with a service boundary at each (keys arrive, observers idle).
+  void WaitClocks(uint64_t clocks);
 
   // For components: the observers, to report to.
   template <typename F>
@@ -104,6 +110,9 @@ class Machine {
 
  private:
   void Charge(uint32_t ns);
+  void Multiplex(ServiceRegisters& regs);  // INT 2Fh
+  void PortWrite8(uint16_t port, uint8_t value);
+  uint8_t PortRead8(uint16_t port);
 
   MachineSettings settings_;
   std::unique_ptr<Memory> memory_;
@@ -114,6 +123,8 @@ class Machine {
   std::unique_ptr<DosKernel> dos_;
   std::vector<MachineObserver*> observers_;
   bool interrupts_enabled_ = true;
+  bool inside_service_ = false;
+  uint64_t last_idle_tick_ = 0;
 };
 
 // The machine that machine:: calls reach (none: they abort).

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/machine.h"
@@ -41,9 +42,13 @@ class Memory {
   void SetWord(uint32_t linear, uint16_t value);
   uint8_t* Raw() { return bytes_.data(); }
 
-  // Registers `size` bytes of program memory at `host`; the same buffer
-  // registered again gets the same address.
+  // Registers `size` bytes of program memory at `host`; a buffer that lies
+  // inside one registered before gets the address it has there. Each new
+  // registration starts a segment of its own (offset 0). When the window is
+  // used up the table starts afresh (older addresses are then refused or
+  // name newer buffers, never host memory outside a registered buffer).
   FarPointer Register(void* host, uint16_t size);
+  size_t registration_count() const { return by_linear_.size(); }
 
   // The host bytes behind seg:off .. seg:off+size-1, when that range lies
   // wholly inside one registered buffer or wholly in fixed memory outside
@@ -52,7 +57,8 @@ class Memory {
   uint8_t* Resolve(uint16_t segment, uint16_t offset, uint32_t size);
 
   // Reads a zero-terminated string of at most max_length characters that
-  // must lie inside one resolvable range; false when it does not.
+  // must lie inside one resolvable range; false when it does not. `out`
+  // receives the characters without the terminating zero.
   bool ReadZeroString(uint16_t segment, uint16_t offset, uint32_t max_length,
                       std::vector<char>& out);
 
@@ -68,9 +74,12 @@ class Memory {
     uint32_t linear;
   };
   const Registration* Find(uint32_t linear) const;
+  // Host pointer and length of the resolvable region holding `linear`.
+  uint8_t* RegionAt(uint32_t linear, uint32_t& available);
 
   std::vector<uint8_t> bytes_;
-  std::vector<Registration> registrations_;
+  std::map<uint32_t, Registration> by_linear_;
+  std::map<const uint8_t*, uint32_t> by_host_;  // host start -> linear
   uint32_t next_linear_ = kBufferWindowStart;
 };
 

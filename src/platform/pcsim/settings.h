@@ -49,7 +49,8 @@ struct MachineSettings {
   Adapter adapter = Adapter::Vga;
   uint8_t dos_major = 7;
   uint8_t dos_minor = 10;
-  // Timer ticks since midnight when the program starts (default 12:00:00).
+  // Timer ticks since midnight when the program starts (default half the
+  // day: DOS shows 11:59:59.99).
   uint32_t start_ticks = kTicksPerDay / 2;
   std::vector<DriveMapping> drives;     // empty: C: is the host root "/"
   char current_drive = 'C';

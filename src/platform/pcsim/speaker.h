@@ -1,7 +1,9 @@
-// The PC speaker: timer channel 2 (command 43h, counter 42h, mode 3) and
-// the system control port 61h (bits 0 and 1 writable, bit 4 toggling with
-// simulated time, bit 5 the timer 2 output). Every write is an event
-// stamped with simulated time, which the audio renderer turns into sound.
+// The PC speaker: timer channel 2 (command 43h, counter 42h) and the
+// system control port 61h (bits 0-3 read back as written: 0 the timer 2
+// gate, 1 the speaker data; bit 4 toggles with the memory refresh, every
+// 15 us; bit 5 is the timer 2 output). Every write to 42h, 43h or 61h is an
+// event stamped with simulated time, which the audio renderer turns into
+// sound.
 #pragma once
 
 #include <cstdint>
@@ -37,14 +39,30 @@ class Speaker {
   void DiscardBefore(uint64_t clocks);
   const SpeakerState& state() const { return state_; }
   uint8_t port61() const { return port61_; }
+  // Channel 2's output at the current simulated time.
+  bool timer2_output() const;
 
  private:
+  void WriteCommand(uint8_t value);
+  void WriteCounter(uint8_t value);
+  uint8_t ReadCounter();
+  uint16_t CurrentCount() const;
+  uint32_t period() const { return state_.divisor == 0 ? 0x10000u : state_.divisor; }
+
   Machine& machine_;
   std::vector<SpeakerEvent> events_;
   SpeakerState state_;
   uint8_t port61_ = 0;
+  // Channel 2's access mode (1 low byte, 2 high byte, 3 low then high).
+  uint8_t access_ = 3;
   bool low_byte_next_ = true;
   uint16_t latch_ = 0;
+  // A latched count waiting to be read (counter latch command).
+  bool count_latched_ = false;
+  uint16_t latched_count_ = 0;
+  bool read_low_next_ = true;
+  // When the count last started (loaded, or the gate rose).
+  uint64_t count_start_clocks_ = 0;
 };
 
 }  // namespace pcsim

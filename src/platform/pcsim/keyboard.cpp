@@ -1,0 +1,124 @@
+#include "platform/pcsim/keyboard.h"
+
+#include "platform/machine.h"
+#include "platform/pcsim/bios_data.h"
+#include "platform/pcsim/clock.h"
+#include "platform/pcsim/machine.h"
+#include "platform/pcsim/memory.h"
+
+namespace pcsim {
+
+Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
+
+void Keyboard::Script(std::vector<ScriptedKey> keys) {
+  script_.assign(keys.begin(), keys.end());
+}
+
+void Keyboard::PushHostKey(KeyWord key) { host_keys_.push_back(key); }
+
+void Keyboard::DeliverDue(uint64_t ticks_since_start) {
+  while (!host_keys_.empty()) {
+    BufferPut(host_keys_.front());
+    host_keys_.pop_front();
+  }
+  while (!script_.empty() && script_.front().at_tick && *script_.front().at_tick <= ticks_since_start) {
+    BufferPut(script_.front().key);
+    script_.pop_front();
+  }
+}
+
+// ---- The BIOS keyboard buffer ----------------------------------------------
+// A ring of words in segment 40h between the offsets at 0080h and 0082h
+// (001Eh-003Dh by default); head 001Ah is the next key to read, tail 001Ch
+// the next free place. One slot always stays free: head == tail is empty.
+
+Keyboard::Bounds Keyboard::BufferBounds() const {
+  const Memory& m = machine_.memory();
+  Bounds b{m.Word(bda::At(bda::kKeyBufferStart)), m.Word(bda::At(bda::kKeyBufferStop))};
+  if (b.start >= b.end || b.end - b.start < 4) b = {bda::kKeyBufferFirst, bda::kKeyBufferEnd};
+  return b;
+}
+
+uint16_t Keyboard::Next(uint16_t pointer) const {
+  const Bounds b = BufferBounds();
+  const uint16_t next = static_cast<uint16_t>(pointer + 2);
+  return next >= b.end ? b.start : next;
+}
+
+bool Keyboard::BufferPut(KeyWord key) {
+  Memory& m = machine_.memory();
+  const uint16_t tail = m.Word(bda::At(bda::kKeyTail));
+  const uint16_t next = Next(tail);
+  if (next == m.Word(bda::At(bda::kKeyHead))) return false;
+  m.SetWord(bda::At(tail), key);
+  m.SetWord(bda::At(bda::kKeyTail), next);
+  return true;
+}
+
+std::optional<KeyWord> Keyboard::BufferPeek() const {
+  const Memory& m = machine_.memory();
+  const uint16_t head = m.Word(bda::At(bda::kKeyHead));
+  if (head == m.Word(bda::At(bda::kKeyTail))) return std::nullopt;
+  return m.Word(bda::At(head));
+}
+
+std::optional<KeyWord> Keyboard::BufferTake() {
+  std::optional<KeyWord> key = BufferPeek();
+  if (key) {
+    Memory& m = machine_.memory();
+    m.SetWord(bda::At(bda::kKeyHead), Next(m.Word(bda::At(bda::kKeyHead))));
+  }
+  return key;
+}
+
+// ---- INT 16h ---------------------------------------------------------------
+
+void Keyboard::WaitForKey() {
+  machine_.Notify([](MachineObserver& o) { o.OnKeyWait(); });
+  while (!BufferPeek()) {
+    if (!script_.empty() && !script_.front().at_tick) {
+      BufferPut(script_.front().key);
+      script_.pop_front();
+      machine_.ServiceBoundary();  // timed keys right behind it may be due
+    } else if (!script_.empty()) {
+      machine_.clock().AdvanceTo(*script_.front().at_tick * kClocksPerTick);
+      machine_.ServiceBoundary();
+    } else if (host_input_ || !host_keys_.empty()) {
+      machine_.WaitClocks(kClocksPerTick);
+    } else {
+      machine_.EndRun(3, "the program waits for a key and the key list is exhausted");
+    }
+  }
+}
+
+void Keyboard::Int16(ServiceRegisters& regs) {
+  switch (HighByte(regs.ax)) {
+    case 0x00:  // wait for a key and take it
+    case 0x10:
+      if (!BufferPeek()) WaitForKey();
+      regs.ax = *BufferTake();
+      break;
+    case 0x01:  // is a key there? ZF set: none; else AX = key, left in place
+    case 0x11:
+      if (std::optional<KeyWord> key = BufferPeek()) {
+        regs.ax = *key;
+        regs.flags &= static_cast<uint16_t>(~kZeroFlag);
+      } else {
+        regs.flags |= kZeroFlag;
+      }
+      break;
+    case 0x02:  // shift flags
+      SetLowByte(regs.ax, machine_.memory().Byte(bda::At(bda::kShiftFlags)));
+      break;
+    case 0x12:  // extended shift flags
+      regs.ax = machine_.memory().Byte(bda::At(bda::kShiftFlags));
+      break;
+    case 0x05:  // store key CX: AL=0 stored, 1 buffer full
+      SetLowByte(regs.ax, BufferPut(regs.cx) ? 0 : 1);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pcsim

@@ -1,0 +1,245 @@
+#include "platform/pcsim/machine.h"
+
+#include <algorithm>
+
+#include "platform/pcsim/clock.h"
+#include "platform/pcsim/dos_kernel.h"
+#include "platform/pcsim/keyboard.h"
+#include "platform/pcsim/layout.h"
+#include "platform/pcsim/memory.h"
+#include "platform/pcsim/speaker.h"
+#include "platform/pcsim/video.h"
+
+namespace pcsim {
+
+namespace {
+
+Machine* current_machine = nullptr;
+
+// Marks the time inside a service that runs with interrupts enabled
+// whatever the caller had: DOS, and the BIOS while it waits for a key.
+class InterruptsOnInside {
+ public:
+  explicit InterruptsOnInside(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~InterruptsOnInside() { flag_ = before_; }
+  InterruptsOnInside(const InterruptsOnInside&) = delete;
+  InterruptsOnInside& operator=(const InterruptsOnInside&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
+}  // namespace
+
+Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
+  memory_ = std::make_unique<Memory>();
+  LayOutFixedMemory(*memory_, settings_);
+  clock_ = std::make_unique<Clock>(*memory_, settings_.start_ticks, settings_.real_time);
+  keyboard_ = std::make_unique<Keyboard>(*this);
+  video_ = std::make_unique<Video>(*this);
+  speaker_ = std::make_unique<Speaker>(*this);
+  dos_ = std::make_unique<DosKernel>(*this);
+}
+
+Machine::~Machine() {
+  if (current_machine == this) current_machine = nullptr;
+}
+
+void Machine::AddObserver(MachineObserver* observer) { observers_.push_back(observer); }
+
+void Machine::RemoveObserver(MachineObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+uint16_t Machine::prefix_segment() const { return kPrefixSegment; }
+
+void Machine::Charge(uint32_t ns) { clock_->AdvanceNs(ns); }
+
+void Machine::ServiceBoundary() {
+  if (interrupts_enabled_ || inside_service_) {
+    clock_->DeliverTicks();
+    keyboard_->DeliverDue(clock_->ticks_since_start());
+  }
+  const uint64_t tick = clock_->ticks_since_start();
+  if (tick != last_idle_tick_) {
+    last_idle_tick_ = tick;
+    Notify([](MachineObserver& o) { o.OnIdle(); });
+  }
+  clock_->Pace();
+}
+
+void Machine::WaitClocks(uint64_t clocks) {
+  const uint64_t until = clock_->clocks() + clocks;
+  while (clock_->clocks() < until) {
+    const uint64_t next_tick = (clock_->ticks_since_start() + 1) * kClocksPerTick;
+    clock_->AdvanceTo(std::min(until, next_tick));
+    ServiceBoundary();
+  }
+}
+
+// ---- Software interrupts -------------------------------------------------
+
+void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
+  const ServiceRegisters in = regs;
+  clock_->NoteAccess();
+  const PeriodMachine& cost = settings_.period;
+  Charge(number == 0x21 ? cost.dos_call_ns : cost.bios_call_ns);
+  ServiceBoundary();
+  try {
+    switch (number) {
+      case 0x10: video_->Int10(regs); break;
+      case 0x16: {
+        InterruptsOnInside bios(inside_service_);
+        keyboard_->Int16(regs);
+        break;
+      }
+      case 0x21: {
+        InterruptsOnInside dos(inside_service_);
+        dos_->Int21(regs);
+        ServiceBoundary();
+        break;
+      }
+      case 0x2F: Multiplex(regs); break;
+      default: break;  // nothing installed: the vector points at an IRET
+    }
+  } catch (const ProgramEnded&) {
+    const uint64_t now = clock_->clocks();
+    Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
+    throw;
+  }
+  ServiceBoundary();
+  const uint64_t now = clock_->clocks();
+  Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
+}
+
+// INT 2Fh AX=160Ah, the Windows version: a Windows DOS box answers AX=0,
+// BX=version (major in BH), CX=3 (enhanced mode); plain DOS has no
+// handler and leaves the registers as they were.
+void Machine::Multiplex(ServiceRegisters& regs) {
+  if (regs.ax == 0x160A && settings_.host == HostKind::WindowsDosBox) {
+    regs.ax = 0;
+    regs.bx = settings_.windows_version;
+    regs.cx = 3;
+  }
+}
+
+// ---- Ports ----------------------------------------------------------------
+
+void Machine::PortWrite8(uint16_t port, uint8_t value) {
+  if (speaker_->PortWrite8(port, value)) return;
+  video_->PortWrite8(port, value);
+}
+
+// An open bus reads all ones.
+uint8_t Machine::PortRead8(uint16_t port) {
+  uint8_t value = 0xFF;
+  if (speaker_->PortRead8(port, value)) return value;
+  if (video_->PortRead8(port, value)) return value;
+  return 0xFF;
+}
+
+uint8_t Machine::InPort8(uint16_t port) {
+  clock_->NoteAccess();
+  Charge(settings_.period.port_access_ns);
+  const uint8_t value = PortRead8(port);
+  ServiceBoundary();
+  return value;
+}
+
+uint16_t Machine::InPort16(uint16_t port) {
+  clock_->NoteAccess();
+  Charge(settings_.period.port_access_ns);
+  const uint8_t low = PortRead8(port);
+  const uint8_t high = PortRead8(static_cast<uint16_t>(port + 1));
+  ServiceBoundary();
+  return MakeWord(high, low);
+}
+
+void Machine::OutPort8(uint16_t port, uint8_t value) {
+  clock_->NoteAccess();
+  Charge(settings_.period.port_access_ns);
+  PortWrite8(port, value);
+  const uint64_t now = clock_->clocks();
+  Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 8, now); });
+  ServiceBoundary();
+}
+
+// A 16-bit OUT writes the low byte to the port and the high byte to the
+// next one: at an index register that sets one register with one write.
+void Machine::OutPort16(uint16_t port, uint16_t value) {
+  clock_->NoteAccess();
+  Charge(settings_.period.port_access_ns);
+  PortWrite8(port, LowByte(value));
+  PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value));
+  const uint64_t now = clock_->clocks();
+  Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 16, now); });
+  ServiceBoundary();
+}
+
+// ---- Far memory -------------------------------------------------------------
+
+uint8_t Machine::ReadFar8(uint16_t segment, uint16_t offset) {
+  Charge(settings_.period.memory_access_ns);
+  ServiceBoundary();
+  return memory_->ReadFar8(segment, offset);
+}
+
+uint16_t Machine::ReadFar16(uint16_t segment, uint16_t offset) {
+  Charge(settings_.period.memory_access_ns);
+  ServiceBoundary();
+  const uint8_t low = memory_->ReadFar8(segment, offset);
+  const uint8_t high = memory_->ReadFar8(segment, static_cast<uint16_t>(offset + 1));
+  return MakeWord(high, low);
+}
+
+void Machine::WriteFar8(uint16_t segment, uint16_t offset, uint8_t value) {
+  Charge(settings_.period.memory_access_ns);
+  memory_->WriteFar8(segment, offset, value);
+  ServiceBoundary();
+}
+
+void Machine::WriteFar16(uint16_t segment, uint16_t offset, uint16_t value) {
+  Charge(settings_.period.memory_access_ns);
+  memory_->WriteFar8(segment, offset, LowByte(value));
+  memory_->WriteFar8(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
+  ServiceBoundary();
+}
+
+// ---- The rest of the interface ---------------------------------------------
+
+void Machine::InterruptsOff() { interrupts_enabled_ = false; }
+
+void Machine::InterruptsOn() {
+  interrupts_enabled_ = true;
+  ServiceBoundary();  // what was held back comes in now
+}
+
+FarPointer Machine::AddressOf(void* buffer, uint16_t size) { return memory_->Register(buffer, size); }
+
+void Machine::ExitProgram(uint8_t code) { throw ProgramEnded{code, ""}; }
+
+void Machine::EndRun(uint8_t code, const std::string& reason) { throw ProgramEnded{code, reason}; }
+
+void SetCurrentMachine(Machine* machine) { current_machine = machine; }
+
+Machine* CurrentMachine() { return current_machine; }
+
+int RunProgram(Machine& machine, void (*program)(uint16_t prefix_segment), std::string* reason) {
+  struct Restore {
+    Machine* previous;
+    ~Restore() { SetCurrentMachine(previous); }
+  } restore{CurrentMachine()};
+  SetCurrentMachine(&machine);
+  if (reason != nullptr) reason->clear();
+  try {
+    machine.ServiceBoundary();  // keys due at tick 0 are there from the start
+    program(machine.prefix_segment());
+  } catch (const ProgramEnded& ended) {
+    if (reason != nullptr) *reason = ended.reason;
+    return ended.code;
+  }
+  return 0;  // the entry returned: a program that falls off its end exits 0
+}
+
+}  // namespace pcsim

@@ -1,0 +1,117 @@
+// The one clock: DOS time of day from the tick count, the midnight
+// roll-over, and the idle jump of a program spinning on the time of day.
+#include "machine_fixture.h"
+#include "platform/pcsim/bios_data.h"
+#include "platform/pcsim/clock.h"
+#include "platform/pcsim/memory.h"
+
+namespace pcsim::testing {
+namespace {
+
+struct TicksToTime {
+  uint32_t ticks;
+  Clock::TimeOfDay time;
+};
+
+constexpr TicksToTime kTicksToTime[] = {
+    {0, {0, 0, 0, 0}},
+    {1, {0, 0, 0, 5}},
+    {2, {0, 0, 0, 10}},
+    {3, {0, 0, 0, 16}},  // a step of 6
+    {18, {0, 0, 0, 98}},
+    {19, {0, 0, 1, 4}},
+    {0x10007, {0, 59, 59, 98}},  // the hour is not a whole number of ticks
+    {0x10008, {1, 0, 0, 3}},
+    {kTicksPerDay / 2, {11, 59, 59, 99}},
+    {kTicksPerDay / 2 + 1, {12, 0, 0, 5}},
+    {kTicksPerDay - 1, {23, 59, 59, 94}},
+};
+
+TEST(ClockTime, HundredthsFollowTheTickCountAsDosComputesThem) {
+  for (const TicksToTime& c : kTicksToTime) {
+    EXPECT_EQ(Clock::TimeFromTicks(c.ticks), c.time) << "ticks " << c.ticks;
+  }
+}
+
+TEST(ClockTime, HundredthsAdvanceInStepsOfFiveOrSix) {
+  uint32_t previous = 0;
+  for (uint32_t tick = 1; tick < 2000; ++tick) {
+    const Clock::TimeOfDay t = Clock::TimeFromTicks(tick);
+    const uint32_t hundredths = ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths;
+    const uint32_t step = hundredths - previous;
+    ASSERT_TRUE(step == 5 || step == 6) << "tick " << tick << " step " << step;
+    previous = hundredths;
+  }
+}
+
+TEST(ClockTicks, MidnightRollsTheCountOverAndSetsTheFlag) {
+  Memory memory;
+  Clock clock(memory, kTicksPerDay - 2, false);
+  clock.Advance(kClocksPerTick);
+  clock.DeliverTicks();
+  EXPECT_EQ(clock.ticks_today(), kTicksPerDay - 1);
+  EXPECT_EQ(memory.Byte(bda::At(bda::kMidnightFlag)), 0);
+  clock.Advance(kClocksPerTick);
+  clock.DeliverTicks();
+  EXPECT_EQ(clock.ticks_today(), 0u);
+  EXPECT_EQ(memory.Byte(bda::At(bda::kMidnightFlag)), 1);
+  EXPECT_EQ(clock.ticks_since_start(), 2u);
+}
+
+TEST(ClockTicks, CostsAddUpExactlyInTimerClocks) {
+  Memory memory;
+  Clock clock(memory, 0, false);
+  for (int i = 0; i < 1000; ++i) clock.AdvanceNs(1000);  // 1 ms in 1 us steps
+  EXPECT_EQ(clock.clocks(), 1193u);
+  EXPECT_EQ(clock.microseconds(), 999u);  // 1193 clocks are 999.8 us
+}
+
+// A poll of the time of day as INT 21h AH=2Ch makes it: one access.
+class IdleJump : public MachineTest {
+ protected:
+  Clock::TimeOfDay Poll() {
+    m().clock().NoteAccess();
+    return m().clock().PollTimeOfDay();
+  }
+};
+
+TEST_F(IdleJump, FirstPollOfAPauseDoesNotJumpTheSecondDoes) {
+  Clock& clock = m().clock();
+  const uint64_t start_tick = clock.ticks_since_start();
+  const Clock::TimeOfDay t0 = Poll();
+  EXPECT_EQ(clock.ticks_since_start(), start_tick);
+  const Clock::TimeOfDay t1 = Poll();
+  EXPECT_EQ(clock.ticks_since_start(), start_tick + 1);
+  EXPECT_EQ(clock.clocks(), (start_tick + 1) * kClocksPerTick);  // exactly at the tick
+  EXPECT_NE(t0, t1);
+  EXPECT_EQ(t1, Clock::TimeFromTicks(kTicksPerDay / 2 + 1));
+}
+
+TEST_F(IdleJump, AnotherAccessBetweenTwoPollsPreventsTheJump) {
+  Clock& clock = m().clock();
+  Poll();
+  machine::InPort8(0x61);
+  Poll();
+  EXPECT_EQ(clock.ticks_since_start(), 0u);
+  Poll();
+  EXPECT_EQ(clock.ticks_since_start(), 1u);
+}
+
+TEST_F(IdleJump, PollsThatSeeTheClockMoveDoNotJump) {
+  Clock& clock = m().clock();
+  Poll();
+  clock.Advance(kClocksPerTick);  // the tick comes by itself
+  const Clock::TimeOfDay t = Poll();
+  EXPECT_EQ(clock.clocks(), kClocksPerTick);
+  EXPECT_EQ(t, Clock::TimeFromTicks(kTicksPerDay / 2 + 1));
+}
+
+TEST_F(IdleJump, MemoryReadsBetweenPollsDoNotCount) {
+  Poll();
+  machine::ReadFar16(0x40, 0x6C);
+  Poll();
+  EXPECT_EQ(m().clock().ticks_since_start(), 1u);
+}
+
+}  // namespace
+}  // namespace pcsim::testing

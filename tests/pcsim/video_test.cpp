@@ -1,0 +1,198 @@
+// The video BIOS and the VGA registers: mode set, CRT controller rows and
+// write protection, cursor, scrolling, teletype and its bell, adapters.
+#include <array>
+
+#include "machine_fixture.h"
+#include "platform/pcsim/bios_data.h"
+#include "platform/pcsim/clock.h"
+#include "platform/pcsim/memory.h"
+#include "platform/pcsim/speaker.h"
+#include "platform/pcsim/video.h"
+
+namespace pcsim::testing {
+namespace {
+
+constexpr std::array<uint16_t, 8> kThirtyRowTimings = {0x0C11, 0x0D06, 0x3E07, 0xEA10,
+                                                       0x8C11, 0xDF12, 0xE715, 0x0616};
+
+class VideoTest : public MachineTest {
+ protected:
+  Video& video() { return m().video(); }
+  Memory& memory() { return m().memory(); }
+  void WriteThirtyRows() {
+    for (uint16_t word : kThirtyRowTimings) machine::OutPort16(0x3D4, word);
+  }
+  void PutText(const char* text) {
+    for (; *text != 0; ++text) Bios(0x10, static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(*text)));
+  }
+  uint16_t Cell(uint8_t row, uint8_t col) {
+    return memory().Word(Linear(kTextVideoSegment, static_cast<uint16_t>((row * 80 + col) * 2)));
+  }
+};
+
+TEST_F(VideoTest, PowerOnIsMode3AsAVgaBiosLeavesIt) {
+  EXPECT_EQ(video().mode(), 3);
+  EXPECT_EQ(video().rows_shown(), 25);
+  EXPECT_EQ(memory().Word(bda::At(bda::kColumns)), 80);
+  EXPECT_EQ(memory().Word(bda::At(bda::kPageSize)), 0x1000);
+  EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0607);
+  EXPECT_EQ(memory().Word(bda::At(bda::kCrtcBase)), 0x3D4);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kRowsMinus1)), 24);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kCharHeight)), 16);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kVideoControl)), 0x60);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kVideoSwitches)), 0xF9);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kVgaFlags)), 0x51);
+  EXPECT_EQ(machine::InPort8(0x3CC), 0x67);
+  EXPECT_EQ(Cell(0, 0), 0x0720);
+  EXPECT_EQ(Cell(29, 79), 0x0720);
+}
+
+TEST_F(VideoTest, ThirtyRowTimingsShowThirtyRows) {
+  WriteThirtyRows();
+  EXPECT_EQ(video().rows_shown(), 30);
+  EXPECT_EQ(video().crtc_register(0x06), 0x0D);  // written while unprotected
+  EXPECT_EQ(video().crtc_register(0x07), 0x3E);
+  EXPECT_EQ(video().crtc_register(0x11), 0x8C);
+}
+
+TEST_F(VideoTest, ProtectedRegistersIgnoreWritesButTheLineCompareBit) {
+  // Mode 3 leaves register 11h with bit 7 set: 0-7 are protected.
+  machine::OutPort16(0x3D4, 0x0D06);
+  machine::OutPort16(0x3D4, 0x3E07);
+  EXPECT_EQ(video().crtc_register(0x06), 0xBF);
+  EXPECT_EQ(video().crtc_register(0x07), 0x1F);  // only bit 4 taken, and 3Eh has it clear
+  machine::OutPort16(0x3D4, 0xDF12);  // 12h is not protected
+  EXPECT_EQ(video().crtc_register(0x12), 0xDF);
+  EXPECT_EQ(video().rows_shown(), 30);  // 1DFh: bit 8 from the old overflow
+}
+
+TEST_F(VideoTest, ModeSetResetsTimingMiscOutputAndBiosData) {
+  WriteThirtyRows();
+  machine::OutPort8(0x3C2, 0xE7);
+  machine::WriteFar16(0x40, 0x4C, 0x2000);
+  machine::WriteFar8(0x40, 0x84, 29);
+  Bios(0x10, 0x0200, 0, 0, 0x0510);
+  Bios(0x10, 0x0100, 0, 0x0007);
+  PutText("x");
+  Bios(0x10, 0x0003);
+  EXPECT_EQ(video().rows_shown(), 25);
+  EXPECT_EQ(video().misc_output(), 0x67);
+  EXPECT_EQ(memory().Word(bda::At(bda::kPageSize)), 0x1000);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kRowsMinus1)), 24);
+  EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0607);
+  EXPECT_EQ(video().cursor_row(), 0);
+  EXPECT_EQ(video().cursor_col(), 0);
+  EXPECT_EQ(Cell(5, 16), 0x0720);
+}
+
+TEST_F(VideoTest, Mode7IsMonochromeAtB000) {
+  Bios(0x10, 0x0007);
+  EXPECT_EQ(video().mode(), 7);
+  EXPECT_EQ(memory().Word(bda::At(bda::kCrtcBase)), 0x3B4);
+  EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0B0C);
+  PutText("M");
+  EXPECT_EQ(memory().Byte(Linear(kMonoVideoSegment, 0)), 'M');
+  EXPECT_EQ(video().CharAt(0, 0), 'M');
+  const ServiceRegisters info = Bios(0x10, 0x0F00);
+  EXPECT_EQ(info.ax, 0x5007);
+}
+
+TEST_F(VideoTest, CursorPositionAndShapeRoundTrip) {
+  Bios(0x10, 0x0100, 0, 0x2020);
+  EXPECT_TRUE(video().cursor_hidden());
+  Bios(0x10, 0x0100, 0, 0x0007);
+  EXPECT_FALSE(video().cursor_hidden());
+  Bios(0x10, 0x0200, 0, 0, 0x0C22);
+  const ServiceRegisters where = Bios(0x10, 0x0300);
+  EXPECT_EQ(where.dx, 0x0C22);
+  EXPECT_EQ(where.cx, 0x0007);
+  EXPECT_EQ(video().cursor_row(), 12);
+  EXPECT_EQ(video().cursor_col(), 0x22);
+}
+
+TEST_F(VideoTest, TeletypeMovesWrapsAndScrollsAtTheBiosRowCount) {
+  Bios(0x10, 0x0920, 0x001E, 2000);  // yellow on blue everywhere
+  PutText("ab\bc\rd");
+  EXPECT_EQ(Cell(0, 0), 0x1E64);  // 'd' over 'a', attribute kept
+  EXPECT_EQ(Cell(0, 1), 0x1E63);
+  EXPECT_EQ(video().cursor_col(), 1);
+  Bios(0x10, 0x0200, 0, 0, 0x184F);  // row 24, column 79
+  PutText("z");                      // wraps: the screen scrolls up
+  EXPECT_EQ(Cell(23, 79), 0x1E7A);
+  EXPECT_EQ(Cell(0, 0), 0x1E20);     // row 0 ("dc") went out at the top
+  EXPECT_EQ(Cell(24, 0), 0x1E20);
+  EXPECT_EQ(video().cursor_row(), 24);
+  EXPECT_EQ(video().cursor_col(), 0);
+  // With 30 rows in the BIOS data area, a line feed in row 24 moves down.
+  machine::WriteFar8(0x40, 0x84, 29);
+  PutText("\n");
+  EXPECT_EQ(video().cursor_row(), 25);
+}
+
+TEST_F(VideoTest, BackspaceStopsAtColumnZero) {
+  PutText("\b\b");
+  EXPECT_EQ(video().cursor_col(), 0);
+}
+
+TEST_F(VideoTest, BellBeepsOnTheSpeakerAndLeavesItOff) {
+  const uint64_t before = m().clock().clocks();
+  PutText("\a");
+  const auto& events = m().speaker().events();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0].port, 0x43);
+  EXPECT_EQ(events[0].value, 0xB6);
+  EXPECT_EQ(events[1].value | (events[2].value << 8), 1331);  // 896 Hz
+  EXPECT_EQ(events[3].port, 0x61);
+  EXPECT_EQ(events[3].value & 3, 3);
+  EXPECT_EQ(events[4].value & 3, 0);
+  EXPECT_GT(events[4].clocks - events[3].clocks, kTimerHz / 10);
+  EXPECT_GE(m().clock().clocks() - before, events[4].clocks - events[3].clocks);
+  EXPECT_EQ(video().cursor_col(), 0);
+  EXPECT_EQ(Cell(0, 0), 0x0720);
+}
+
+TEST_F(VideoTest, ScrollWindowUpAndDown) {
+  for (uint8_t row = 0; row < 5; ++row) {
+    Bios(0x10, 0x0200, 0, 0, static_cast<uint16_t>(row << 8));
+    Bios(0x10, static_cast<uint16_t>(0x0A00 | ('0' + row)), 0, 3);
+  }
+  Bios(0x10, 0x0602, 0x7000, 0x0001, 0x0402);  // rows 0-4, columns 1-2, up 2
+  EXPECT_EQ(Cell(0, 1) & 0xFF, '2');
+  EXPECT_EQ(Cell(0, 0) & 0xFF, '0');  // outside the window
+  EXPECT_EQ(Cell(3, 1), 0x7020);
+  Bios(0x10, 0x0701, 0x1F00, 0x0000, 0x0400);  // column 0, down 1
+  EXPECT_EQ(Cell(0, 0), 0x1F20);
+  EXPECT_EQ(Cell(1, 0) & 0xFF, '0');
+  Bios(0x10, 0x0600, 0x4F00, 0x0000, 0x184F);  // AL=0 clears the screen
+  EXPECT_EQ(Cell(1, 0), 0x4F20);
+}
+
+TEST_F(VideoTest, WriteCharAndAttributeDoesNotMoveTheCursor) {
+  Bios(0x10, 0x0941, 0x004E, 3);
+  EXPECT_EQ(Cell(0, 2), 0x4E41);
+  EXPECT_EQ(Cell(0, 3), 0x0720);
+  EXPECT_EQ(video().cursor_col(), 0);
+  EXPECT_EQ(Bios(0x10, 0x0800).ax, 0x4E41);
+}
+
+TEST_F(VideoTest, VgaAnswersDisplayCombinationAndAlternateSelect) {
+  const ServiceRegisters dcc = Bios(0x10, 0x1A00);
+  EXPECT_EQ(LowByte(dcc.ax), 0x1A);
+  EXPECT_EQ(dcc.bx, 0x0008);
+  EXPECT_EQ(LowByte(Bios(0x10, 0x1200, 0x0020).ax), 0x12);
+  const ServiceRegisters ega_info = Bios(0x10, 0x1200, 0x0010, 0xFFFF);
+  EXPECT_EQ(ega_info.bx, 0x0003);
+  EXPECT_EQ(ega_info.cx, 0x0000);
+}
+
+TEST_F(VideoTest, EgaHasNoDisplayCombination) {
+  MachineSettings ega;
+  ega.adapter = Adapter::Ega;
+  Start(ega);
+  const ServiceRegisters dcc = Bios(0x10, 0x1A00, 0x1234);
+  EXPECT_EQ(dcc.ax, 0x1A00);
+  EXPECT_EQ(dcc.bx, 0x1234);
+}
+
+}  // namespace
+}  // namespace pcsim::testing
