@@ -1,0 +1,86 @@
+#include "host/audio_output.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace host {
+namespace {
+
+// How far the queue runs ahead of the device: enough to bridge the gaps
+// between two feeds of a busy machine, little enough to stay with the text.
+constexpr uint32_t kLeadMs = 40;
+// A queue this long means the machine ran ahead: drop it and catch up.
+constexpr uint32_t kMaxQueuedMs = 300;
+
+}  // namespace
+
+AudioOutput::~AudioOutput() { Close(); }
+
+bool AudioOutput::Open(uint32_t sample_rate_hz, std::string& notice) {
+  // The launcher handles the signals itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    notice = std::string("no sound: ") + SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
+    notice = "no sound: no sound device";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(sample_rate_hz);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = nullptr;  // queued, not pulled
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    notice = std::string("no sound: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  sample_rate_hz_ = sample_rate_hz;
+  return true;
+}
+
+uint32_t AudioOutput::QueuedMs() const {
+  const uint32_t bytes = SDL_GetQueuedAudioSize(device_);
+  return static_cast<uint32_t>(uint64_t{bytes} / 2 * 1000 / sample_rate_hz_);
+}
+
+void AudioOutput::Queue(const std::vector<int16_t>& samples) {
+  if (device_ == 0 || samples.empty()) return;
+  const uint32_t queued_ms = QueuedMs();
+  if (queued_ms > kMaxQueuedMs) SDL_ClearQueuedAudio(device_);
+  if (queued_ms < kLeadMs / 4) {
+    // Run dry (the start, or the machine fell behind): lead with silence.
+    const std::vector<int16_t> lead(sample_rate_hz_ * (kLeadMs - queued_ms) / 1000, 0);
+    SDL_QueueAudio(device_, lead.data(), static_cast<uint32_t>(lead.size() * 2));
+  }
+  SDL_QueueAudio(device_, samples.data(), static_cast<uint32_t>(samples.size() * 2));
+  if (!started_) {
+    SDL_PauseAudioDevice(device_, 0);
+    started_ = true;
+  }
+}
+
+void AudioOutput::Drain(uint32_t max_ms) {
+  if (device_ == 0) return;
+  for (uint32_t waited = 0; waited < max_ms && SDL_GetQueuedAudioSize(device_) > 0; waited += 10) {
+    SDL_Delay(10);
+  }
+  Close();
+}
+
+void AudioOutput::Close() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace host

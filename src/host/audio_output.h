@@ -1,0 +1,41 @@
+// Live sound: the rendered speaker played through the sound card (SDL2's
+// audio queue). Samples are queued as simulated time advances, which in a
+// live run follows the wall clock, with a small lead so the device never
+// runs dry between two feeds; the sound then lags the screen by that lead
+// and no more.
+//
+// Without a sound device (SDL cannot start its audio, or only its dummy
+// driver is there) the run is silent and says so once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class AudioOutput {
+ public:
+  AudioOutput() = default;
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // False, and `notice` says why, when there is no device to play on.
+  bool Open(uint32_t sample_rate_hz, std::string& notice);
+  bool is_open() const { return device_ != 0; }
+
+  void Queue(const std::vector<int16_t>& samples);
+  // Lets the queued sound play out (at most `max_ms`), then closes.
+  void Drain(uint32_t max_ms);
+  void Close();
+
+ private:
+  uint32_t QueuedMs() const;
+
+  uint32_t device_ = 0;
+  uint32_t sample_rate_hz_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace host

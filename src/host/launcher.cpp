@@ -1,0 +1,126 @@
+#include "host/launcher.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "host/audio_output.h"
+#include "host/launcher_options.h"
+#include "host/live_front_end.h"
+#include "host/screen_json.h"
+#include "host/speaker_feed.h"
+#include "host/terminal_session.h"
+#include "host/trace_writer.h"
+#include "host/wav_writer.h"
+#include "platform/pcsim/keyboard.h"
+#include "platform/pcsim/machine.h"
+#include "program/program.h"
+
+namespace host {
+namespace {
+
+constexpr int kUsageError = 2;
+
+int Fail(const std::string& message, int code) {
+  std::fprintf(stderr, "tickwave: %s\n", message.c_str());
+  return code;
+}
+
+std::string WorkingDirectory() {
+  std::vector<char> buffer(4096);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  return buffer.data();
+}
+
+// Removes an observer when the run ends, however it ends.
+class ObserverScope {
+ public:
+  ObserverScope(pcsim::Machine& machine, pcsim::MachineObserver* observer)
+      : machine_(machine), observer_(observer) {
+    if (observer_ != nullptr) machine_.AddObserver(observer_);
+  }
+  ~ObserverScope() {
+    if (observer_ != nullptr) machine_.RemoveObserver(observer_);
+  }
+  ObserverScope(const ObserverScope&) = delete;
+  ObserverScope& operator=(const ObserverScope&) = delete;
+
+ private:
+  pcsim::Machine& machine_;
+  pcsim::MachineObserver* observer_;
+};
+
+}  // namespace
+
+int RunLauncher(const std::vector<std::string>& arguments) {
+  const std::string cwd = WorkingDirectory();
+  ParseResult parsed = ParseLauncherArguments(arguments, cwd);
+  if (!parsed.options) return Fail(parsed.error, kUsageError);
+  const LauncherOptions& options = *parsed.options;
+  if (options.show_usage) {
+    std::fputs(LauncherUsage(), stdout);
+    return 0;
+  }
+  MachineSetup setup = MakeMachineSettings(options, cwd);
+  if (!setup.settings) return Fail(setup.error, kUsageError);
+
+  // The recordings, before anything runs: a bad path is a usage error.
+  std::string error;
+  TraceWriter trace;
+  if (!options.trace_path.empty() && !trace.Open(options.trace_path, error)) {
+    return Fail(error, kUsageError);
+  }
+  WavWriter wav;
+  if (!options.wav_path.empty() && !wav.Open(options.wav_path, kAudioSampleRateHz, error)) {
+    return Fail(error, kUsageError);
+  }
+
+  pcsim::Machine machine(*setup.settings);
+  machine.keyboard().Script(options.keys);
+  machine.keyboard().set_host_input(!options.headless);
+
+  std::optional<ScreensWriter> screens;
+  if (!options.screens_dir.empty()) {
+    screens.emplace(machine, options.screens_dir);
+    if (!screens->Prepare(error)) return Fail(error, kUsageError);
+  }
+
+  AudioOutput audio;
+  TerminalSession terminal;
+  std::optional<LiveFrontEnd> live;
+  if (!options.headless) {
+    if (options.audio) {
+      std::string notice;
+      if (!audio.Open(kAudioSampleRateHz, notice)) std::fprintf(stderr, "tickwave: %s\n", notice.c_str());
+    }
+    if (!terminal.Open(error)) return Fail(error, 1);
+    live.emplace(machine, terminal);
+  }
+  SpeakerFeed speaker(machine, &wav, &audio);
+
+  int code = 0;
+  std::string reason;
+  {
+    ObserverScope trace_scope(machine, options.trace_path.empty() ? nullptr : &trace);
+    ObserverScope screens_scope(machine, screens ? &*screens : nullptr);
+    ObserverScope speaker_scope(machine, &speaker);
+    ObserverScope live_scope(machine, live ? &*live : nullptr);
+    pcsim::SetCurrentMachine(&machine);
+    code = pcsim::RunProgram(machine, ProgramStart, &reason);
+    pcsim::SetCurrentMachine(nullptr);
+    speaker.Pump();
+    if (screens) screens->WriteFinal();
+  }
+  if (live) live->Finish();
+  audio.Drain(500);
+
+  if (!trace.Close()) code = Fail("could not write all of the trace to " + options.trace_path, 1);
+  if (!wav.Close()) code = Fail("could not write all of the sound to " + options.wav_path, 1);
+  if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
+  if (!reason.empty()) std::fprintf(stderr, "tickwave: %s\n", reason.c_str());
+  return code;
+}
+
+}  // namespace host

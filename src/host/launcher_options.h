@@ -1,0 +1,76 @@
+// The launcher's command line: `tickwave [HOST OPTIONS] [--] FILE [SPEED]`.
+//
+// Host options are the simulated machine's, never the program's. The first
+// argument that does not begin with `--`, and everything after `--`, form
+// the DOS command tail, built the way a DOS user would have typed it: `/`
+// becomes `\`, an argument holding a space is quoted, an absolute host path
+// gets the drive letter of the host root, and a space comes before the
+// first parameter, as COMMAND.COM leaves it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"  // before keyboard.h, which names ServiceRegisters
+#include "platform/pcsim/keyboard.h"
+#include "platform/pcsim/settings.h"
+
+namespace host {
+
+// The longest command tail the PSP holds (its length byte and CR aside).
+constexpr size_t kMaxCommandTail = 127;
+
+struct LauncherOptions {
+  bool show_usage = false;  // --help
+  bool headless = false;
+  bool audio = true;        // --audio=off clears it
+  std::string keys_list;    // --keys, as given
+  std::vector<pcsim::ScriptedKey> keys;
+  std::string screens_dir;  // --screens
+  std::string wav_path;     // --wav
+  std::string trace_path;   // --trace
+  std::optional<std::string> tail_override;  // --tail
+  std::vector<pcsim::DriveMapping> drives;   // --drive, in the order given
+  pcsim::Adapter adapter = pcsim::Adapter::Vga;
+  pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
+  std::vector<std::string> program_arguments;  // FILE [SPEED] ...
+};
+
+struct ParseResult {
+  std::optional<LauncherOptions> options;  // empty: error
+  std::string error;                       // one line, without "tickwave: "
+};
+
+// Parses argv[1..]. `cwd` makes relative --drive directories absolute.
+ParseResult ParseLauncherArguments(const std::vector<std::string>& arguments,
+                                   const std::string& cwd);
+
+// One program argument as the DOS command line spells it. `is_path`: the
+// argument names a file, so an absolute host path is given the drive
+// letter `root_drive` of the host root (0: none maps the root).
+std::string DosArgument(const std::string& host_argument, bool is_path, char root_drive);
+
+// The command tail of the program arguments: " ARG1 ARG2", empty for none.
+std::string BuildCommandTail(const std::vector<std::string>& program_arguments,
+                             char root_drive);
+
+// The host working directory as a DOS current directory of the host root
+// drive: its components joined by `\`, no leading `\` ("" for /).
+std::string DosCurrentDirectory(const std::string& host_cwd);
+
+struct MachineSetup {
+  std::optional<pcsim::MachineSettings> settings;
+  std::string error;
+};
+
+// The machine settings of a run: drives (C: the host root with the host
+// working directory current, unless --drive maps C:), host, adapter,
+// command tail (at most 127 characters), real time unless headless.
+MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);
+
+// The launcher's own usage text (--help).
+const char* LauncherUsage();
+
+}  // namespace host

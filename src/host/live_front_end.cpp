@@ -1,0 +1,86 @@
+#include "host/live_front_end.h"
+
+#include "host/screen_image.h"
+#include "host/terminal_session.h"
+#include "platform/pcsim/keyboard.h"
+#include "platform/pcsim/video.h"
+
+namespace host {
+namespace {
+
+// How often the terminal is drawn and read: 100 times a second.
+constexpr auto kUpdateInterval = std::chrono::milliseconds(10);
+
+}  // namespace
+
+std::string TooSmallMessage(int screen_rows, int terminal_rows, int terminal_columns) {
+  // Short lines: autowrap is off, and the terminal may be narrow.
+  return "The screen is 80x" + std::to_string(screen_rows) + ";\r\nthis terminal is " +
+         std::to_string(terminal_columns) + "x" + std::to_string(terminal_rows) +
+         ".\r\nMake it larger\r\nto see it.\r\n(ESC ends.)";
+}
+
+LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
+    : machine_(machine), terminal_(terminal), start_(std::chrono::steady_clock::now()) {
+  terminal_.Size(terminal_rows_, terminal_columns_);
+  renderer_.set_terminal_rows(terminal_rows_);
+}
+
+void LiveFrontEnd::OnIdle() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_update_ < kUpdateInterval) return;
+  last_update_ = now;
+  Update();
+}
+
+void LiveFrontEnd::OnKeyWait() { Update(); }
+
+void LiveFrontEnd::Update() {
+  ReadKeys();
+  Draw();
+}
+
+void LiveFrontEnd::ReadKeys() {
+  uint8_t buffer[64];
+  const auto now_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start_)
+                                                .count());
+  for (;;) {
+    const size_t count = terminal_.Read(buffer, sizeof buffer);
+    for (size_t i = 0; i < count; ++i) decoder_.Feed(buffer[i], now_ms);
+    if (count < sizeof buffer) break;
+  }
+  for (PcKey key : decoder_.Take(now_ms)) machine_.keyboard().PushHostKey(key);
+}
+
+void LiveFrontEnd::Draw() {
+  if (TerminalSession::TakeResized()) {
+    terminal_.Size(terminal_rows_, terminal_columns_);
+    renderer_.set_terminal_rows(terminal_rows_);
+    renderer_.Invalidate();
+    message_shown_ = false;
+  }
+  const ScreenImage screen = CaptureScreen(machine_.video());
+  output_.clear();
+  if (terminal_rows_ < screen.rows || terminal_columns_ < kScreenColumns) {
+    if (!message_shown_) {
+      output_ = "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" +
+                TooSmallMessage(screen.rows, terminal_rows_, terminal_columns_);
+      message_shown_ = true;
+      renderer_.Invalidate();
+    }
+  } else {
+    message_shown_ = false;
+    renderer_.Render(screen, output_);
+  }
+  if (!output_.empty()) terminal_.Write(output_);
+}
+
+void LiveFrontEnd::Finish() {
+  Draw();
+  terminal_.Restore();
+  // As DOS leaves it: the rows down to the cursor stay on the terminal.
+  terminal_.Write(FinalScreenText(CaptureScreen(machine_.video())));
+}
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// The live run in a terminal: every few milliseconds of wall-clock time it
+// draws the screen's changes, reads the keys typed and hands them to the
+// machine's keyboard. A terminal too small for the screen gets a message
+// instead, until it is made larger.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "host/key_decoder.h"
+#include "host/terminal_renderer.h"
+#include "platform/pcsim/machine.h"
+
+namespace host {
+
+class TerminalSession;
+
+class LiveFrontEnd : public pcsim::MachineObserver {
+ public:
+  LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal);
+
+  void OnIdle() override;
+  void OnKeyWait() override;
+  // The run is over: the last picture, the terminal restored, and the
+  // screen's rows down to the cursor written to the normal terminal.
+  void Finish();
+
+ private:
+  void Update();
+  void ReadKeys();
+  void Draw();
+
+  pcsim::Machine& machine_;
+  TerminalSession& terminal_;
+  KeyDecoder decoder_;
+  TerminalRenderer renderer_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_update_{};
+  int terminal_rows_ = 0;
+  int terminal_columns_ = 0;
+  bool message_shown_ = false;
+  std::string output_;
+};
+
+// The message for a terminal smaller than the screen.
+std::string TooSmallMessage(int screen_rows, int terminal_rows, int terminal_columns);
+
+}  // namespace host

@@ -1,0 +1,49 @@
+// A picture of the text screen as the display shows it: the rows the CRT
+// controller shows, 80 columns of character and attribute, and the cursor.
+// The terminal renderer and the screen writer work from it, not from the
+// machine, so that both can be tested on a made-up screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pcsim {
+class Video;
+}
+
+namespace host {
+
+constexpr uint8_t kScreenColumns = 80;
+constexpr uint8_t kMaxScreenRows = 50;
+
+enum class CursorShape : uint8_t { Hidden, Underline, Block };
+
+struct ScreenCell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+  bool operator==(const ScreenCell&) const = default;
+};
+
+struct ScreenImage {
+  uint8_t mode = 3;
+  uint8_t rows = 25;
+  uint8_t cursor_row = 0;
+  uint8_t cursor_col = 0;
+  uint8_t cursor_start = 6;  // scan lines as the CRT controller holds them
+  uint8_t cursor_end = 7;
+  bool cursor_hidden = false;
+  std::array<ScreenCell, kScreenColumns * kMaxScreenRows> cells{};
+
+  ScreenCell& At(uint8_t row, uint8_t col) { return cells[row * kScreenColumns + col]; }
+  const ScreenCell& At(uint8_t row, uint8_t col) const {
+    return cells[row * kScreenColumns + col];
+  }
+};
+
+// A cursor of three scan lines or fewer is an underline, a taller one a
+// block; a hidden one, or one whose start lies below its end, is not shown.
+CursorShape ShapeOf(const ScreenImage& screen);
+
+ScreenImage CaptureScreen(const pcsim::Video& video);
+
+}  // namespace host

@@ -1,0 +1,40 @@
+#include "host/speaker_feed.h"
+
+#include "host/audio_output.h"
+#include "host/wav_writer.h"
+#include "platform/pcsim/clock.h"
+#include "platform/pcsim/speaker.h"
+
+namespace host {
+namespace {
+
+// About 5 ms of simulated time between two pumps.
+constexpr uint64_t kPumpClocks = pcsim::kTimerHz / 200;
+
+}  // namespace
+
+SpeakerFeed::SpeakerFeed(pcsim::Machine& machine, WavWriter* wav, AudioOutput* audio)
+    : machine_(machine), wav_(wav), audio_(audio) {}
+
+void SpeakerFeed::OnIdle() {
+  if (machine_.clock().clocks() - last_pump_clocks_ >= kPumpClocks) Pump();
+}
+
+void SpeakerFeed::Pump() {
+  const uint64_t now = machine_.clock().clocks();
+  last_pump_clocks_ = now;
+  pcsim::Speaker& speaker = machine_.speaker();
+  const bool rendering = (wav_ != nullptr && wav_->is_open()) ||
+                         (audio_ != nullptr && audio_->is_open());
+  if (rendering) {
+    for (const pcsim::SpeakerEvent& event : speaker.events()) renderer_.Add(event);
+    samples_.clear();
+    renderer_.RenderUntil(now, samples_);
+    if (wav_ != nullptr) wav_->Write(samples_);
+    if (audio_ != nullptr) audio_->Queue(samples_);
+  }
+  // Every event so far is taken: all are stamped at or before now.
+  speaker.DiscardBefore(now + 1);
+}
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// Takes the speaker's events from the machine as the run goes, renders
+// them, and hands the samples to the WAV file and the live sound, if any.
+// It drops the events it has taken in every case, so that a long run does
+// not hold them all.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/speaker_renderer.h"
+#include "platform/pcsim/machine.h"
+
+namespace host {
+
+class AudioOutput;
+class WavWriter;
+
+class SpeakerFeed : public pcsim::MachineObserver {
+ public:
+  SpeakerFeed(pcsim::Machine& machine, WavWriter* wav, AudioOutput* audio);
+
+  // Every few milliseconds of simulated time.
+  void OnIdle() override;
+  // Takes every event and renders up to the machine's time now.
+  void Pump();
+
+ private:
+  pcsim::Machine& machine_;
+  WavWriter* wav_;
+  AudioOutput* audio_;
+  SpeakerRenderer renderer_;
+  std::vector<int16_t> samples_;
+  uint64_t last_pump_clocks_ = 0;
+};
+
+}  // namespace host

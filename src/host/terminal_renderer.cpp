@@ -1,0 +1,228 @@
+#include "host/terminal_renderer.h"
+
+#include "host/cp437.h"
+
+namespace host {
+namespace {
+
+bool IsBlank(uint8_t character) {
+  return character == 0x00 || character == 0x20 || character == 0xFF;
+}
+
+// Cells that must change before a full-width erase pays for itself.
+constexpr int kMinEraseRun = 6;
+// A gap this small on the same row is written over instead of jumped.
+constexpr int kMaxGapRewrite = 3;
+
+void AppendNumber(int value, std::string& out) { out += std::to_string(value); }
+
+}  // namespace
+
+std::string SgrOf(uint8_t attribute) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  std::string sgr = "0;";
+  sgr += std::to_string((fg < 8 ? 30 : 90) + kPcToAnsiColour[fg & 7]);
+  sgr += ';';
+  sgr += std::to_string(40 + kPcToAnsiColour[bg]);
+  if (attribute & 0x80) sgr += ";5";
+  return sgr;
+}
+
+void TerminalRenderer::Invalidate() { valid_ = false; }
+
+void TerminalRenderer::SetAttribute(uint8_t attribute, std::string& out) {
+  if (attribute_ == attribute) return;
+  if (attribute_ < 0) {
+    out += "\x1b[" + SgrOf(attribute) + "m";
+  } else {
+    // Only the parts that change.
+    const int fg = attribute & 0x0F, old_fg = attribute_ & 0x0F;
+    const int bg = (attribute >> 4) & 7, old_bg = (attribute_ >> 4) & 7;
+    const bool blink = attribute & 0x80, old_blink = attribute_ & 0x80;
+    std::string params;
+    auto add = [&params](int code) {
+      if (!params.empty()) params += ';';
+      params += std::to_string(code);
+    };
+    if (fg != old_fg) add((fg < 8 ? 30 : 90) + kPcToAnsiColour[fg & 7]);
+    if (bg != old_bg) add(40 + kPcToAnsiColour[bg]);
+    if (blink != old_blink) add(blink ? 5 : 25);
+    out += "\x1b[" + params + "m";
+  }
+  attribute_ = attribute;
+}
+
+void TerminalRenderer::MoveTo(int row, int col, const ScreenImage& screen, std::string& out) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  if (row == cursor_row_ && cursor_col_ >= 0 && col > cursor_col_ &&
+      col - cursor_col_ <= kMaxGapRewrite) {
+    // Write the unchanged cells between again if they need no colour change.
+    bool same_colour = true;
+    for (int c = cursor_col_; c < col; ++c) {
+      if (screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c)).attribute != attribute_ ||
+          shadow_[row * kScreenColumns + c] == kUnknown) {
+        same_colour = false;
+      }
+    }
+    if (same_colour) {
+      for (int c = cursor_col_; c < col; ++c) {
+        AppendCp437Glyph(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c)).character,
+                         out);
+      }
+      cursor_col_ = col;
+      return;
+    }
+  }
+  out += "\x1b[";
+  AppendNumber(row + 1, out);
+  if (col > 0) {
+    out += ';';
+    AppendNumber(col + 1, out);
+  }
+  out += 'H';
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+// When the new screen is the old one moved up a row (text scrolling at the
+// bottom), scrolls the terminal's rows too and draws only the new row.
+bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
+  if (rows_ < 2) return false;
+  int changed_in_place = 0;
+  int changed_after_scroll = 0;
+  for (int row = 0; row < rows_ - 1; ++row) {
+    for (int col = 0; col < kScreenColumns; ++col) {
+      const uint32_t want =
+          Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
+      if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
+      if (shadow_[(row + 1) * kScreenColumns + col] != want) ++changed_after_scroll;
+    }
+  }
+  // A scroll costs about a row's worth of output and must save more.
+  if (changed_after_scroll * 4 > changed_in_place || changed_in_place < kScreenColumns) {
+    return false;
+  }
+  // Scroll just the screen's rows: a margin when the terminal is taller.
+  if (terminal_rows_ > rows_) out += "\x1b[1;" + std::to_string(rows_) + "r";
+  out += "\x1b[" + std::to_string(rows_) + "H\n";
+  if (terminal_rows_ > rows_) out += "\x1b[r";  // margins reset: cursor goes home
+  cursor_row_ = cursor_col_ = -1;
+  for (int row = 0; row < rows_ - 1; ++row) {
+    for (int col = 0; col < kScreenColumns; ++col) {
+      shadow_[row * kScreenColumns + col] = shadow_[(row + 1) * kScreenColumns + col];
+    }
+  }
+  // The new row's colour depends on the terminal: draw it whole.
+  for (int col = 0; col < kScreenColumns; ++col) {
+    shadow_[(rows_ - 1) * kScreenColumns + col] = kUnknown;
+  }
+  return true;
+}
+
+void TerminalRenderer::DrawRow(const ScreenImage& screen, int row, std::string& out) {
+  const auto r = static_cast<uint8_t>(row);
+  for (int col = 0; col < kScreenColumns; ++col) {
+    const ScreenCell& cell = screen.At(r, static_cast<uint8_t>(col));
+    uint32_t& shown = shadow_[row * kScreenColumns + col];
+    if (shown == Pack(cell)) continue;
+
+    // The rest of the row blank in one colour: erase it in one go.
+    if (IsBlank(cell.character) && kScreenColumns - col >= kMinEraseRun) {
+      bool rest_blank = true;
+      int to_change = 0;
+      for (int c = col; c < kScreenColumns && rest_blank; ++c) {
+        const ScreenCell& other = screen.At(r, static_cast<uint8_t>(c));
+        rest_blank = IsBlank(other.character) && (other.attribute & 0x70) == (cell.attribute & 0x70);
+        if (shadow_[row * kScreenColumns + c] != Pack(other)) ++to_change;
+      }
+      if (rest_blank && to_change >= kMinEraseRun) {
+        MoveTo(row, col, screen, out);
+        SetAttribute(cell.attribute, out);
+        out += "\x1b[K";
+        for (int c = col; c < kScreenColumns; ++c) {
+          shadow_[row * kScreenColumns + c] = Pack(screen.At(r, static_cast<uint8_t>(c)));
+        }
+        return;
+      }
+    }
+
+    MoveTo(row, col, screen, out);
+    SetAttribute(cell.attribute, out);
+    AppendCp437Glyph(cell.character, out);
+    shown = Pack(cell);
+    // In the last column the terminal cursor stays put (autowrap is off).
+    cursor_col_ = col + 1 < kScreenColumns ? col + 1 : -1;
+  }
+}
+
+void TerminalRenderer::DrawCursor(const ScreenImage& screen, std::string& out) {
+  const CursorShape shape = ShapeOf(screen);
+  if (shape == CursorShape::Hidden) {
+    if (cursor_visible_ || !visibility_known_) out += "\x1b[?25l";
+    cursor_visible_ = false;
+    visibility_known_ = true;
+    return;
+  }
+  const int row = screen.cursor_row < rows_ ? screen.cursor_row : rows_ - 1;
+  const int col = screen.cursor_col < kScreenColumns ? screen.cursor_col : kScreenColumns - 1;
+  if (row != cursor_row_ || col != cursor_col_) {
+    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+    cursor_row_ = row;
+    cursor_col_ = col;
+  }
+  if (shape_ != static_cast<int>(shape)) {
+    // Blinking, as a PC's cursor blinks: 1 block, 3 underline.
+    out += shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q";
+    shape_ = static_cast<int>(shape);
+  }
+  if (!cursor_visible_ || !visibility_known_) out += "\x1b[?25h";
+  cursor_visible_ = true;
+  visibility_known_ = true;
+}
+
+void TerminalRenderer::Render(const ScreenImage& screen, std::string& out) {
+  if (!valid_ || rows_ != screen.rows) {
+    rows_ = screen.rows;
+    shadow_.fill(kUnknown);
+    attribute_ = -1;
+    out += "\x1b[0m\x1b[2J";
+    cursor_row_ = cursor_col_ = -1;
+    shape_ = -1;
+    visibility_known_ = false;
+    valid_ = true;
+  } else {
+    TryScroll(screen, out);
+  }
+  for (int row = 0; row < rows_; ++row) DrawRow(screen, row, out);
+  DrawCursor(screen, out);
+}
+
+std::string FinalScreenText(const ScreenImage& screen) {
+  std::string out;
+  const int last_row = screen.cursor_row < screen.rows ? screen.cursor_row : screen.rows - 1;
+  for (int row = 0; row <= last_row; ++row) {
+    const auto r = static_cast<uint8_t>(row);
+    int end = kScreenColumns;
+    while (end > 0) {
+      const ScreenCell& cell = screen.At(r, static_cast<uint8_t>(end - 1));
+      if (!IsBlank(cell.character) || (cell.attribute & 0x70) != 0) break;
+      --end;
+    }
+    if (row == last_row && end == 0) break;  // the prompt comes here
+    int attribute = -1;
+    for (int col = 0; col < end; ++col) {
+      const ScreenCell& cell = screen.At(r, static_cast<uint8_t>(col));
+      if (cell.attribute != attribute) {
+        out += "\x1b[" + SgrOf(cell.attribute) + "m";
+        attribute = cell.attribute;
+      }
+      AppendCp437Glyph(cell.character, out);
+    }
+    if (attribute >= 0) out += "\x1b[0m";
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace host

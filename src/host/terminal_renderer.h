@@ -1,0 +1,68 @@
+// Draws the text screen in a terminal, by difference: a shadow grid holds
+// what the terminal shows, and each Render writes only the cells that
+// changed, the cursor, and colours where they change, so that typing one
+// byte costs a few bytes of output. A screen that scrolled by one row is
+// scrolled in the terminal too, instead of being drawn anew.
+//
+// Colours are the 16 of the VGA palette: dark foregrounds SGR 30-37, bright
+// ones 90-97 (their own colours, not bold), backgrounds 40-47, and
+// attribute bit 7 blinking, as a VGA shows it. The cursor is hidden, a
+// block or an underline (DECSCUSR), as the program sets it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/screen_image.h"
+
+namespace host {
+
+// SGR colour numbers of the PC's colours 0-7 (black, blue, green, cyan,
+// red, magenta, brown, light grey) in the terminal's order.
+constexpr std::array<uint8_t, 8> kPcToAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class TerminalRenderer {
+ public:
+  // The terminal is `terminal_rows` high (at least the screen's rows).
+  explicit TerminalRenderer(int terminal_rows = 25) : terminal_rows_(terminal_rows) {}
+
+  // The terminal's picture is unknown (start, resize, a message over it):
+  // the next Render clears and draws everything.
+  void Invalidate();
+  void set_terminal_rows(int rows) { terminal_rows_ = rows; }
+
+  // Appends what turns the terminal's picture into `screen`.
+  void Render(const ScreenImage& screen, std::string& out);
+
+ private:
+  static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+  static uint32_t Pack(const ScreenCell& cell) { return (cell.attribute << 8) | cell.character; }
+
+  void MoveTo(int row, int col, const ScreenImage& screen, std::string& out);
+  void SetAttribute(uint8_t attribute, std::string& out);
+  bool TryScroll(const ScreenImage& screen, std::string& out);
+  void DrawRow(const ScreenImage& screen, int row, std::string& out);
+  void DrawCursor(const ScreenImage& screen, std::string& out);
+
+  int terminal_rows_;
+  bool valid_ = false;
+  int rows_ = 0;
+  std::array<uint32_t, kScreenColumns * kMaxScreenRows> shadow_{};
+  int attribute_ = -1;        // current SGR, -1 unknown
+  int cursor_row_ = -1;       // terminal cursor, -1 unknown
+  int cursor_col_ = -1;
+  int shape_ = -1;            // CursorShape shown, -1 unknown
+  bool cursor_visible_ = true;
+  bool visibility_known_ = false;
+};
+
+// SGR parameters of a text attribute, from the terminal's defaults: "0;92;40".
+std::string SgrOf(uint8_t attribute);
+
+// The screen as DOS leaves it when the program ends, for the normal
+// terminal: its rows down to the cursor's, in colour, trailing blanks cut,
+// each line ended by CR LF.
+std::string FinalScreenText(const ScreenImage& screen);
+
+}  // namespace host

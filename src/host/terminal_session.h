@@ -1,0 +1,52 @@
+// The controlling terminal for a live run: raw mode, the alternate screen,
+// the terminal's size (followed on SIGWINCH), non-blocking reads.
+//
+// The terminal is put back as it was found on every way out: the
+// destructor (normal end, an error), exit(), SIGINT, SIGTERM and SIGHUP
+// (restore, then die of the signal as before), and a crash (SIGSEGV,
+// SIGABRT, SIGBUS, SIGFPE: restore, then re-raise). Only async-signal-safe
+// calls happen in the handlers: tcsetattr and one write of a prepared text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class TerminalSession {
+ public:
+  TerminalSession() = default;
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Opens the controlling terminal (standard input and output must be it);
+  // false and a message when there is none.
+  bool Open(std::string& error);
+  // Leaves the alternate screen, restores the modes; idempotent.
+  void Restore();
+
+  // Writes all of `text` to the terminal.
+  void Write(const std::string& text);
+  // Reads what is there without waiting; returns the count (0 for none).
+  size_t Read(uint8_t* buffer, size_t size);
+
+  // The size now; `resized` tells (and clears) whether SIGWINCH came.
+  void Size(int& rows, int& columns) const;
+  static bool TakeResized();
+
+  uint64_t bytes_written() const { return bytes_written_; }
+
+ private:
+  bool open_ = false;
+  int fd_in_ = 0;
+  int fd_out_ = 1;
+  uint64_t bytes_written_ = 0;
+};
+
+// The text that takes a terminal out of what the live run put it in:
+// autowrap on, colours and cursor as default, alternate screen left.
+extern const char kTerminalRestoreText[];
+
+}  // namespace host

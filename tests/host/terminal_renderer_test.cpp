@@ -1,0 +1,270 @@
+#include "host/terminal_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "host/cp437.h"
+
+namespace host {
+namespace {
+
+// A small terminal that understands what the renderer writes (CUP, SGR,
+// EL, ED 2, DECSTBM, LF, DECSCUSR, cursor visibility, UTF-8 glyphs), so
+// that a test can check the picture, not the bytes.
+class FakeTerminal {
+ public:
+  explicit FakeTerminal(int rows)
+      : rows_(rows), text_(rows, std::u16string(80, u' ')), bottom_(rows - 1) {}
+
+  void Apply(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      const unsigned char c = bytes[i];
+      if (c == 0x1B) {
+        ASSERT_EQ(bytes[i + 1], '[');
+        size_t j = i + 2;
+        std::string params;
+        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) params += bytes[j++];
+        Control(params, bytes[j]);
+        i = j + 1;
+      } else if (c == '\n') {
+        if (row_ == bottom_) {
+          for (int r = top_; r < bottom_; ++r) text_[r] = text_[r + 1];
+          text_[bottom_] = std::u16string(80, u' ');
+        } else {
+          ++row_;
+        }
+        ++i;
+      } else {
+        // One UTF-8 glyph of at most three bytes.
+        char16_t glyph;
+        if (c < 0x80) {
+          glyph = c;
+          i += 1;
+        } else if (c < 0xE0) {
+          glyph = static_cast<char16_t>(((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+          i += 2;
+        } else {
+          glyph = static_cast<char16_t>(((c & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
+                                        (bytes[i + 2] & 0x3F));
+          i += 3;
+        }
+        ASSERT_LT(col_, 80);
+        text_[row_][col_] = glyph;
+        if (col_ < 79) ++col_;  // autowrap off
+      }
+    }
+  }
+
+  std::u16string Row(int row) const { return text_[row]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursor_visible() const { return visible_; }
+  std::string shape() const { return shape_; }
+
+ private:
+  void Control(const std::string& params, char final_byte) {
+    std::vector<int> numbers;
+    int n = -1;
+    for (char ch : params) {
+      if (ch >= '0' && ch <= '9') {
+        n = (n < 0 ? 0 : n * 10) + (ch - '0');
+      } else if (ch == ';') {
+        numbers.push_back(n);
+        n = -1;
+      }
+    }
+    numbers.push_back(n);
+    switch (final_byte) {
+      case 'H':
+        row_ = (numbers[0] > 0 ? numbers[0] : 1) - 1;
+        col_ = (numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1) - 1;
+        break;
+      case 'J': for (auto& line : text_) line = std::u16string(80, u' '); break;
+      case 'K': for (int c = col_; c < 80; ++c) text_[row_][c] = u' '; break;
+      case 'r':
+        top_ = numbers[0] > 0 ? numbers[0] - 1 : 0;
+        bottom_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] - 1 : rows_ - 1;
+        row_ = col_ = 0;
+        break;
+      case 'h': if (params == "?25") visible_ = true; break;
+      case 'l': if (params == "?25") visible_ = false; break;
+      case 'q': shape_ = params; break;
+      case 'm': break;
+      default: FAIL() << "unexpected control " << params << final_byte;
+    }
+  }
+
+  int rows_;
+  std::vector<std::u16string> text_;
+  int bottom_;
+  int row_ = 0, col_ = 0, top_ = 0;
+  bool visible_ = true;
+  std::string shape_;
+};
+
+std::u16string RowText(const ScreenImage& screen, int row) {
+  std::u16string text;
+  for (int col = 0; col < 80; ++col) {
+    const uint8_t c = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)).character;
+    text += c == 0 ? u' ' : kCp437ToUnicode[c];
+  }
+  return text;
+}
+
+ScreenImage TypingScreen() {
+  ScreenImage screen;
+  screen.rows = 30;
+  for (auto& cell : screen.cells) cell = {' ', 0x0A};
+  screen.cursor_start = 0;
+  screen.cursor_end = 15;  // block
+  return screen;
+}
+
+TEST(TerminalRenderer, SameScreenTwiceWritesNothing) {
+  TerminalRenderer renderer(30);
+  ScreenImage screen = TypingScreen();
+  std::string out;
+  renderer.Render(screen, out);
+  EXPECT_FALSE(out.empty());
+  out.clear();
+  renderer.Render(screen, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(TerminalRenderer, ATypedByteCostsOneByte) {
+  TerminalRenderer renderer(30);
+  ScreenImage screen = TypingScreen();
+  std::string out;
+  renderer.Render(screen, out);
+  for (char c : std::string("Hello")) {
+    screen.At(screen.cursor_row, screen.cursor_col) = {static_cast<uint8_t>(c), 0x0A};
+    ++screen.cursor_col;
+    out.clear();
+    renderer.Render(screen, out);
+    EXPECT_EQ(out, std::string(1, c));
+  }
+}
+
+TEST(TerminalRenderer, ColoursAreTheVgaPaletteWithoutBold) {
+  EXPECT_EQ(SgrOf(0x0A), "0;92;40");  // light green on black
+  EXPECT_EQ(SgrOf(0x07), "0;37;40");  // light grey
+  EXPECT_EQ(SgrOf(0x08), "0;90;40");  // dark grey: bright black
+  EXPECT_EQ(SgrOf(0x06), "0;33;40");  // brown
+  EXPECT_EQ(SgrOf(0x1F), "0;97;44");  // white on blue
+  EXPECT_EQ(SgrOf(0x4E), "0;93;41");  // yellow on red
+  EXPECT_EQ(SgrOf(0xF1), "0;34;47;5");  // blinking
+}
+
+TEST(TerminalRenderer, CursorShapeFollowsTheScanLines) {
+  TerminalRenderer renderer(30);
+  ScreenImage screen = TypingScreen();
+  std::string out;
+  renderer.Render(screen, out);
+  EXPECT_NE(out.find("\x1b[1 q"), std::string::npos);  // block
+  screen.cursor_start = 13;
+  screen.cursor_end = 14;
+  out.clear();
+  renderer.Render(screen, out);
+  EXPECT_EQ(out, "\x1b[3 q");  // underline, nothing else
+  screen.cursor_hidden = true;
+  out.clear();
+  renderer.Render(screen, out);
+  EXPECT_EQ(out, "\x1b[?25l");
+}
+
+TEST(TerminalRenderer, ScrollingTextScrollsTheTerminal) {
+  for (int terminal_rows : {30, 40}) {
+    TerminalRenderer renderer(terminal_rows);
+    FakeTerminal terminal(terminal_rows);
+    ScreenImage screen = TypingScreen();
+    for (int row = 0; row < 30; ++row) {
+      for (int col = 0; col < 60; ++col) {
+        screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)).character =
+            static_cast<uint8_t>('A' + (row + col) % 26);
+      }
+    }
+    std::string out;
+    renderer.Render(screen, out);
+    terminal.Apply(out);
+    const size_t full_size = out.size();
+    // The BIOS scrolls up a row at the bottom.
+    for (int row = 0; row < 29; ++row) {
+      for (int col = 0; col < 80; ++col) {
+        screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)) =
+            screen.At(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col));
+      }
+    }
+    for (int col = 0; col < 80; ++col) screen.At(29, static_cast<uint8_t>(col)) = {' ', 0x0A};
+    screen.At(29, 0).character = 'z';
+    screen.cursor_row = 29;
+    screen.cursor_col = 1;
+    out.clear();
+    renderer.Render(screen, out);
+    terminal.Apply(out);
+    EXPECT_LT(out.size() * 20, full_size) << terminal_rows;
+    for (int row = 0; row < 30; ++row) EXPECT_EQ(terminal.Row(row), RowText(screen, row)) << row;
+    if (terminal_rows > 30) {
+      EXPECT_EQ(terminal.Row(30), std::u16string(80, u' '));
+    }
+  }
+}
+
+TEST(TerminalRenderer, RandomChangesLeaveTheTerminalShowingTheScreen) {
+  std::mt19937 random(7);
+  TerminalRenderer renderer(30);
+  FakeTerminal terminal(30);
+  ScreenImage screen = TypingScreen();
+  for (int round = 0; round < 200; ++round) {
+    const int changes = round % 10 == 0 ? 500 : 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < changes; ++i) {
+      auto& cell = screen.At(static_cast<uint8_t>(random() % 30), static_cast<uint8_t>(random() % 80));
+      cell = {static_cast<uint8_t>(random() % 4 == 0 ? ' ' : random() % 256),
+              static_cast<uint8_t>(random() % 3 == 0 ? random() % 256 : 0x0A)};
+    }
+    screen.cursor_row = static_cast<uint8_t>(random() % 30);
+    screen.cursor_col = static_cast<uint8_t>(random() % 80);
+    std::string out;
+    renderer.Render(screen, out);
+    terminal.Apply(out);
+    for (int row = 0; row < 30; ++row) {
+      ASSERT_EQ(terminal.Row(row), RowText(screen, row)) << "round " << round << " row " << row;
+    }
+    ASSERT_EQ(terminal.row(), screen.cursor_row);
+    ASSERT_EQ(terminal.col(), screen.cursor_col);
+  }
+}
+
+TEST(TerminalRenderer, InvalidateDrawsEverythingAgain) {
+  TerminalRenderer renderer(25);
+  ScreenImage screen = TypingScreen();
+  screen.rows = 25;
+  screen.At(3, 3).character = 'Q';
+  std::string first;
+  renderer.Render(screen, first);
+  renderer.Invalidate();
+  std::string again;
+  renderer.Render(screen, again);
+  EXPECT_EQ(again, first);
+}
+
+TEST(FinalScreenText, RowsDownToTheCursorTrimmed) {
+  ScreenImage screen;
+  screen.rows = 25;
+  for (auto& cell : screen.cells) cell = {' ', 0x07};
+  screen.At(0, 0).character = 'B';
+  screen.At(0, 1).character = 'y';
+  screen.At(0, 2) = {'e', 0x0A};
+  screen.At(9, 0).character = 'X';  // below the cursor: not shown
+  screen.cursor_row = 2;
+  screen.cursor_col = 0;
+  EXPECT_EQ(FinalScreenText(screen),
+            "\x1b[0;37;40mBy\x1b[0;92;40me\x1b[0m\r\n"
+            "\r\n");
+  screen.At(2, 0).character = '>';  // text on the cursor row is kept too
+  EXPECT_EQ(FinalScreenText(screen),
+            "\x1b[0;37;40mBy\x1b[0;92;40me\x1b[0m\r\n\r\n\x1b[0;37;40m>\x1b[0m\r\n");
+}
+
+}  // namespace
+}  // namespace host
