@@ -14,12 +14,15 @@ void ReadRecord(FileRecord& record, void* destination);
 // Writes one record; a short write stores 101.
 void WriteRecord(FileRecord& record, const void* source);
 // True when the file position has reached the file's size; the position
-// stays where it was.
+// stays where it was. A record not in ModeInOut stores 103 and, like a
+// failing service, counts as the end.
 bool AtEndOfFile(FileRecord& record);
 
 // The text-file protocol: open (ModeInput to read, ModeOutput to write,
 // ModeInOut to append), read a line, write, close. Each calls the record's
-// routines; a code other than 0 goes to PendingIoResult.
+// routines; a code other than 0 goes to PendingIoResult. Reading needs
+// ModeInput and writing ModeOutput (103 otherwise); a read line ends at
+// 13, 10 or 13 10, and a 1Ah ends the text.
 void OpenText(TextFileRecord& record, uint16_t requested_mode);
 void ReadTextLine(TextFileRecord& record, CountedString& line);
 bool TextAtEnd(TextFileRecord& record);
