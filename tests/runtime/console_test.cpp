@@ -160,6 +160,16 @@ TEST_F(Console, StartUpTakesTheColoursAtTheCursorWithoutBlink) {
   EXPECT_EQ(0x1E, Attr(1, 1));
 }
 
+TEST_F(Console, TheRowsComeFromTheBiosDataArea) {
+  machine().memory().SetByte(pcsim::Linear(0x0040, 0x84), 29);
+  ConsoleStartup();
+  EXPECT_EQ(30, ConsoleGetWindow().bottom);
+  for (int i = 0; i < 29; ++i) ConsoleEndLine();
+  ConsoleWrite("last");
+  EXPECT_EQ(30, CursorRow());
+  EXPECT_EQ('l', machine().memory().Byte(pcsim::Linear(0xB800, 29 * 160)));
+}
+
 TEST_F(Console, StartUpKeepsMonochromeModeAndWritesToItsMemory) {
   ServiceRegisters regs{};
   regs.ax = 0x0007;

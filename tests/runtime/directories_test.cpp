@@ -32,6 +32,20 @@ struct DirectoryError {
   uint16_t code;
 };
 
+TEST_F(Directories, NamesAreCutTo127Characters) {
+  std::string name;
+  for (int i = 0; i < 61; ++i) name += ".\\";
+  name += "NEWDI";
+  ASSERT_EQ(127u, name.size());
+  MakeDir(Text(name + "RXYZ"));
+  EXPECT_EQ(0, TakeIoResult());
+  EXPECT_TRUE(std::filesystem::is_directory(host_dir() / "NEWDI"));
+  ChangeDir(Text(name + "RXYZ"));
+  EXPECT_EQ(0, TakeIoResult());
+  RemoveDir(Text("..\\NEWDI"));
+  EXPECT_EQ(16, TakeIoResult()) << "the current directory cannot be removed";
+}
+
 TEST_F(Directories, FailuresLeaveTheDosCode) {
   WriteHostFile("FULL/FILE.TXT", "x");
   WriteHostFile("PLAIN.TXT", "x");
