@@ -56,17 +56,19 @@ uint16_t Machine::prefix_segment() const { return kPrefixSegment; }
 
 void Machine::Charge(uint32_t ns) { clock_->AdvanceNs(ns); }
 
+// Pacing comes first and the observers' OnIdle before the keys, so that a
+// key the front end reads in OnIdle (typed while the machine slept) enters
+// the buffer at this very boundary.
 void Machine::ServiceBoundary() {
-  if (interrupts_enabled_ || inside_service_) {
-    clock_->DeliverTicks();
-    keyboard_->DeliverDue(clock_->ticks_since_start());
-  }
+  const bool interrupts = interrupts_enabled_ || inside_service_;
+  if (interrupts) clock_->DeliverTicks();
+  clock_->Pace();
   const uint64_t tick = clock_->ticks_since_start();
   if (tick != last_idle_tick_) {
     last_idle_tick_ = tick;
     Notify([](MachineObserver& o) { o.OnIdle(); });
   }
-  clock_->Pace();
+  if (interrupts) keyboard_->DeliverDue(clock_->ticks_since_start());
 }
 
 void Machine::WaitClocks(uint64_t clocks) {

@@ -1,0 +1,140 @@
+// What observers see, and how ticks and keys wait while interrupts are off.
+#include <vector>
+
+#include "machine_fixture.h"
+#include "platform/pcsim/clock.h"
+#include "platform/pcsim/keyboard.h"
+
+namespace pcsim::testing {
+namespace {
+
+struct Recorder : MachineObserver {
+  struct Write {
+    uint16_t port, value;
+    uint8_t width;
+  };
+  std::vector<uint8_t> interrupts;
+  std::vector<ServiceRegisters> outs;
+  std::vector<Write> writes;
+  int idles = 0;
+  int key_waits = 0;
+  void OnInterrupt(uint8_t number, const ServiceRegisters&, const ServiceRegisters& out,
+                   uint64_t) override {
+    interrupts.push_back(number);
+    outs.push_back(out);
+  }
+  void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t) override {
+    writes.push_back({port, value, width});
+  }
+  void OnIdle() override { ++idles; }
+  void OnKeyWait() override { ++key_waits; }
+};
+
+class ObserverTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    m().AddObserver(&recorder_);
+  }
+  Recorder recorder_;
+};
+
+TEST_F(ObserverTest, SeesInterruptsWithTheirAnswersAndPortWritesWithWidth) {
+  Bios(0x2F, 0x160A);
+  machine::OutPort8(0x61, 0x4A);
+  machine::OutPort16(0x3D4, 0x0C11);
+  machine::InPort8(0x61);
+  ASSERT_EQ(recorder_.interrupts.size(), 1u);
+  EXPECT_EQ(recorder_.interrupts[0], 0x2F);
+  EXPECT_EQ(recorder_.outs[0].ax, 0);
+  ASSERT_EQ(recorder_.writes.size(), 2u);
+  EXPECT_EQ(recorder_.writes[0].value, 0x4A);
+  EXPECT_EQ(recorder_.writes[0].width, 8);
+  EXPECT_EQ(recorder_.writes[1].port, 0x3D4);
+  EXPECT_EQ(recorder_.writes[1].value, 0x0C11);
+  EXPECT_EQ(recorder_.writes[1].width, 16);
+}
+
+TEST_F(ObserverTest, ProgramExitIsReportedBeforeTheRunEnds) {
+  EXPECT_THROW(Bios(0x21, 0x4C05), ProgramEnded);
+  ASSERT_EQ(recorder_.interrupts.size(), 1u);
+  EXPECT_EQ(recorder_.interrupts[0], 0x21);
+}
+
+TEST_F(ObserverTest, IdleComesOncePerTimerTick) {
+  while (m().clock().ticks_since_start() < 10) machine::OutPort8(0x61, 0);
+  EXPECT_EQ(recorder_.idles, 10);
+}
+
+TEST_F(ObserverTest, KeyWaitIsAnnouncedBeforeAKeyIsFetched) {
+  m().keyboard().Script({{0x1C0D, std::nullopt}});
+  EXPECT_EQ(Bios(0x16, 0x0000).ax, 0x1C0D);
+  EXPECT_EQ(recorder_.key_waits, 1);
+  m().keyboard().BufferPut(0x011B);
+  Bios(0x16, 0x0000);  // a key is there: no wait
+  EXPECT_EQ(recorder_.key_waits, 1);
+}
+
+TEST_F(ObserverTest, WaitingForAHostKeyIdlesUntilItComes) {
+  struct Typist : MachineObserver {
+    Machine* machine = nullptr;
+    int idles = 0;
+    void OnIdle() override {
+      if (++idles == 5) machine->keyboard().PushHostKey(0x1E61);
+    }
+  } typist;
+  typist.machine = &m();
+  m().AddObserver(&typist);
+  m().keyboard().set_host_input(true);
+  EXPECT_EQ(Bios(0x16, 0x0000).ax, 0x1E61);
+  EXPECT_EQ(typist.idles, 5);
+  EXPECT_EQ(m().clock().ticks_since_start(), 5u);
+  m().RemoveObserver(&typist);
+}
+
+TEST_F(ObserverTest, TicksAndKeysWaitWhileInterruptsAreOff) {
+  m().keyboard().Script({{0x0231, 1}});
+  const uint32_t ticks = m().clock().ticks_today();
+  machine::InterruptsOff();
+  m().clock().Advance(2 * kClocksPerTick);
+  machine::OutPort8(0x3D4, 0x11);
+  EXPECT_EQ(m().clock().ticks_today(), ticks);
+  EXPECT_FALSE(m().keyboard().BufferPeek());
+  machine::InterruptsOn();
+  EXPECT_EQ(m().clock().ticks_today(), ticks + 2);
+  EXPECT_EQ(m().keyboard().BufferPeek(), 0x0231);
+}
+
+// PauseSeconds as the viewer makes it: DOS time of day polled until the
+// request has passed. With the idle jump the pause costs a few polls and
+// ends at the tick where the clock first shows enough time passed. (A
+// request of 0 ends at the next tick too: its second poll sees the same
+// time as the first, which is what lets time jump.)
+struct Pause {
+  uint32_t request_hundredths;
+  uint64_t ticks;  // ticks the pause lasts from its first poll
+};
+
+uint32_t PollHundredths() {
+  ServiceRegisters regs{};
+  regs.ax = 0x2C00;
+  machine::Interrupt(0x21, regs);
+  return ((HighByte(regs.cx) * 60u + LowByte(regs.cx)) * 60u + HighByte(regs.dx)) * 100u +
+         LowByte(regs.dx);
+}
+
+TEST_F(ObserverTest, PausesEndAtTheClockStepAndCostFewPolls) {
+  MachineSettings settings;
+  settings.start_ticks = 0;
+  for (const Pause p : {Pause{0, 1}, Pause{1, 1}, Pause{3, 1}, Pause{10, 2}, Pause{100, 19}}) {
+    Start(settings);
+    const uint32_t t0 = PollHundredths();
+    int polls = 1;
+    while (PollHundredths() - t0 < p.request_hundredths) ++polls;
+    EXPECT_EQ(m().clock().ticks_since_start(), p.ticks) << p.request_hundredths;
+    EXPECT_LE(polls, static_cast<int>(p.ticks) + 2) << p.request_hundredths;
+  }
+}
+
+}  // namespace
+}  // namespace pcsim::testing
