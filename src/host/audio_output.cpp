@@ -1,6 +1,8 @@
 #include "host/audio_output.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -13,6 +15,29 @@ constexpr uint32_t kLeadMs = 40;
 // A queue this long means the machine ran ahead: drop it and catch up.
 constexpr uint32_t kMaxQueuedMs = 300;
 
+// The sound libraries under SDL report a missing card on standard error,
+// many lines of it: held back while the device is looked for, since the
+// one line of notice says it all.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(2)) {
+    const int null_fd = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, 2);
+    if (null_fd >= 0) close(null_fd);
+  }
+  ~QuietStandardError() {
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 AudioOutput::~AudioOutput() { Close(); }
@@ -20,6 +45,7 @@ AudioOutput::~AudioOutput() { Close(); }
 bool AudioOutput::Open(uint32_t sample_rate_hz, std::string& notice) {
   // The launcher handles the signals itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     notice = std::string("no sound: ") + SDL_GetError();
     return false;

@@ -35,6 +35,13 @@ void LiveFrontEnd::OnIdle() {
 
 void LiveFrontEnd::OnKeyWait() { Update(); }
 
+void LiveFrontEnd::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t) { OnIdle(); }
+
+void LiveFrontEnd::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&,
+                               uint64_t) {
+  OnIdle();
+}
+
 void LiveFrontEnd::Update() {
   ReadKeys();
   Draw();
@@ -58,19 +65,19 @@ void LiveFrontEnd::Draw() {
     terminal_.Size(terminal_rows_, terminal_columns_);
     renderer_.set_terminal_rows(terminal_rows_);
     renderer_.Invalidate();
-    message_shown_ = false;
+    message_rows_ = 0;
   }
   const ScreenImage screen = CaptureScreen(machine_.video());
   output_.clear();
   if (terminal_rows_ < screen.rows || terminal_columns_ < kScreenColumns) {
-    if (!message_shown_) {
+    if (message_rows_ != screen.rows) {
       output_ = "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" +
                 TooSmallMessage(screen.rows, terminal_rows_, terminal_columns_);
-      message_shown_ = true;
+      message_rows_ = screen.rows;
       renderer_.Invalidate();
     }
   } else {
-    message_shown_ = false;
+    message_rows_ = 0;
     renderer_.Render(screen, output_);
   }
   if (!output_.empty()) terminal_.Write(output_);

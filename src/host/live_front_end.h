@@ -19,8 +19,13 @@ class LiveFrontEnd : public pcsim::MachineObserver {
  public:
   LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal);
 
+  // The machine's idle call comes once a timer tick; the program's own
+  // accesses give more chances, so that keys and drawing keep up.
   void OnIdle() override;
   void OnKeyWait() override;
+  void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t clocks) override;
+  void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
+                   uint64_t clocks) override;
   // The run is over: the last picture, the terminal restored, and the
   // screen's rows down to the cursor written to the normal terminal.
   void Finish();
@@ -38,7 +43,7 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   std::chrono::steady_clock::time_point last_update_{};
   int terminal_rows_ = 0;
   int terminal_columns_ = 0;
-  bool message_shown_ = false;
+  int message_rows_ = 0;  // the screen rows the message is shown for, 0 none
   std::string output_;
 };
 

@@ -20,6 +20,13 @@ void SpeakerFeed::OnIdle() {
   if (machine_.clock().clocks() - last_pump_clocks_ >= kPumpClocks) Pump();
 }
 
+void SpeakerFeed::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t) { OnIdle(); }
+
+void SpeakerFeed::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&,
+                              uint64_t) {
+  OnIdle();
+}
+
 void SpeakerFeed::Pump() {
   const uint64_t now = machine_.clock().clocks();
   last_pump_clocks_ = now;

@@ -19,8 +19,13 @@ class SpeakerFeed : public pcsim::MachineObserver {
  public:
   SpeakerFeed(pcsim::Machine& machine, WavWriter* wav, AudioOutput* audio);
 
-  // Every few milliseconds of simulated time.
+  // Every few milliseconds of simulated time: the machine's idle call
+  // comes once a timer tick, too seldom for a live sound queue, so the
+  // program's own accesses drive the feed as well.
   void OnIdle() override;
+  void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t clocks) override;
+  void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
+                   uint64_t clocks) override;
   // Takes every event and renders up to the machine's time now.
   void Pump();
 
