@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
@@ -41,7 +42,6 @@ class ByteCounter : public pcsim::MachineObserver {
   pcsim::Machine& machine_;
 };
 
-constexpr const char* kEscapeKeys = "ESC@2000,SPACE";  // ESC after ~110 s
 
 struct Figures {
   uint64_t bytes;
@@ -51,14 +51,15 @@ struct Figures {
 
 // Runs in the child: types dir/name at the fast speed, writes the figures
 // to the pipe.
-void TypeInChild(const std::string& dir, const std::string& name, int pipe_fd) {
+void TypeInChild(const std::string& dir, const std::string& name, const char* key_list,
+                 int pipe_fd) {
   pcsim::MachineSettings settings;
   settings.drives = {{'C', dir, ""}};
   settings.command_tail = " " + name + " f";
   pcsim::Machine machine(settings);
   std::vector<pcsim::ScriptedKey> keys;
   std::string error;
-  pcsim::ParseKeyList(kEscapeKeys, keys, error);
+  pcsim::ParseKeyList(key_list, keys, error);
   machine.keyboard().Script(keys);
   ByteCounter counter(machine);
   machine.AddObserver(&counter);
@@ -72,13 +73,14 @@ void TypeInChild(const std::string& dir, const std::string& name, int pipe_fd) {
   _exit(0);
 }
 
-void Measure(const char* label, const std::string& dir, const std::string& name) {
+void Measure(const char* label, const std::string& dir, const std::string& name,
+             const char* key_list) {
   int fds[2];
   if (pipe(fds) != 0) return;
   pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    TypeInChild(dir, name, fds[1]);
+    TypeInChild(dir, name, key_list, fds[1]);
   }
   close(fds[1]);
   Figures figures{};
@@ -91,7 +93,7 @@ void Measure(const char* label, const std::string& dir, const std::string& name)
     std::printf("%-8s run failed\n", label);
     return;
   }
-  std::printf("%-8s %12llu %10.1f %10.1f %14ld\n", label,
+  std::printf("%-8s %-16s %12llu %10.1f %10.1f %14ld\n", label, key_list,
               static_cast<unsigned long long>(figures.bytes), figures.sim_s, figures.host_ms,
               usage.ru_maxrss);
 }
@@ -111,11 +113,15 @@ int main() {
   if (fd < 0 || ftruncate(fd, 200LL * 1024 * 1024) != 0) return 1;
   close(fd);
 
-  std::printf("fast speed, headless, keys %s\n", kEscapeKeys);
-  std::printf("%-8s %12s %10s %10s %14s\n", "file", "bytes typed", "sim s", "host ms",
-              "peak RSS KiB");
-  Measure("1 KB", dir, "small.txt");
-  Measure("200 MB", dir, "large.txt");
+  // ESC at tick 2000 is about 110 s of simulated time; the last run types
+  // ten times as many bytes, to show that the peak follows neither the
+  // file's size nor the bytes typed.
+  std::printf("fast speed, headless\n");
+  std::printf("%-8s %-16s %12s %10s %10s %14s\n", "file", "keys", "bytes typed", "sim s",
+              "host ms", "peak RSS KiB");
+  Measure("1 KB", dir, "small.txt", "ESC@2000,SPACE");
+  Measure("200 MB", dir, "large.txt", "ESC@2000,SPACE");
+  Measure("200 MB", dir, "large.txt", "ESC@20000,SPACE");
 
   std::remove((dir + "/small.txt").c_str());
   std::remove((dir + "/large.txt").c_str());

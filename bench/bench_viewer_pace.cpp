@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
@@ -67,7 +68,8 @@ int main() {
               "model bytes/s", "ticks/byte", "host ms");
   for (const Speed& speed : speeds) {
     std::string text;
-    for (int i = 0; i < speed.file_bytes; ++i) text += (i % 64 == 63) ? '\n' : char('a' + i % 26);
+    // Letters only: a line feed would add its beep's clock step.
+    for (int i = 0; i < speed.file_bytes; ++i) text += char('a' + i % 26);
     std::ofstream(dir + "/file.txt", std::ios::binary) << text;
 
     pcsim::MachineSettings settings;
