@@ -109,6 +109,12 @@ TEST_F(KeyboardTest, WaitingWithTheListExhaustedEndsTheRunWithCode3) {
   }
 }
 
+TEST_F(KeyboardTest, CtrlBreakIsKeyWordZeroAndSetsTheBreakFlag) {
+  Script("CTRL-BREAK@0");
+  EXPECT_EQ(Peek(), 0x0000);
+  EXPECT_EQ(m().memory().Byte(bda::At(bda::kBreakFlag)) & 0x80, 0x80);
+}
+
 struct NamedKey {
   const char* name;
   uint16_t key;

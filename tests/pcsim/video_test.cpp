@@ -196,3 +196,30 @@ TEST_F(VideoTest, EgaHasNoDisplayCombination) {
 
 }  // namespace
 }  // namespace pcsim::testing
+
+namespace pcsim::testing {
+namespace {
+
+// The miscellaneous output register's bit 0 chooses which pair of ports
+// reaches the CRT controller; the other pair is not decoded.
+TEST_F(VideoTest, CrtcAnswersAtThePortPairTheMiscOutputSelects) {
+  machine::OutPort16(0x3B4, 0x0011);  // colour addressing: ignored
+  EXPECT_EQ(video().crtc_register(0x11), 0x8E);
+  machine::OutPort8(0x3D4, 0x12);
+  EXPECT_EQ(machine::InPort8(0x3D5), 0x8F);
+  EXPECT_EQ(machine::InPort8(0x3B5), 0xFF);
+  Bios(0x10, 0x0007);
+  EXPECT_EQ(video().misc_output() & 1, 0);
+  machine::OutPort16(0x3B4, 0x0711);
+  EXPECT_EQ(video().crtc_register(0x11), 0x07);
+  EXPECT_EQ(machine::InPort8(0x3D5), 0xFF);
+}
+
+TEST_F(VideoTest, InputStatusShowsRetraceComingAndGoing) {
+  bool seen[2] = {false, false};
+  for (int i = 0; i < 2000; ++i) seen[(machine::InPort8(0x3DA) >> 3) & 1] = true;
+  EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+}  // namespace
+}  // namespace pcsim::testing

@@ -27,6 +27,16 @@ void Keyboard::DeliverDue(uint64_t ticks_since_start) {
   }
 }
 
+// The keyboard interrupt's part of a key: Ctrl+Break also sets bit 7 of
+// the break flag at 0040:0071, where DOS looks for it.
+bool Keyboard::BufferPut(KeyWord key) {
+  if (key == 0x0000) {
+    Memory& m = machine_.memory();
+    m.SetByte(bda::At(bda::kBreakFlag), static_cast<uint8_t>(m.Byte(bda::At(bda::kBreakFlag)) | 0x80));
+  }
+  return StoreKey(key);
+}
+
 // ---- The BIOS keyboard buffer ----------------------------------------------
 // A ring of words in segment 40h between the offsets at 0080h and 0082h
 // (001Eh-003Dh by default); head 001Ah is the next key to read, tail 001Ch
@@ -45,7 +55,7 @@ uint16_t Keyboard::Next(uint16_t pointer) const {
   return next >= b.end ? b.start : next;
 }
 
-bool Keyboard::BufferPut(KeyWord key) {
+bool Keyboard::StoreKey(KeyWord key) {
   Memory& m = machine_.memory();
   const uint16_t tail = m.Word(bda::At(bda::kKeyTail));
   const uint16_t next = Next(tail);
@@ -81,7 +91,11 @@ void Keyboard::WaitForKey() {
       script_.pop_front();
       machine_.ServiceBoundary();  // timed keys right behind it may be due
     } else if (!script_.empty()) {
-      machine_.clock().AdvanceTo(*script_.front().at_tick * kClocksPerTick);
+      // Tick by tick, so that a real-time front end keeps drawing and
+      // playing while the machine waits for the key's tick.
+      const uint64_t due = *script_.front().at_tick * kClocksPerTick;
+      const uint64_t now = machine_.clock().clocks();
+      machine_.WaitClocks(due > now ? due - now : 0);
       machine_.ServiceBoundary();
     } else if (host_input_ || !host_keys_.empty()) {
       machine_.WaitClocks(kClocksPerTick);
@@ -114,7 +128,7 @@ void Keyboard::Int16(ServiceRegisters& regs) {
       regs.ax = machine_.memory().Byte(bda::At(bda::kShiftFlags));
       break;
     case 0x05:  // store key CX: AL=0 stored, 1 buffer full
-      SetLowByte(regs.ax, BufferPut(regs.cx) ? 0 : 1);
+      SetLowByte(regs.ax, StoreKey(regs.cx) ? 0 : 1);
       break;
     default:
       break;

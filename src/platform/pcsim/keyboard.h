@@ -53,7 +53,8 @@ class Keyboard {
 
   // BIOS buffer operations on 0040:001A/001C within the buffer that
   // 0040:0080/0082 bound (a full buffer drops the key, as the BIOS does
-  // with a beep; the buffer holds 15 keys).
+  // with a beep; the buffer holds 15 keys). BufferPut is a key coming from
+  // the keyboard: Ctrl+Break (0000h) also sets the break flag.
   bool BufferPut(KeyWord key);
   std::optional<KeyWord> BufferPeek() const;
   std::optional<KeyWord> BufferTake();
@@ -71,6 +72,7 @@ class Keyboard {
   };
   Bounds BufferBounds() const;
   uint16_t Next(uint16_t pointer) const;
+  bool StoreKey(KeyWord key);
 
   Machine& machine_;
   std::deque<ScriptedKey> script_;

@@ -28,8 +28,8 @@ class Video {
 
   void Int10(ServiceRegisters& regs);
   // Ports 3B4h/3B5h/3D4h/3D5h/3C2h/3CCh/3BAh/3DAh; false when the port is
-  // not ours (or is the CRT controller pair not selected by the
-  // miscellaneous output register).
+  // not ours. The CRT controller pair that the miscellaneous output
+  // register does not select takes writes without effect and is not read.
   bool PortWrite8(uint16_t port, uint8_t value);
   bool PortWrite16(uint16_t port, uint16_t value);
   bool PortRead8(uint16_t port, uint8_t& value);
