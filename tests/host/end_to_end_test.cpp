@@ -1,0 +1,165 @@
+// Whole runs of the tickwave program, headless: the launcher's options,
+// command tail and recordings around the real program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct RunResult {
+  int exit_code;
+  std::string output;  // standard output and error
+};
+
+RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd) {
+  std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(TICKWAVE_BINARY);
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  command += " 2>&1 </dev/null";
+  RunResult run{-1, ""};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Short names throughout: the plain DOS services see 8.3 names only.
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() /
+           ("tw" + std::to_string(getpid() % 10000) + "_" + std::to_string(serial++ % 10));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "texts");
+    std::ofstream(dir_ / "texts" / "hi.txt", std::ios::binary) << "Hi there\r\n";
+    std::ofstream(dir_ / "notes.txt", std::ios::binary) << "ab";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Screen(int number) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.json", number);
+    return ReadFile(dir_ / "screens" / name);
+  }
+  fs::path dir_;
+};
+
+TEST_F(EndToEnd, NoFileShowsTheTwoHelpPages) {
+  const RunResult run = Tickwave({"--headless", "--keys=SPACE,SPACE", "--screens=screens"}, dir_);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  const std::string page1 = Screen(1), page2 = Screen(2);
+  ASSERT_FALSE(page1.empty());
+  ASSERT_FALSE(page2.empty());
+  EXPECT_NE(page1, page2);
+  EXPECT_EQ(page1.rfind("{\"tick\":", 0), 0u);
+  EXPECT_TRUE(fs::exists(dir_ / "screens" / "003.json"));  // the screen at the end
+}
+
+TEST_F(EndToEnd, KeysRunningOutEndsWithCodeThreeAndOneLine) {
+  const RunResult run = Tickwave({"--headless", "--keys=SPACE"}, dir_);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_NE(run.output.find("waits for a key"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+}
+
+TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
+  fs::create_directories(dir_ / "screens");
+  const std::vector<std::pair<std::vector<std::string>, fs::path>> cases = {
+      {{(dir_ / "texts" / "hi.txt").string()}, dir_},
+      {{"../texts/hi.txt", "f"}, dir_ / "screens"},
+      {{"texts/hi.txt", "/s"}, dir_},
+      {{"hi.txt"}, dir_ / "texts"},
+  };
+  for (const auto& [file_and_speed, cwd] : cases) {
+    std::vector<std::string> arguments = {"--headless", "--keys=SPACE",
+                                          "--screens=" + (dir_ / "screens").string()};
+    arguments.insert(arguments.end(), file_and_speed.begin(), file_and_speed.end());
+    const RunResult run = Tickwave(arguments, cwd);
+    EXPECT_EQ(run.exit_code, 0) << file_and_speed[0] << ": " << run.output;
+    // The farewell wait shows the typed text at the top.
+    EXPECT_NE(Screen(1).find("\"text\":[\"Hi there"), std::string::npos) << file_and_speed[0];
+    fs::remove(dir_ / "screens" / "001.json");
+    fs::remove(dir_ / "screens" / "002.json");
+  }
+}
+
+TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {
+  const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--screens=screens",
+                                  "--drive=D:" + (dir_ / "texts").string(), "--host=plain",
+                                  "--adapter=ega", "hi.txt"},
+                                 dir_);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(Screen(1).find("\"text\":[\"Hi there"), std::string::npos);
+  EXPECT_NE(Screen(1).find("\"rows\":25,"), std::string::npos);  // an EGA keeps 25 rows
+}
+
+TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--headless", "--bogus"},
+        std::vector<std::string>{"--headless", "--keys=NOKEY"},
+        std::vector<std::string>{"--headless", std::string(130, 'x')}}) {
+    const RunResult run = Tickwave(arguments, dir_);
+    EXPECT_EQ(run.exit_code, 2) << arguments[1];
+    EXPECT_EQ(run.output.rfind("tickwave: ", 0), 0u) << run.output;
+  }
+  const RunResult help = Tickwave({"--help"}, dir_);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.output.rfind("usage: tickwave", 0), 0u);
+}
+
+TEST_F(EndToEnd, TraceAndWavRecordTheRun) {
+  const RunResult run =
+      Tickwave({"--headless", "--keys=SPACE", "--trace=trace.jsonl", "--wav=run.wav", "notes.txt"},
+               dir_);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string trace = ReadFile(dir_ / "trace.jsonl");
+  EXPECT_EQ(trace.rfind("{\"t_us\":", 0), 0u);
+  EXPECT_NE(trace.find(",\"port\":\"61\",\"out\":\""), std::string::npos);
+  EXPECT_NE(trace.find(",\"int\":\"21\",\"ax\":\"3F"), std::string::npos);  // the reads
+
+  const std::string wav = ReadFile(dir_ / "run.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  const uint32_t data_bytes = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
+                              static_cast<uint8_t>(wav[42]) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24;
+  EXPECT_EQ(data_bytes, wav.size() - 44);
+  // Two bytes clicked after the one-second start: more than a second of sound, some of it loud.
+  EXPECT_GT(data_bytes, 2u * 44100u);
+  int peak = 0;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+    const int sample = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
+    peak = std::max(peak, std::abs(sample));
+  }
+  EXPECT_GT(peak, 3000);
+}
+
+}  // namespace
