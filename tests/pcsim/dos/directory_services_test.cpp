@@ -14,6 +14,8 @@ TEST_F(DirectoryServices, MakeDirectoryStoresTheUpperCaseShortName) {
   EXPECT_EQ(NameCall(0x3900, "file.txt"), Error(5));
   EXPECT_EQ(NameCall(0x3900, "nodir\\x"), Error(3));
   EXPECT_EQ(NameCall(0x3900, "a+b"), Error(3));
+  EXPECT_EQ(NameCall(0x3900, "newdir2\\"), Error(3));
+  EXPECT_EQ(NameCall(0x3900, ""), Error(3));
 }
 
 TEST_F(DirectoryServices, ChangeAndReportTheCurrentDirectory) {
@@ -27,8 +29,25 @@ TEST_F(DirectoryServices, ChangeAndReportTheCurrentDirectory) {
   EXPECT_EQ(CurrentDir(), "");
   EXPECT_FALSE(NameCall(0x3B00, "C:\\LONGDI~1\\SUB").carry);
   EXPECT_EQ(CurrentDir(), "LONGDI~1\\SUB");
+  EXPECT_FALSE(NameCall(0x3B00, "...").carry);  // three dots climb two levels
+  EXPECT_EQ(CurrentDir(), "");
+  EXPECT_FALSE(NameCall(0x3B00, "LONGDI~1").carry);
   EXPECT_FALSE(NameCall(0x3B00, "\\").carry);
   EXPECT_EQ(CurrentDir(), "");
+}
+
+TEST_F(DirectoryServices, PathsOfEightyCharactersOrMoreAreNotFound) {
+  std::string dos_path;
+  std::string host_path;
+  for (int i = 0; i < 8; ++i) {  // 8 x "DIRNAMEn" + 7 backslashes = 71 characters
+    host_path += (i ? "/" : "") + std::string("DIRNAME") + char('0' + i);
+    dos_path += (i ? "\\" : "") + std::string("DIRNAME") + char('0' + i);
+  }
+  MakeDir(host_path);
+  MakeFile(host_path + "/ABCDEFG");  // "\\ABCDEFG": 79 characters in all
+  MakeFile(host_path + "/ABCDEFGH");
+  EXPECT_EQ(Open(dos_path + "\\ABCDEFG", 0), (Answer{false, 5}));
+  EXPECT_EQ(Open(dos_path + "\\ABCDEFGH", 0), Error(3));
 }
 
 TEST_F(DirectoryServices, ChangeDirectoryErrors) {
@@ -39,6 +58,7 @@ TEST_F(DirectoryServices, ChangeDirectoryErrors) {
   EXPECT_EQ(NameCall(0x3B00, "Long Directory"), Error(3));
   EXPECT_EQ(NameCall(0x3B00, "sub\\"), Error(3));  // a trailing backslash names no directory
   EXPECT_EQ(NameCall(0x3B00, "Q:\\"), Error(3));
+  EXPECT_EQ(NameCall(0x3B00, "C:"), Error(3));  // a drive letter alone names no directory
   EXPECT_EQ(CurrentDir(), "");
   EXPECT_EQ(CurrentDir(17), "error 15");  // drive Q
   EXPECT_EQ(CurrentDir(200), "error 15");
@@ -138,11 +158,13 @@ struct RenameCase {
 TEST_F(DirectoryServices, RenameAnswersAsDos) {
   const RenameCase cases[] = {
       {"within a directory", "a.txt", "b.txt", {false, 0}, "B.TXT"},
-      {"a long new name is cut to 8.3", "a.txt", "A Longer Name.text", Error(3), "a.txt"},
+      {"a long new name loses its spaces and is cut to 8.3", "a.txt", "A Longer Name.text", {false, 0}, "ALONGERN.TEX"},
       {"a long new name without spaces", "a.txt", "LongerName.text", {false, 0}, "LONGERNA.TEX"},
       {"into another directory", "a.txt", "sub\\moved.txt", {false, 0}, "sub/MOVED.TXT"},
       {"a long host name by its alias", "LONGHO~1.TXT", "short.txt", {false, 0}, "SHORT.TXT"},
       {"the target exists", "a.txt", "other.txt", Error(5), "other.txt"},
+      {"the target exists, checked before the source", "missing.txt", "other.txt", Error(5), "a.txt"},
+      {"a device", "a.txt", "NUL", Error(2), "a.txt"},
       {"the source is missing", "missing.txt", "c.txt", Error(2), "a.txt"},
       {"the source directory is missing", "nodir\\a.txt", "c.txt", Error(3), "a.txt"},
       {"the target directory is missing", "a.txt", "nodir\\c.txt", Error(3), "a.txt"},

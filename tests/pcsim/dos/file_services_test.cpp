@@ -31,7 +31,7 @@ TEST_F(FileServices, OpenAnswersAsDos) {
       {"8.3 host name, any case", "README.TXT", 0, {false, 5}},
       {"lower case", "readme.txt", 2, {false, 5}},
       {"long name by its alias", "README~1.TXT", 0, {false, 5}},
-      {"long name is cut to 8.3 and then matches nothing", "Read Me Now.txt", 0, Error(3)},
+      {"spaces skipped, cut to 8.3, then matching nothing", "Read Me Now.txt", 0, Error(2)},
       {"long name without spaces, cut", "ReadMeNow.txt", 0, Error(2)},
       {"a long directory component matches nothing", "Long Directory\\inner.txt", 0, Error(3)},
       {"the directory by its alias", "LONGDI~1\\INNER.TXT", 0, {false, 5}},
@@ -46,6 +46,8 @@ TEST_F(FileServices, OpenAnswersAsDos) {
       {"sharing 5 is invalid", "readme.txt", 0x50, Error(12)},
       {"unknown drive", "Q:\\readme.txt", 0, Error(3)},
       {"empty name", "", 0, Error(2)},
+      {"a second dot in the file name", "a.b.c", 0, Error(2)},
+      {"a second dot in a directory name", "a.b.c\\x", 0, Error(3)},
       {"wildcards name no file", "*.txt", 0, Error(2)},
       {"drive-relative", "c:readme.txt", 0, {false, 5}},
   };

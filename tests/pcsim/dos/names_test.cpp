@@ -16,9 +16,9 @@ TEST(DosNames, ComponentsAreCutToEightAndThreeAndRaised) {
   const CutCase cases[] = {
       {"readme.txt", false, ComponentCut::Ok, "README.TXT"},
       {"LongFileName.html", false, ComponentCut::Ok, "LONGFILE.HTM"},
-      {"a.b.c", false, ComponentCut::Invalid, ""},  // a second dot
+      {"a.b.c", false, ComponentCut::SecondDot, ""},
       {"name.", false, ComponentCut::Ok, "NAME"},
-      {"Read Me.txt", false, ComponentCut::Invalid, ""},  // a space is no name character
+      {"Read Me.txt", false, ComponentCut::Invalid, ""},  // the path parser drops spaces first
       {".profile", false, ComponentCut::Invalid, ""},
       {"a+b", false, ComponentCut::Invalid, ""},
       {"*.txt", false, ComponentCut::Wildcard, ""},

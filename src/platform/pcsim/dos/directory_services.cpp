@@ -50,10 +50,13 @@ void GetCurrentDrive(KernelState& state, ServiceRegisters& regs) {
   SetLowByte(regs.ax, state.drives.current_drive());
 }
 
-// 39h: make the directory named at DS:DX (stored under its 8.3 name).
+// 39h: make the directory named at DS:DX (stored under its 8.3 name). An
+// empty name, or one that ends in a separator, names no new directory (3);
+// an entry of that name that exists already, 5.
 void MakeDirectory(KernelState& state, ServiceRegisters& regs) {
   std::string name;
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  if (name.empty() || name.back() == '\\' || name.back() == '/') return Fail(regs, kErrorPathNotFound);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
   if (path.final_name.empty() || path.entry) return Fail(regs, kErrorAccessDenied);
@@ -78,19 +81,18 @@ void RemoveDirectory(KernelState& state, ServiceRegisters& regs) {
 
 // 3Bh: make the directory named at DS:DX the current directory of its
 // drive (the current drive stays). A name that ends in a separator, other
-// than a root, names no directory.
+// than a root, names no directory, nor does a drive letter alone.
 void ChangeDirectory(KernelState& state, ServiceRegisters& regs) {
   std::string name;
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
+  if (name.empty() || (name.size() == 2 && name[1] == ':')) return Fail(regs, kErrorPathNotFound);
   const bool root_only = name == "\\" || name == "/" ||
                          (name.size() == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
   if (name.size() > 1 && (name.back() == '\\' || name.back() == '/') && !root_only) {
     return Fail(regs, kErrorPathNotFound);
   }
   ResolvedPath path;
-  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) {
-    return Fail(regs, error == kErrorFileNotFound ? kErrorPathNotFound : error);
-  }
+  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
   std::vector<std::string> target;
   if (!TargetDirectory(path, target)) return Fail(regs, kErrorPathNotFound);
   if (JoinDosPath(target).size() > kLongestCurrentDir) return Fail(regs, kErrorPathNotFound);
@@ -151,7 +153,9 @@ void FileAttributes(KernelState& state, ServiceRegisters& regs) {
 }
 
 // 56h: rename or move the file or directory named at DS:DX to the name at
-// ES:DI, on the same drive (17 otherwise); the new name must not exist.
+// ES:DI, on the same drive (17 otherwise). The checks come in the order the
+// DOS emulators make them: a device name (2), the drive, a new name that
+// exists (5), then the old name (3 when its directory is missing, else 2).
 void RenameFile(KernelState& state, ServiceRegisters& regs) {
   std::string old_name;
   std::string new_name;
@@ -159,14 +163,17 @@ void RenameFile(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadName(state, regs.es, regs.di, new_name)) return Fail(regs, error);
   ResolvedPath from;
   ResolvedPath to;
-  if (uint16_t error = state.drives.Resolve(old_name, PathUse::Name, from)) return Fail(regs, error);
-  if (uint16_t error = state.drives.Resolve(new_name, PathUse::Name, to)) {
-    return Fail(regs, error == kErrorFileNotFound ? kErrorPathNotFound : error);
+  const uint16_t from_error = state.drives.Resolve(old_name, PathUse::Name, from);
+  if (from_error != 0 && from_error != kErrorPathNotFound) return Fail(regs, from_error);
+  if (uint16_t error = state.drives.Resolve(new_name, PathUse::Name, to)) return Fail(regs, error);
+  if (IsDeviceName(from.final_name) || IsDeviceName(to.final_name)) {
+    return Fail(regs, kErrorFileNotFound);
   }
-  if (from.drive != to.drive) return Fail(regs, kErrorNotSameDevice);
+  if (from_error == 0 && from.drive != to.drive) return Fail(regs, kErrorNotSameDevice);
+  if (to.final_name.empty() || to.entry) return Fail(regs, kErrorAccessDenied);
+  if (from_error != 0) return Fail(regs, from_error);
   if (from.final_name.empty()) return Fail(regs, kErrorAccessDenied);
   if (!from.entry) return Fail(regs, kErrorFileNotFound);
-  if (to.final_name.empty() || to.entry) return Fail(regs, kErrorAccessDenied);
   if (std::rename(from.HostPath().c_str(), to.HostPath().c_str()) != 0) {
     return Fail(regs, kErrorAccessDenied);
   }

@@ -133,16 +133,25 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
   }
   if (!IsMapped(drive)) return kErrorPathNotFound;
   out.drive = drive;
+  // Spaces inside a path are skipped, as the DOS emulators' kernels do:
+  // "READ ME.TXT" names README.TXT.
+  std::string path;
+  for (char c : dos_path) {
+    if (c != ' ') path += c;
+  }
 
   std::vector<std::string> components;
-  if (!dos_path.empty() && IsSeparator(dos_path.front())) {
-    dos_path.remove_prefix(1);
+  std::string_view rest = path;
+  if (!rest.empty() && IsSeparator(rest.front())) {
+    rest.remove_prefix(1);
   } else {
     components = drives_[drive].current;
   }
+  size_t length = 0;  // of "DIR\SUB\NAME", which DOS keeps under 80 characters
+  for (const std::string& c : components) length += c.size() + 1;
   bool names_directory = true;  // the path ends in the directory `components` itself
-  if (!dos_path.empty()) {
-    const std::vector<std::string_view> parts = SplitComponents(dos_path);
+  if (!rest.empty()) {
+    const std::vector<std::string_view> parts = SplitComponents(rest);
     for (size_t i = 0; i < parts.size(); ++i) {
       const bool last = i + 1 == parts.size();
       const std::string_view part = parts[i];
@@ -151,9 +160,12 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
         if (!last) return kErrorPathNotFound;  // two separators in a row
         continue;                              // a trailing separator
       }
-      if (part == ".") continue;
-      if (part == "..") {
-        if (!components.empty()) components.pop_back();
+      if (part.find_first_not_of('.') == std::string_view::npos) {
+        // "." stays, ".." climbs one level, "..." two, and so on.
+        for (size_t up = 1; up < part.size() && !components.empty(); ++up) {
+          length -= components.back().size() + 1;
+          components.pop_back();
+        }
         continue;
       }
       std::string short_name;
@@ -162,10 +174,13 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
         case ComponentCut::Ok:
           break;
         case ComponentCut::Wildcard:
+        case ComponentCut::SecondDot:
           return last ? kErrorFileNotFound : kErrorPathNotFound;
         case ComponentCut::Invalid:
           return kErrorPathNotFound;
       }
+      length += short_name.size() + 1;
+      if (length > kLongestPath + 1) return kErrorPathNotFound;
       components.push_back(std::move(short_name));
       names_directory = false;
     }

@@ -6,7 +6,8 @@
 // separate components; a path that does not start with a separator starts
 // in the drive's current directory. "." and ".." are resolved lexically and
 // never climb above the drive's root. Every other component is cut to 8.3
-// and upper-cased, and matched against the short names of the host
+// and upper-cased (spaces inside a path are skipped, a component of n dots
+// climbs n - 1 levels), and matched against the short names of the host
 // directory (its own 8.3 name or its alias), so long host names are reached
 // only by their aliases.
 #pragma once
@@ -24,6 +25,8 @@
 namespace pcsim::dos {
 
 constexpr uint8_t kDriveCount = 26;
+// The longest path DOS resolves, without drive and leading backslash.
+constexpr size_t kLongestPath = 79;
 
 struct ResolvedPath {
   uint8_t drive = 0;                // 0 = A

@@ -21,6 +21,8 @@ namespace {
 // asked, no error).
 constexpr uint64_t kLargestFile = 0x7FFFFFFF;
 
+}  // namespace
+
 // Reserved device names: found in every directory, whatever the extension.
 std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
   const std::string name = short_name.substr(0, short_name.find('.'));
@@ -30,6 +32,10 @@ std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
   if (name == "PRN" || name == "LPT1") return DeviceKind::Printer;
   return std::nullopt;
 }
+
+bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
+
+namespace {
 
 bool HasFreeHandle(const HandleTable& handles) {
   for (uint16_t h = 0; h < kHandleCount; ++h) {
@@ -203,13 +209,18 @@ void WriteFile(KernelState& state, ServiceRegisters& regs) {
   Succeed(regs);
 }
 
-// 41h: delete the file named at DS:DX (no wildcards).
+// 41h: delete the file named at DS:DX (no wildcards). A name that does not
+// parse is a path not found (3), as the DOS emulators answer; a device
+// cannot be deleted (5).
 void DeleteFile(KernelState& state, ServiceRegisters& regs) {
   std::string name;
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   ResolvedPath path;
-  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
-  if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
+  if (state.drives.Resolve(name, PathUse::Name, path) != 0) {
+    const bool wildcard = name.find_first_of("*?") != std::string::npos;
+    return Fail(regs, wildcard ? kErrorFileNotFound : kErrorPathNotFound);
+  }
+  if (path.final_name.empty() || IsDeviceName(path.final_name)) return Fail(regs, kErrorAccessDenied);
   if (!path.entry) return Fail(regs, kErrorFileNotFound);
   if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
   if (unlink(path.HostPath().c_str()) != 0) return Fail(regs, kErrorAccessDenied);

@@ -57,6 +57,9 @@ uint16_t ReadName(KernelState& state, uint16_t segment, uint16_t offset, std::st
 uint16_t ReadDevice(KernelState& state, OpenFile& file, uint8_t* buffer, uint16_t count);
 uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, uint16_t count);
 
+// CON, NUL, AUX, COM1, PRN and LPT1, whatever the extension.
+bool IsDeviceName(const std::string& short_name);
+
 // INT 21h functions, by the AH (and AL) that selects them.
 void SelectDrive(KernelState& state, ServiceRegisters& regs);        // 0Eh
 void GetCurrentDrive(KernelState& state, ServiceRegisters& regs);    // 19h

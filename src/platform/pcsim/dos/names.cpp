@@ -41,6 +41,7 @@ ComponentCut CutComponent(std::string_view component, bool allow_wildcards, std:
   std::string_view ext =
       dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
   if (name.empty()) return ComponentCut::Invalid;
+  if (ext.find('.') != std::string_view::npos) return ComponentCut::SecondDot;
   if (name.size() > 8) name = name.substr(0, 8);
   if (ext.size() > 3) ext = ext.substr(0, 3);
   bool wildcard = false;

@@ -24,14 +24,15 @@ bool IsWildcard(char c);
 bool IsValidShortName(std::string_view host_name);
 
 enum class ComponentCut : unsigned char {
-  Ok,       // `out` holds the upper-case short name
-  Invalid,  // a character DOS refuses in a name (or an empty name part)
-  Wildcard, // holds * or ? (only a search pattern may)
+  Ok,        // `out` holds the upper-case short name
+  Invalid,   // a character DOS refuses in a name (or an empty name part)
+  SecondDot, // a second dot: names no entry
+  Wildcard,  // holds * or ? (only a search pattern may)
 };
 
 // One path component cut as a plain DOS cuts it: the name up to the first
-// dot to 8 characters, the extension after it to 3, upper-cased. "." and
-// ".." are not components (the path parser resolves them).
+// dot to 8 characters, the extension after it to 3, upper-cased. Components
+// of dots alone are not components (the path parser resolves them).
 ComponentCut CutComponent(std::string_view component, bool allow_wildcards, std::string& out);
 
 using FcbName = std::array<char, 11>;
