@@ -32,7 +32,7 @@ Clock::Clock(Memory& memory, uint32_t start_ticks, bool real_time)
     : memory_(memory), real_time_(real_time) {
   SetTickCount(memory_, start_ticks % kTicksPerDay);
   memory_.SetByte(bda::At(bda::kMidnightFlag), 0);
-  if (real_time_) wall_start_ns_ = WallNs();
+  if (real_time_) SyncWallClock();
 }
 
 uint64_t Clock::microseconds() const { return clocks_ * 1'000'000 / kTimerHz; }
@@ -108,10 +108,18 @@ Clock::TimeOfDay Clock::PollTimeOfDay() {
   return now;
 }
 
+void Clock::SyncWallClock() {
+  wall_start_ns_ = WallNs() - static_cast<int64_t>(microseconds()) * 1000;
+}
+
 void Clock::Pace() {
   if (!real_time_) return;
   const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;
   const int64_t ahead_ns = simulated_ns - (WallNs() - wall_start_ns_);
+  if (ahead_ns < -static_cast<int64_t>(kMaxLagUs) * 1000) {
+    SyncWallClock();
+    return;
+  }
   if (ahead_ns <= static_cast<int64_t>(kPaceSlackUs) * 1000) return;
   timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000), static_cast<long>(ahead_ns % 1'000'000'000)};
   while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {

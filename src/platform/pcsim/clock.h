@@ -64,8 +64,14 @@ class Clock {
   // Sleeps, in real-time mode, until the wall clock has caught up (within
   // kPaceSlackUs, so that a burst of cheap accesses does not turn into a
   // burst of tiny sleeps).
+  // A host that fell behind by more than kMaxLagUs (stopped, swapped out)
+  // does not make the machine race to catch up: the lag is forgotten.
   void Pace();
+  // Takes the wall clock's now as the present simulated time (RunProgram
+  // calls it, so that the front end's set-up is not counted as lag).
+  void SyncWallClock();
   static constexpr uint64_t kPaceSlackUs = 1000;
+  static constexpr uint64_t kMaxLagUs = 250'000;
 
  private:
   Memory& memory_;

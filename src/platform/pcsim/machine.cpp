@@ -234,6 +234,7 @@ int RunProgram(Machine& machine, void (*program)(uint16_t prefix_segment), std::
   } restore{CurrentMachine()};
   SetCurrentMachine(&machine);
   if (reason != nullptr) reason->clear();
+  machine.clock().SyncWallClock();
   try {
     machine.ServiceBoundary();  // keys due at tick 0 are there from the start
     program(machine.prefix_segment());
