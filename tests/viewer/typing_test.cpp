@@ -170,6 +170,15 @@ TEST_F(TypingTest, SpeedKeywordChoosesThePace) {
   }
 }
 
+TEST_F(TypingTest, FastMakesNoPauseAtAll) {
+  WriteFile("file.txt", "abc");
+  RunResult run = Run({.tail = " file.txt f", .keys = "SPACE"});
+  uint64_t first_read = run.ByteReadClocks().at(0);
+  int clock_reads = 0;
+  for (const LoggedEvent& e : run.Interrupts(0x21, 0x2C)) clock_reads += e.clocks > first_read;
+  EXPECT_EQ(clock_reads, 0) << "the DOS clock is not read once typing has begun";
+}
+
 TEST_F(TypingTest, MiddleIsOneTickABytesSlowTwo) {
   WriteFile("file.txt", std::string(20, 'x'));
   RunResult middle = Run({.tail = " file.txt", .keys = "SPACE"});
