@@ -52,17 +52,21 @@ void Video::Scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t le
   if (lines == 0 || lines > height) lines = height;
   const uint8_t page = active_page();
   Memory& mem = machine_.memory();
-  auto cell = [&](uint8_t r, uint8_t c) {
-    uint32_t at = 0;
-    CellAddress(page, static_cast<uint32_t>(r) * columns() + c, at);
-    return at;
+  auto cell = [&](uint8_t r, uint8_t c, uint32_t& at) {
+    return CellAddress(page, static_cast<uint32_t>(r) * columns() + c, at);
   };
   for (uint8_t i = 0; i < height; ++i) {
     const uint8_t dest = up ? static_cast<uint8_t>(top + i) : static_cast<uint8_t>(bottom - i);
     const bool blank = i + lines >= height;
     const uint8_t source = up ? static_cast<uint8_t>(dest + lines) : static_cast<uint8_t>(dest - lines);
     for (uint8_t c = left; c <= right; ++c) {
-      mem.SetWord(cell(dest, c), blank ? MakeWord(attr, ' ') : mem.Word(cell(source, c)));
+      uint32_t to = 0, from = 0;
+      if (!cell(dest, c, to)) continue;  // a page past the end of video memory
+      if (blank) {
+        mem.SetWord(to, MakeWord(attr, ' '));
+      } else if (cell(source, c, from)) {
+        mem.SetWord(to, mem.Word(from));
+      }
     }
   }
 }
