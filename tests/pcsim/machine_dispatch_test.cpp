@@ -57,5 +57,10 @@ TEST_F(MachineDispatch, RunProgramGivesTheExitCodeAndTheMachinesReason) {
   EXPECT_EQ(CurrentMachine(), nullptr);  // the previous current machine is back
 }
 
+TEST(MachineInterface, CallWithNoMachineRunningAbortsWithAMessage) {
+  SetCurrentMachine(nullptr);
+  EXPECT_DEATH(machine::InPort8(0x61), "no simulated PC running");
+}
+
 }  // namespace
 }  // namespace pcsim::testing
