@@ -58,6 +58,46 @@ TEST_F(FileServices, OpenAnswersAsDos) {
   }
 }
 
+struct ExtendedOpenCase {
+  const char* name;
+  uint8_t action;
+  Answer answer;
+  uint16_t status;  // CX on success
+  const char* content_after;
+};
+
+TEST_F(FileServices, ExtendedOpenOpensCreatesOrTruncatesByItsAction) {
+  const ExtendedOpenCase cases[] = {
+      {"old.txt", 0x01, {false, 5}, 1, "old"},
+      {"old.txt", 0x12, {false, 5}, 3, ""},
+      {"old.txt", 0x10, Error(80), 0, "old"},
+      {"new.txt", 0x10, {false, 5}, 2, ""},
+      {"new.txt", 0x01, Error(2), 0, nullptr},
+      {"nodir\\new.txt", 0x11, Error(3), 0, nullptr},
+      {"old.txt", 0x00, Error(1), 0, "old"},
+  };
+  for (const ExtendedOpenCase& c : cases) {
+    std::filesystem::remove(Host("NEW.TXT"));
+    MakeFile("old.txt", "old");
+    const FarPointer name = Text(c.name);
+    ServiceRegisters r{};
+    r.ax = 0x6C00;
+    r.bx = 0x0002;
+    r.dx = c.action;
+    r.ds = name.segment;
+    r.si = name.offset;
+    r = Int21(r);
+    EXPECT_EQ(AnswerOf(r), c.answer) << c.name << " " << int(c.action);
+    if (!(r.flags & kCarryFlag)) {
+      EXPECT_EQ(r.cx, c.status) << c.name << " " << int(c.action);
+      Close(r.ax);
+    }
+    if (c.content_after) {
+      EXPECT_EQ(Content(c.name[0] == 'o' ? "old.txt" : "NEW.TXT"), c.content_after);
+    }
+  }
+}
+
 TEST_F(FileServices, CreateStoresNewFilesUnderTheirUpperCaseShortName) {
   EXPECT_EQ(Create("newfile.text"), (Answer{false, 5}));
   EXPECT_TRUE(Exists("NEWFILE.TEX"));
@@ -208,6 +248,8 @@ TEST_F(FileServices, DeviceInformation) {
   EXPECT_EQ(info(0), (Answer{false, 0x80D3}));
   EXPECT_EQ(info(1), (Answer{false, 0x80D3}));
   EXPECT_EQ(info(7), Error(6));
+  machine_->keyboard().BufferPut(0x1E61);
+  EXPECT_EQ(info(0), (Answer{false, 0x8093}));  // a key waits
   ASSERT_EQ(Open("a.txt", 2), (Answer{false, 5}));
   EXPECT_EQ(info(5), (Answer{false, 0x0042}));  // drive C (2), not written
   Write(5, "x");

@@ -37,7 +37,7 @@ TEST_F(SystemServices, LongNameFunctionsAreNotSupportedOnEitherHost) {
 }
 
 TEST_F(SystemServices, UnknownFunctionsClearAlAndLeaveTheRest) {
-  for (uint16_t ax : {0x6C55, 0x9955, 0xFF55, 0x0155}) {
+  for (uint16_t ax : {0x6D55, 0x9955, 0xFF55, 0x0155}) {
     ServiceRegisters r{};
     r.ax = ax;
     r.bx = 0x1234;

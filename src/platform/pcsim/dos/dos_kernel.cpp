@@ -5,6 +5,23 @@
 // does not know: AL = 0, every other register and the flags as they were.
 // The long-name functions (AH = 71h) answer "not supported" on every host,
 // carry set and AX = 7100h, until the kernel offers them.
+//
+// Where DOS versions answer differently, the kernel answers as MS-DOS 7
+// with SHARE loaded and as the DOS emulators do:
+// - 0Eh gives AL = 26 (LASTDRIVE=Z).
+// - Opens whose sharing modes clash answer 32 (the emulators do not check
+//   sharing at all).
+// - Paths: spaces inside a path are skipped; a second dot in a name is 2
+//   (3 in a directory); paths of 80 characters or more are 3; an unknown
+//   drive in a path is 3, in 47h 15.
+// - A search that matches nothing, or a pattern that ends in a backslash,
+//   is 18; the drives have no volume label.
+// - File times are the host's modification times in local time.
+// - 4400h for a file: bit 6 set until the first write (MS-DOS; the
+//   emulators always report it clear).
+// - 39h on an existing file is 5 (MS-DOS; the emulators answer 3).
+// - 4300h in a missing directory is 3 (MS-DOS; the emulators answer 2).
+// - A pointer that reaches no registered buffer is 9.
 #include "platform/pcsim/dos_kernel.h"
 
 #include "platform/machine.h"
@@ -97,6 +114,7 @@ void DosKernel::Int21(ServiceRegisters& regs) {
     case 0x4F: return FindNext(s, regs);
     case 0x56: return RenameFile(s, regs);
     case 0x57: return FileDateTime(s, regs);
+    case 0x6C: return ExtendedOpen(s, regs);
     case 0x71: return Fail(regs, 0x7100);
     default: SetLowByte(regs.ax, 0); return;
   }

@@ -143,6 +143,45 @@ void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
   AnswerOpened(state, regs, fd, path, access, sharing);
 }
 
+// 6Ch: extended open or create. BL: the open mode of 3Dh; CX: the
+// attributes of a new file; DL: what to do when the file exists (low
+// nibble: 0 fail with 80, 1 open, 2 truncate) and when it does not (high
+// nibble: 0 fail, 1 create); DS:SI: the name. AX = the handle, CX = what
+// was done (1 opened, 2 created, 3 truncated).
+void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
+  const uint8_t if_exists = LowByte(regs.dx) & 0x0F;
+  const uint8_t if_missing = LowByte(regs.dx) >> 4;
+  if (if_exists > 2 || if_missing > 1 || LowByte(regs.dx) == 0) {
+    return Fail(regs, kErrorInvalidFunction);
+  }
+  ServiceRegisters open = regs;
+  open.ax = MakeWord(0x3D, LowByte(regs.bx));
+  open.dx = regs.si;
+  OpenFileHandle(state, open);
+  if ((open.flags & kCarryFlag) == 0) {
+    if (if_exists == 0) {
+      state.handles.Close(open.ax);
+      return Fail(regs, kErrorFileExists);
+    }
+    if (if_exists == 1) {
+      regs.ax = open.ax;
+      regs.cx = 1;
+      return Succeed(regs);
+    }
+    state.handles.Close(open.ax);
+  } else if (open.ax != kErrorFileNotFound || if_missing == 0) {
+    return Fail(regs, open.ax);
+  }
+  ServiceRegisters create = regs;
+  create.ax = 0x3C00;
+  create.dx = regs.si;
+  CreateFile(state, create);
+  if (create.flags & kCarryFlag) return Fail(regs, create.ax);
+  regs.ax = create.ax;
+  regs.cx = if_exists == 2 && (open.flags & kCarryFlag) == 0 ? 3 : 2;
+  Succeed(regs);
+}
+
 // 3Eh: close a handle (BX).
 void CloseFile(KernelState& state, ServiceRegisters& regs) {
   OpenFile* file = state.handles.Get(regs.bx);
@@ -255,10 +294,12 @@ void SeekFile(KernelState& state, ServiceRegisters& regs) {
 }
 
 // 44h: device control. 4400h: DX = the device information word of handle
-// BX: for a character device bit 7 set with the device's bits (80D3h the
-// console, 8084h NUL, 80C0h AUX, A0C0h PRN); for a file the drive number
-// (0 = A) in bits 0-5 and bit 6 set until the file is written. 4401h sets
-// a device's bits (accepted, not kept). Other subfunctions: error 1.
+// BX: for a character device bit 7 set with the device's bits (the console
+// 80D3h, or 8093h while a key or a typed line waits to be read, as the DOS
+// emulators report it; NUL 8084h, AUX 80C0h, PRN A0C0h); for a file the
+// drive number (0 = A) in bits 0-5 and bit 6 set until the file is
+// written. 4401h sets a device's bits (accepted, not kept). Other
+// subfunctions: error 1.
 void DeviceControl(KernelState& state, ServiceRegisters& regs) {
   const uint8_t subfunction = LowByte(regs.ax);
   if (subfunction > 1) return Fail(regs, kErrorInvalidFunction);
@@ -270,7 +311,13 @@ void DeviceControl(KernelState& state, ServiceRegisters& regs) {
   }
   uint16_t info = 0;
   switch (file->kind) {
-    case DeviceKind::Console: info = 0x80D3; break;
+    case DeviceKind::Console: {
+      Memory& memory = state.machine.memory();
+      const bool key_waiting = memory.Word(Linear(kBiosDataSegment, 0x1A)) !=
+                               memory.Word(Linear(kBiosDataSegment, 0x1C));
+      info = key_waiting || !state.console_line.empty() ? 0x8093 : 0x80D3;
+      break;
+    }
     case DeviceKind::Null: info = 0x8084; break;
     case DeviceKind::Aux: info = 0x80C0; break;
     case DeviceKind::Printer: info = 0xA0C0; break;

@@ -84,5 +84,6 @@ void FindFirst(KernelState& state, ServiceRegisters& regs);          // 4Eh
 void FindNext(KernelState& state, ServiceRegisters& regs);           // 4Fh
 void RenameFile(KernelState& state, ServiceRegisters& regs);         // 56h
 void FileDateTime(KernelState& state, ServiceRegisters& regs);       // 57h
+void ExtendedOpen(KernelState& state, ServiceRegisters& regs);       // 6Ch
 
 }  // namespace pcsim::dos
