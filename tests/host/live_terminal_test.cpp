@@ -1,0 +1,114 @@
+// Live runs of tickwave in a pseudo-terminal: the terminal is left in the
+// modes it was found in on every way out, and the last screen stays.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+class LiveTerminal : public ::testing::Test {
+ protected:
+  void Start() {
+    winsize size{};
+    size.ws_row = 35;
+    size.ws_col = 100;
+    // The modes a fresh terminal has, set before the child starts.
+    int probe_master = -1, probe_slave = -1;
+    ASSERT_EQ(openpty(&probe_master, &probe_slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(probe_slave, &before_), 0);
+    close(probe_slave);
+    close(probe_master);
+    child_ = forkpty(&master_, nullptr, &before_, &size);
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      const rlimit no_core{0, 0};  // the crash case leaves no core file
+      setrlimit(RLIMIT_CORE, &no_core);
+      execl(TICKWAVE_BINARY, TICKWAVE_BINARY, "--audio=off", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  void TearDown() override {
+    if (child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads until `text` has come (true) or five seconds have passed.
+  bool ReadUntil(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (output_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return output_.find(text) != std::string::npos;
+        output_.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    return true;
+  }
+
+  void ExpectModesAsBefore() {
+    termios after{};
+    ASSERT_EQ(tcgetattr(master_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+    EXPECT_EQ(after.c_oflag, before_.c_oflag);
+    EXPECT_EQ(after.c_cflag, before_.c_cflag);
+  }
+
+  void Type(const char* keys) { ASSERT_GT(write(master_, keys, std::char_traits<char>::length(keys)), 0); }
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  termios before_{};
+  std::string output_;
+};
+
+TEST_F(LiveTerminal, NormalEndRestoresAndLeavesTheLastScreen) {
+  Start();
+  ASSERT_TRUE(ReadUntil("\x1b[?1049h"));
+  ASSERT_TRUE(ReadUntil("space"));
+  Type(" ");
+  ASSERT_TRUE(ReadUntil("Published"));  // the second help page
+  Type(" ");
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  ReadUntil("\x1b[?1049l");
+  ReadUntil("continue.\x1b[0m\r\n");  // the last rows, written after leaving
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const size_t left = output_.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_NE(output_.find("Published", left), std::string::npos);
+  ExpectModesAsBefore();
+}
+
+TEST_F(LiveTerminal, SignalsRestoreTheTerminalAndStillEndTheRun) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+    output_.clear();
+    Start();
+    ASSERT_TRUE(ReadUntil("space")) << signal_number;  // raw mode, alternate screen
+    kill(child_, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, 0), child_);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+    ReadUntil("\x1b[?1049l");
+    EXPECT_NE(output_.find("\x1b[?1049l"), std::string::npos) << signal_number;
+    ExpectModesAsBefore();
+    close(master_);
+    master_ = -1;
+  }
+}
+
+}  // namespace
