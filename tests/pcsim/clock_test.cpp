@@ -75,22 +75,32 @@ class IdleJump : public MachineTest {
   }
 };
 
-TEST_F(IdleJump, FirstPollOfAPauseDoesNotJumpTheSecondDoes) {
+TEST_F(IdleJump, TheThirdEqualPollInARowJumpsExactlyToTheTick) {
   Clock& clock = m().clock();
   const uint64_t start_tick = clock.ticks_since_start();
   const Clock::TimeOfDay t0 = Poll();
-  EXPECT_EQ(clock.ticks_since_start(), start_tick);
   const Clock::TimeOfDay t1 = Poll();
+  // Two equal readings: a pause of 0 s ends here, as on a PC.
+  EXPECT_EQ(t0, t1);
+  EXPECT_EQ(clock.ticks_since_start(), start_tick);
+  const Clock::TimeOfDay t2 = Poll();
   EXPECT_EQ(clock.ticks_since_start(), start_tick + 1);
   EXPECT_EQ(clock.clocks(), (start_tick + 1) * kClocksPerTick);  // exactly at the tick
-  EXPECT_NE(t0, t1);
-  EXPECT_EQ(t1, Clock::TimeFromTicks(kTicksPerDay / 2 + 1));
+  EXPECT_EQ(t2, Clock::TimeFromTicks(kTicksPerDay / 2 + 1));
+  // The count starts again after the jump: the next tick needs three more.
+  Poll();
+  Poll();
+  EXPECT_EQ(clock.ticks_since_start(), start_tick + 1);
+  Poll();
+  EXPECT_EQ(clock.ticks_since_start(), start_tick + 2);
 }
 
-TEST_F(IdleJump, AnotherAccessBetweenTwoPollsPreventsTheJump) {
+TEST_F(IdleJump, AnotherAccessBetweenPollsPreventsTheJump) {
   Clock& clock = m().clock();
   Poll();
+  Poll();
   machine::InPort8(0x61);
+  Poll();
   Poll();
   EXPECT_EQ(clock.ticks_since_start(), 0u);
   Poll();
@@ -107,6 +117,8 @@ TEST_F(IdleJump, PollsThatSeeTheClockMoveDoNotJump) {
 }
 
 TEST_F(IdleJump, MemoryReadsBetweenPollsDoNotCount) {
+  Poll();
+  machine::ReadFar16(0x40, 0x6C);
   Poll();
   machine::ReadFar16(0x40, 0x6C);
   Poll();

@@ -107,9 +107,8 @@ TEST_F(ObserverTest, TicksAndKeysWaitWhileInterruptsAreOff) {
 
 // PauseSeconds as the viewer makes it: DOS time of day polled until the
 // request has passed. With the idle jump the pause costs a few polls and
-// ends at the tick where the clock first shows enough time passed. (A
-// request of 0 ends at the next tick too: its second poll sees the same
-// time as the first, which is what lets time jump.)
+// ends at the tick where the clock first shows enough time passed; a
+// request of 0 ends at once, after its two equal readings.
 struct Pause {
   uint32_t request_hundredths;
   uint64_t ticks;  // ticks the pause lasts from its first poll
@@ -126,13 +125,13 @@ uint32_t PollHundredths() {
 TEST_F(ObserverTest, PausesEndAtTheClockStepAndCostFewPolls) {
   MachineSettings settings;
   settings.start_ticks = 0;
-  for (const Pause p : {Pause{0, 1}, Pause{1, 1}, Pause{3, 1}, Pause{10, 2}, Pause{100, 19}}) {
+  for (const Pause p : {Pause{0, 0}, Pause{1, 1}, Pause{3, 1}, Pause{10, 2}, Pause{100, 19}}) {
     Start(settings);
     const uint32_t t0 = PollHundredths();
     int polls = 1;
     while (PollHundredths() - t0 < p.request_hundredths) ++polls;
     EXPECT_EQ(m().clock().ticks_since_start(), p.ticks) << p.request_hundredths;
-    EXPECT_LE(polls, static_cast<int>(p.ticks) + 2) << p.request_hundredths;
+    EXPECT_LE(polls, 2 * static_cast<int>(p.ticks) + 2) << p.request_hundredths;
   }
 }
 
