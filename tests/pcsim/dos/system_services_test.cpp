@@ -2,6 +2,8 @@
 // pointers that reach no registered buffer.
 #include "dos_fixture.h"
 #include "platform/pcsim/clock.h"
+#include "platform/pcsim/keyboard.h"
+#include "platform/pcsim/video.h"
 
 namespace pcsim::dos {
 namespace {
@@ -14,6 +16,35 @@ TEST_F(SystemServices, VersionComesFromTheSettings) {
   r = Int21(r);
   EXPECT_EQ(r.ax, 0x0A07);  // AL = 7, AH = 10
   EXPECT_EQ(HighByte(r.bx), 0xFF);
+}
+
+TEST_F(SystemServices, CharacterServicesUseTheConsole) {
+  ServiceRegisters r{};
+  r.ax = 0x0200;
+  r.dx = 'A';
+  EXPECT_EQ(LowByte(Int21(r).ax), 'A');
+  const FarPointer text = Text("BC$D");
+  r.ax = 0x0900;
+  r.ds = text.segment;
+  r.dx = text.offset;
+  EXPECT_EQ(LowByte(Int21(r).ax), '$');
+  EXPECT_EQ(machine_->video().CharAt(0, 0), 'A');
+  EXPECT_EQ(machine_->video().CharAt(0, 2), 'C');
+  EXPECT_EQ(machine_->video().CharAt(0, 3), ' ');  // stopped at '$'
+  r = {};
+  r.ax = 0x0B00;
+  EXPECT_EQ(LowByte(Int21(r).ax), 0x00);
+  r.ax = 0x0600;
+  r.dx = 0xFF;
+  EXPECT_TRUE(Int21(r).flags & kZeroFlag);  // no key
+  machine_->keyboard().Script({{0x4800, std::nullopt}, {0x1E61, std::nullopt}});
+  r.ax = 0x0800;
+  EXPECT_EQ(LowByte(Int21(r).ax), 0x00);  // the up arrow: 0, then its scan code
+  r.ax = 0x0800;
+  EXPECT_EQ(LowByte(Int21(r).ax), 0x48);
+  r.ax = 0x0100;
+  EXPECT_EQ(LowByte(Int21(r).ax), 'a');
+  EXPECT_EQ(machine_->video().CharAt(0, 3), 'a');  // echoed
 }
 
 TEST_F(SystemServices, TimeOfDayComesFromTheTickCount) {
@@ -37,7 +68,7 @@ TEST_F(SystemServices, LongNameFunctionsAreNotSupportedOnEitherHost) {
 }
 
 TEST_F(SystemServices, UnknownFunctionsClearAlAndLeaveTheRest) {
-  for (uint16_t ax : {0x6D55, 0x9955, 0xFF55, 0x0155}) {
+  for (uint16_t ax : {0x6D55, 0x9955, 0xFF55, 0x0355}) {
     ServiceRegisters r{};
     r.ax = ax;
     r.bx = 0x1234;

@@ -47,11 +47,13 @@ void GetTime(KernelState& state, ServiceRegisters& regs) {
   SetLowByte(regs.ax, 0);
 }
 
-// 30h: AL major, AH minor version; BH = FFh (the OEM number of MS-DOS),
-// or 10h (DOS in the HMA) when AL was 1; BL:CX the serial number, 0.
+// 30h: AL major, AH minor version; BH = FFh (the OEM number of MS-DOS)
+// when AL was 0, 10h (DOS in the HMA) when AL was 1; BL:CX the serial
+// number, 0.
 void GetVersion(KernelState& state, ServiceRegisters& regs) {
   const MachineSettings& settings = state.machine.settings();
-  SetHighByte(regs.bx, LowByte(regs.ax) == 1 ? 0x10 : 0xFF);
+  if (LowByte(regs.ax) == 0) SetHighByte(regs.bx, 0xFF);
+  if (LowByte(regs.ax) == 1) SetHighByte(regs.bx, 0x10);
   SetLowByte(regs.bx, 0);
   regs.cx = 0;
   regs.ax = MakeWord(settings.dos_minor, settings.dos_major);
@@ -88,6 +90,13 @@ void DosKernel::Int21(ServiceRegisters& regs) {
   KernelState& s = *state_;
   switch (HighByte(regs.ax)) {
     case 0x00: machine_.ExitProgram(0);
+    case 0x01:
+    case 0x02:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0B: return ConsoleServices(s, regs);
     case 0x0E: return SelectDrive(s, regs);
     case 0x19: return GetCurrentDrive(s, regs);
     case 0x1A: return SetDta(s, regs);

@@ -46,6 +46,7 @@ struct KernelState {
   FarPointer dta;
   SearchTable searches;
   std::string console_line;  // typed characters not yet read from the console
+  uint8_t pending_scan_code = 0;  // of an extended key whose 0 was read
 };
 
 // Reads the zero-terminated name at seg:off (at most 255 characters): 0,
@@ -61,6 +62,7 @@ uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, 
 bool IsDeviceName(const std::string& short_name);
 
 // INT 21h functions, by the AH (and AL) that selects them.
+void ConsoleServices(KernelState& state, ServiceRegisters& regs);    // 01h-0Bh
 void SelectDrive(KernelState& state, ServiceRegisters& regs);        // 0Eh
 void GetCurrentDrive(KernelState& state, ServiceRegisters& regs);    // 19h
 void SetDta(KernelState& state, ServiceRegisters& regs);             // 1Ah
