@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,8 +46,8 @@ uint64_t Drain(int fd, double seconds) {
   return total;
 }
 
-LiveFigures LiveRun(const std::string& tickwave, const std::string& file, const char* audio,
-                    double seconds) {
+LiveFigures LiveRun(const std::string& tickwave, const std::string& file,
+                    const std::vector<std::string>& options, double seconds) {
   winsize size{};
   size.ws_row = 35;
   size.ws_col = 100;
@@ -54,7 +55,12 @@ LiveFigures LiveRun(const std::string& tickwave, const std::string& file, const 
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = forkpty(&fd, nullptr, nullptr, &size);
   if (child == 0) {
-    execl(tickwave.c_str(), tickwave.c_str(), audio, file.c_str(), "m", static_cast<char*>(nullptr));
+    std::vector<const char*> argv = {tickwave.c_str()};
+    for (const std::string& option : options) argv.push_back(option.c_str());
+    argv.push_back(file.c_str());
+    argv.push_back("m");
+    argv.push_back(nullptr);
+    execv(tickwave.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   LiveFigures figures;
@@ -92,11 +98,17 @@ int main(int argc, char** argv) {
     for (int line = 0; line < 200; ++line) out << "Line " << line << ": the quick brown fox jumps over the lazy dog.\r\n";
   }
   const double seconds = 5.0;
-  for (const char* audio : {"--audio=off", "--audio=on"}) {
-    const LiveFigures f = LiveRun(tickwave, file.string(), audio, seconds);
+  // Sound off; the sound device if there is one; the sound rendered
+  // whatever the device (into a WAV file that goes nowhere).
+  const std::vector<std::vector<std::string>> runs = {
+      {"--audio=off"}, {"--audio=on"}, {"--audio=off", "--wav=/dev/null"}};
+  for (const auto& options : runs) {
+    const LiveFigures f = LiveRun(tickwave, file.string(), options, seconds);
+    std::string audio;
+    for (const std::string& option : options) audio += (audio.empty() ? "" : " ") + option;
     std::printf("live run at the middle speed, %s: %.1f s wall, %.3f s CPU: %.2f%% of a core "
                 "(%.1f ms CPU per second); %.0f terminal bytes per second\n",
-                audio, f.wall_s, f.cpu_s, 100.0 * f.cpu_s / f.wall_s, 1000.0 * f.cpu_s / f.wall_s,
+                audio.c_str(), f.wall_s, f.cpu_s, 100.0 * f.cpu_s / f.wall_s, 1000.0 * f.cpu_s / f.wall_s,
                 f.terminal_bytes / f.wall_s);
   }
   fs::remove_all(dir);
