@@ -50,6 +50,10 @@ async function Main() {
   }
   const scenario = kScenarios.find((s) => s.name === options.scenario);
   if (!scenario) throw new Error(`no scenario ${options.scenario}`);
+  if (options.machine === "dosbox" && scenario.host === "lfn") {
+    console.log(`${scenario.name} on dosbox: skipped, DOSBox 0.74 offers no long-name services`);
+    return 77;
+  }
   const havePcsim = options.tickwave !== undefined && fs.existsSync(options.tickwave);
   if (options.machine === "pcsim" && !havePcsim) {
     console.log(`${scenario.name} on pcsim: pending, no ${options.tickwave}`);
@@ -57,7 +61,7 @@ async function Main() {
   }
   const run = await RunOn(options.machine, scenario, options);
   if (options.dump) Dump(run, options.dump);
-  const faults = CheckExpectations(scenario, run).map((f) => `${options.machine}: ${f}`);
+  const faults = CheckExpectations(scenario, run, options.machine).map((f) => `${options.machine}: ${f}`);
   if (options.machine !== "pcsim" && options.reference !== "none" && !havePcsim) {
     console.log(`  comparison with the simulated PC pending: no ${options.tickwave}`);
   } else if (options.machine !== "pcsim" && options.reference !== "none") {

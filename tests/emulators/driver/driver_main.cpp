@@ -11,11 +11,12 @@
 // end it. Everything goes to TWDRIVE.OUT after the program has ended, so
 // no file is written while it runs.
 //
-// TWDRIVE.OUT: a 16-byte head ("TWD1", snapshots stored, end reason, exit
-// code, exit type, exec error word, files listed, snapshots taken, ticks
-// at the end), then the files of the current directory after the run
-// (20 bytes each: 13-byte name, attributes, 2 unused, size), then the
-// snapshots (screen_snapshot.h).
+// TWDRIVE.OUT: a 32-byte head ("TWD1", snapshots stored, end reason, exit
+// code, exit type, exec error word, files listed after the run, snapshots
+// taken, ticks at the end, files listed before the run, 15 unused), then
+// the files of the current directory before the run (after the attribute
+// settings) and after it (20 bytes each: 13-byte name, attributes, 2
+// unused, size), then the snapshots (screen_snapshot.h).
 #include "bios_keyboard.h"
 #include "dos_services.h"
 #include "driver_config.h"
@@ -40,8 +41,10 @@ struct [[gnu::packed]] OutputHead {
   uint8_t file_count;
   uint8_t snapshots_taken;
   uint32_t ticks;
+  uint8_t files_before_count;
+  uint8_t unused[15];
 };
-static_assert(sizeof(OutputHead) == 16, "one paragraph");
+static_assert(sizeof(OutputHead) == 32, "two paragraphs");
 
 struct [[gnu::packed]] ListedFile {
   char name[13];
@@ -54,7 +57,19 @@ static_assert(sizeof(ListedFile) == 20, "20 bytes a file");
 DriverConfig config;
 char config_text[1024];
 dos::FoundFile found_files[kMaxListedFiles];
-ListedFile listed_files[kMaxListedFiles];
+ListedFile files_before[kMaxListedFiles];
+ListedFile files_after[kMaxListedFiles];
+
+// The files of the current directory into `listed`; returns how many.
+uint8_t ListFiles(ListedFile* listed) {
+  const uint8_t count = dos::ListFiles(found_files, kMaxListedFiles);
+  for (uint8_t i = 0; i < count; ++i) {
+    for (uint8_t c = 0; c < 13; ++c) listed[i].name[c] = found_files[i].name[c];
+    listed[i].attributes = found_files[i].attributes;
+    listed[i].size_bytes = found_files[i].size_bytes;
+  }
+  return count;
+}
 
 void Say(const char* message_with_dollar) {
   ServiceRegisters regs{};
@@ -87,7 +102,9 @@ void WriteOutput(OutputHead& head) {
   const uint16_t handle = dos::Create("TWDRIVE.OUT");
   if (handle == dos::kNoHandle) Fail("TWDRIVE: cannot write TWDRIVE.OUT\r\n$");
   dos::Write(handle, &head, sizeof head);
-  dos::Write(handle, listed_files, static_cast<uint16_t>(head.file_count * sizeof(ListedFile)));
+  dos::Write(handle, files_before,
+             static_cast<uint16_t>(head.files_before_count * sizeof(ListedFile)));
+  dos::Write(handle, files_after, static_cast<uint16_t>(head.file_count * sizeof(ListedFile)));
   for (uint8_t i = 0; i < head.snapshot_count; ++i) {
     dos::WriteFar(handle,
                   FarPointer{0, static_cast<uint16_t>(g_driver.snapshot_segment +
@@ -141,6 +158,7 @@ void ProgramStart(uint16_t /*prefix_segment*/) {
       Fail("TWDRIVE: cannot set the attributes of a file\r\n$");
     }
   }
+  const uint8_t files_before_count = ListFiles(files_before);
   g_driver.snapshot_segment = dos::Allocate(kMaxSnapshots * kSnapshotParagraphs);
   if (g_driver.snapshot_segment == 0) Fail("TWDRIVE: no memory for the snapshots\r\n$");
   g_driver.snapshot_capacity = kMaxSnapshots;
@@ -184,12 +202,8 @@ void ProgramStart(uint16_t /*prefix_segment*/) {
   head.snapshots_taken = g_driver.snapshots_taken;
   head.ticks = g_driver.ticks;
 
-  head.file_count = dos::ListFiles(found_files, kMaxListedFiles);
-  for (uint8_t i = 0; i < head.file_count; ++i) {
-    for (uint8_t c = 0; c < 13; ++c) listed_files[i].name[c] = found_files[i].name[c];
-    listed_files[i].attributes = found_files[i].attributes;
-    listed_files[i].size_bytes = found_files[i].size_bytes;
-  }
+  head.files_before_count = files_before_count;
+  head.file_count = ListFiles(files_after);
   WriteOutput(head);
   dos::Free(g_driver.snapshot_segment);
   machine::ExitProgram(0);

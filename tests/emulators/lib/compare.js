@@ -15,9 +15,23 @@ function ReadOnlyNames(run, names) {
   });
 }
 
-function CheckExpectations(scenario, run) {
+// Where a machine is known to differ from a PC under DOS, and why.
+const kHostDifferences = {
+  // DOSBox 0.74's local drives keep no read-only attribute: INT 21h 4301h
+  // answers success and changes nothing, and 4300h always reads archive.
+  dosbox: { keepsNoReadOnlyAttribute: true },
+};
+
+function CheckExpectations(scenario, run, machine) {
   const expect = scenario.expect ?? {};
+  const differences = kHostDifferences[machine] ?? {};
   const faults = [];
+  if (run.filesBefore && !differences.keepsNoReadOnlyAttribute) {
+    for (const name of scenario.readOnly ?? []) {
+      const file = run.filesBefore.find((f) => f.name === name.toUpperCase());
+      if (!file || (file.attributes & 0x01) === 0) faults.push(`${name} was not read-only before the run`);
+    }
+  }
   const endReason = expect.endReason ?? "program ended";
   if (run.endReason !== endReason) faults.push(`the run ended as "${run.endReason}", not "${endReason}"`);
   if (endReason === "program ended" && run.exitCode !== 0) faults.push(`exit code ${run.exitCode}, not 0`);

@@ -6,7 +6,7 @@
 
 const { GlyphOf } = require("./cp437");
 
-const kHeadBytes = 16;
+const kHeadBytes = 32;
 const kFileBytes = 20;
 const kSnapshotBytes = 4816;
 const kEndReasons = ["program ended", "waited without keys", "exec failed"];
@@ -46,6 +46,7 @@ function ParseDriverOutput(bytes) {
   }
   const snapshotCount = data[4];
   const fileCount = data[10];
+  const filesBeforeCount = data[16];
   const result = {
     endReason: kEndReasons[data[5]] ?? `reason ${data[5]}`,
     exitCode: data[6],
@@ -53,19 +54,24 @@ function ParseDriverOutput(bytes) {
     execError: data.readUInt16LE(8),
     snapshotsTaken: data[11],
     ticks: data.readUInt32LE(12),
+    filesBefore: [],
     files: [],
     screens: [],
   };
   let at = kHeadBytes;
-  for (let i = 0; i < fileCount; ++i, at += kFileBytes) {
-    const nameBytes = data.subarray(at, at + 13);
-    const end = nameBytes.indexOf(0);
-    result.files.push({
-      name: nameBytes.toString("latin1", 0, end < 0 ? 13 : end),
-      attributes: data[at + 13],
-      size: data.readUInt32LE(at + 16),
-    });
-  }
+  const listFiles = (count, list) => {
+    for (let i = 0; i < count; ++i, at += kFileBytes) {
+      const nameBytes = data.subarray(at, at + 13);
+      const end = nameBytes.indexOf(0);
+      list.push({
+        name: nameBytes.toString("latin1", 0, end < 0 ? 13 : end),
+        attributes: data[at + 13],
+        size: data.readUInt32LE(at + 16),
+      });
+    }
+  };
+  listFiles(filesBeforeCount, result.filesBefore);
+  listFiles(fileCount, result.files);
   for (let i = 0; i < snapshotCount; ++i, at += kSnapshotBytes) {
     result.screens.push(ScreenOf(data.subarray(at, at + kSnapshotBytes)));
   }

@@ -51,6 +51,9 @@ const kScenarios = [
     expect: { screens: 2, rows: [[0, 0, "Line 10"], [0, 20, "Line 30"], [0, 24, ">"]] } },
   { name: "read_only_file", tail: " RO.TXT f", keys: "SPACE", files: { "RO.TXT": kShortText }, readOnly: ["RO.TXT"],
     expect: { screens: 2, rows: [[0, 0, "Hello, DOS."]], readOnly: [] } },
+  { name: "short_text_on_long_name_host", tail: " SHORT.TXT f", keys: "SPACE", host: "lfn",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
   { name: "no_key_left_at_farewell", tail: " SHORT.TXT f", keys: "", files: { "SHORT.TXT": kShortText },
     expect: { endReason: "waited without keys" } },
 ];
