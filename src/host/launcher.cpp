@@ -91,6 +91,9 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   TerminalSession terminal;
   std::optional<LiveFrontEnd> live;
   if (!options.headless) {
+    if (!TerminalSession::Available(error)) return Fail(error, 1);
+    // The sound first: its notice, if any, is written before the alternate
+    // screen hides the normal one, and is read there after the run.
     if (options.audio) {
       std::string notice;
       if (!audio.Open(kAudioSampleRateHz, notice)) std::fprintf(stderr, "tickwave: %s\n", notice.c_str());

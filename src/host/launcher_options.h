@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"  // before keyboard.h, which names ServiceRegisters
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/settings.h"
 

@@ -53,11 +53,14 @@ void RestoreAtExit() { RestoreNow(); }
 
 TerminalSession::~TerminalSession() { Restore(); }
 
+bool TerminalSession::Available(std::string& error) {
+  if (isatty(0) && isatty(1)) return true;
+  error = "standard input and output must be a terminal for a live run (or use --headless)";
+  return false;
+}
+
 bool TerminalSession::Open(std::string& error) {
-  if (!isatty(fd_in_) || !isatty(fd_out_)) {
-    error = "standard input and output must be a terminal for a live run (or use --headless)";
-    return false;
-  }
+  if (!Available(error)) return false;
   if (tcgetattr(fd_in_, &g_saved_termios) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;

@@ -21,6 +21,8 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  // Whether standard input and output are a terminal; a message if not.
+  static bool Available(std::string& error);
   // Opens the controlling terminal (standard input and output must be it);
   // false and a message when there is none.
   bool Open(std::string& error);
