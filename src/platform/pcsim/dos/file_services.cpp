@@ -1,5 +1,5 @@
-// Handle services: create, open, close, read, write, delete, seek, device
-// information and file date and time.
+// Handle services: close, read, write, seek, device information and file
+// date and time.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,6 @@
 #include "platform/pcsim/memory.h"
 
 namespace pcsim::dos {
-
 namespace {
 
 // The simulated disk holds files of up to 2 GiB - 1: a write past that
@@ -22,165 +21,6 @@ namespace {
 constexpr uint64_t kLargestFile = 0x7FFFFFFF;
 
 }  // namespace
-
-// Reserved device names: found in every directory, whatever the extension.
-std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
-  const std::string name = short_name.substr(0, short_name.find('.'));
-  if (name == "CON") return DeviceKind::Console;
-  if (name == "NUL") return DeviceKind::Null;
-  if (name == "AUX" || name == "COM1") return DeviceKind::Aux;
-  if (name == "PRN" || name == "LPT1") return DeviceKind::Printer;
-  return std::nullopt;
-}
-
-bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
-
-namespace {
-
-bool HasFreeHandle(const HandleTable& handles) {
-  for (uint16_t h = 0; h < kHandleCount; ++h) {
-    if (handles.Get(h) == nullptr) return true;
-  }
-  return false;
-}
-
-// Puts an opened host file behind the lowest free handle.
-void AnswerOpened(KernelState& state, ServiceRegisters& regs, int fd, const ResolvedPath& path,
-                  Access access, Sharing sharing) {
-  struct stat st {};
-  fstat(fd, &st);
-  if (!state.handles.SharingAllows(st.st_dev, st.st_ino, access, sharing)) {
-    close(fd);
-    return Fail(regs, kErrorSharingViolation);
-  }
-  auto file = std::make_shared<OpenFile>();
-  file->kind = DeviceKind::DiskFile;
-  file->fd = fd;
-  file->access = access;
-  file->sharing = sharing;
-  file->drive = path.drive;
-  file->host_device = st.st_dev;
-  file->host_inode = st.st_ino;
-  regs.ax = *state.handles.Allocate(std::move(file));
-  Succeed(regs);
-}
-
-void AnswerDevice(KernelState& state, ServiceRegisters& regs, DeviceKind kind, Access access) {
-  auto file = std::make_shared<OpenFile>();
-  file->kind = kind;
-  file->access = access;
-  regs.ax = *state.handles.Allocate(std::move(file));
-  Succeed(regs);
-}
-
-}  // namespace
-
-// 3Ch: create a file, or truncate an existing one, and open it for reading
-// and writing. CX: attributes (read-only is kept; hidden, system and
-// archive are accepted; a directory or volume-label bit is refused).
-void CreateFile(KernelState& state, ServiceRegisters& regs) {
-  std::string name;
-  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
-  if (!HasFreeHandle(state.handles)) return Fail(regs, kErrorTooManyOpenFiles);
-  if ((regs.cx & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
-  ResolvedPath path;
-  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
-  if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
-  if (auto device = DeviceByName(path.final_name)) {
-    return AnswerDevice(state, regs, *device, Access::ReadWrite);
-  }
-  if (path.entry) {
-    if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
-    const int fd = open(path.HostPath().c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return Fail(regs, kErrorAccessDenied);
-    struct stat st {};
-    fstat(fd, &st);
-    if (!state.handles.SharingAllows(st.st_dev, st.st_ino, Access::ReadWrite,
-                                     Sharing::Compatibility)) {
-      close(fd);
-      return Fail(regs, kErrorSharingViolation);
-    }
-    if (ftruncate(fd, 0) != 0) {
-      close(fd);
-      return Fail(regs, kErrorAccessDenied);
-    }
-    return AnswerOpened(state, regs, fd, path, Access::ReadWrite, Sharing::Compatibility);
-  }
-  // A new file is stored on the host under its upper-case 8.3 name.
-  const int fd = open(path.HostPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(regs, kErrorAccessDenied);
-  if ((regs.cx & 0x01) != 0) {  // read-only: the host loses write permission, the handle keeps it
-    struct stat st {};
-    fstat(fd, &st);
-    fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
-  }
-  AnswerOpened(state, regs, fd, path, Access::ReadWrite, Sharing::Compatibility);
-}
-
-// 3Dh: open an existing file. AL: access in bits 0-2 (0 read, 1 write,
-// 2 both), sharing in bits 4-6 (0 compatibility, 1 deny all, 2 deny write,
-// 3 deny read, 4 deny none), bit 7 no inheritance (there is no child).
-void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
-  const uint8_t mode = LowByte(regs.ax);
-  const uint8_t access_bits = mode & 0x07;
-  const uint8_t sharing_bits = (mode >> 4) & 0x07;
-  if (access_bits > 2 || sharing_bits > 4) return Fail(regs, kErrorInvalidAccess);
-  const auto access = static_cast<Access>(access_bits);
-  const auto sharing = static_cast<Sharing>(sharing_bits);
-  std::string name;
-  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
-  if (!HasFreeHandle(state.handles)) return Fail(regs, kErrorTooManyOpenFiles);
-  ResolvedPath path;
-  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
-  if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
-  if (auto device = DeviceByName(path.final_name)) return AnswerDevice(state, regs, *device, access);
-  if (!path.entry) return Fail(regs, kErrorFileNotFound);
-  if (path.entry->is_directory) return Fail(regs, kErrorAccessDenied);
-  if (path.entry->read_only && access != Access::Read) return Fail(regs, kErrorAccessDenied);
-  static constexpr int kHostFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  const int fd = open(path.HostPath().c_str(), kHostFlags[access_bits] | O_CLOEXEC);
-  if (fd < 0) return Fail(regs, kErrorAccessDenied);
-  AnswerOpened(state, regs, fd, path, access, sharing);
-}
-
-// 6Ch: extended open or create. BL: the open mode of 3Dh; CX: the
-// attributes of a new file; DL: what to do when the file exists (low
-// nibble: 0 fail with 80, 1 open, 2 truncate) and when it does not (high
-// nibble: 0 fail, 1 create); DS:SI: the name. AX = the handle, CX = what
-// was done (1 opened, 2 created, 3 truncated).
-void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
-  const uint8_t if_exists = LowByte(regs.dx) & 0x0F;
-  const uint8_t if_missing = LowByte(regs.dx) >> 4;
-  if (if_exists > 2 || if_missing > 1 || LowByte(regs.dx) == 0) {
-    return Fail(regs, kErrorInvalidFunction);
-  }
-  ServiceRegisters open = regs;
-  open.ax = MakeWord(0x3D, LowByte(regs.bx));
-  open.dx = regs.si;
-  OpenFileHandle(state, open);
-  if ((open.flags & kCarryFlag) == 0) {
-    if (if_exists == 0) {
-      state.handles.Close(open.ax);
-      return Fail(regs, kErrorFileExists);
-    }
-    if (if_exists == 1) {
-      regs.ax = open.ax;
-      regs.cx = 1;
-      return Succeed(regs);
-    }
-    state.handles.Close(open.ax);
-  } else if (open.ax != kErrorFileNotFound || if_missing == 0) {
-    return Fail(regs, open.ax);
-  }
-  ServiceRegisters create = regs;
-  create.ax = 0x3C00;
-  create.dx = regs.si;
-  CreateFile(state, create);
-  if (create.flags & kCarryFlag) return Fail(regs, create.ax);
-  regs.ax = create.ax;
-  regs.cx = if_exists == 2 && (open.flags & kCarryFlag) == 0 ? 3 : 2;
-  Succeed(regs);
-}
 
 // 3Eh: close a handle (BX).
 void CloseFile(KernelState& state, ServiceRegisters& regs) {
@@ -245,24 +85,6 @@ void WriteFile(KernelState& state, ServiceRegisters& regs) {
   file->position += static_cast<uint32_t>(n);
   file->written = true;
   regs.ax = static_cast<uint16_t>(n);
-  Succeed(regs);
-}
-
-// 41h: delete the file named at DS:DX (no wildcards). A name that does not
-// parse is a path not found (3), as the DOS emulators answer; a device
-// cannot be deleted (5).
-void DeleteFile(KernelState& state, ServiceRegisters& regs) {
-  std::string name;
-  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
-  ResolvedPath path;
-  if (state.drives.Resolve(name, PathUse::Name, path) != 0) {
-    const bool wildcard = name.find_first_of("*?") != std::string::npos;
-    return Fail(regs, wildcard ? kErrorFileNotFound : kErrorPathNotFound);
-  }
-  if (path.final_name.empty() || IsDeviceName(path.final_name)) return Fail(regs, kErrorAccessDenied);
-  if (!path.entry) return Fail(regs, kErrorFileNotFound);
-  if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
-  if (unlink(path.HostPath().c_str()) != 0) return Fail(regs, kErrorAccessDenied);
   Succeed(regs);
 }
 
