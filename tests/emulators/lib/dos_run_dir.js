@@ -8,7 +8,6 @@ const fs = require("fs");
 const path = require("path");
 
 const kEndMarker = "TW-RUN-ENDED";
-const kOwnFiles = ["TICKWAVE.EXE", "TWDRIVE.EXE", "TWDRIVE.CFG", "TWDRIVE.OUT", "RUN.BAT"];
 
 function DriverConfig(scenario) {
   const lines = ["program=TICKWAVE.EXE", `tail=${scenario.tail}`, `keys=${scenario.keys}`];
@@ -33,4 +32,4 @@ function DosRunFiles(scenario, dosDir) {
   return files;
 }
 
-module.exports = { DosRunFiles, kEndMarker, kOwnFiles };
+module.exports = { DosRunFiles, kEndMarker };

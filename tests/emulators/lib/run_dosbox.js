@@ -7,7 +7,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawnSync } = require("child_process");
-const { DosRunFiles, kOwnFiles } = require("./dos_run_dir");
+const { DosRunFiles } = require("./dos_run_dir");
 const { ParseDriverOutput } = require("./driver_output");
 
 const kTimeoutMs = 120000;
@@ -29,6 +29,7 @@ function RunDosbox(scenario, dosDir) {
     const driveDir = path.join(workDir, "c");
     fs.mkdirSync(driveDir);
     for (const file of DosRunFiles(scenario, dosDir)) {
+      fs.mkdirSync(path.dirname(path.join(driveDir, file.name)), { recursive: true });
       fs.writeFileSync(path.join(driveDir, file.name), file.data);
     }
     const configPath = path.join(workDir, "dosbox.conf");
@@ -46,10 +47,9 @@ function RunDosbox(scenario, dosDir) {
     }
     const result = ParseDriverOutput(fs.readFileSync(outPath));
     result.contents = {};
-    for (const name of fs.readdirSync(driveDir)) {
-      if (!kOwnFiles.includes(name.toUpperCase())) {
-        result.contents[name.toUpperCase()] = fs.readFileSync(path.join(driveDir, name));
-      }
+    for (const name of Object.keys(scenario.files ?? {})) {
+      const filePath = path.join(driveDir, name);
+      if (fs.existsSync(filePath)) result.contents[name.toUpperCase()] = fs.readFileSync(filePath);
     }
     return result;
   } finally {

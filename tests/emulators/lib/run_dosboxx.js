@@ -11,7 +11,7 @@
 "use strict";
 
 const path = require("path");
-const { DosRunFiles, kEndMarker, kOwnFiles } = require("./dos_run_dir");
+const { DosRunFiles, kEndMarker } = require("./dos_run_dir");
 const { ParseDriverOutput } = require("./driver_output");
 
 const kDist = path.join(__dirname, "..", "node_modules", "emulators", "dist") + path.sep;
@@ -88,7 +88,6 @@ async function RunOnce(scenario, dosDir, onFrame) {
         // The file is gone; the comparison reports it.
       }
     }
-    for (const own of kOwnFiles) delete result.contents[own];
     return result;
   } finally {
     await ci.exit().catch(() => {});

@@ -15,6 +15,7 @@ function RunPcsim(scenario, tickwavePath) {
     const screensDir = path.join(workDir, "screens");
     fs.mkdirSync(driveDir);
     for (const [name, contents] of Object.entries(scenario.files ?? {})) {
+      fs.mkdirSync(path.dirname(path.join(driveDir, name)), { recursive: true });
       fs.writeFileSync(path.join(driveDir, name), Buffer.from(contents, "latin1"));
     }
     for (const name of scenario.readOnly ?? []) fs.chmodSync(path.join(driveDir, name), 0o444);
@@ -42,8 +43,9 @@ function RunPcsim(scenario, tickwavePath) {
         result.screens.push(JSON.parse(fs.readFileSync(path.join(screensDir, name), "utf8")));
       }
     }
-    for (const name of fs.readdirSync(driveDir)) {
+    for (const name of Object.keys(scenario.files ?? {})) {
       const filePath = path.join(driveDir, name);
+      if (!fs.existsSync(filePath)) continue;
       const writable = (fs.statSync(filePath).mode & 0o200) !== 0;
       result.files.push({ name: name.toUpperCase(), attributes: writable ? 0x20 : 0x21 });
       result.contents[name.toUpperCase()] = fs.readFileSync(filePath);

@@ -4,7 +4,8 @@
 //   tail      the DOS command tail, exactly as DOS passes it
 //   keys      the key script (KEY@TICK: at that timer tick from the
 //             program's start; KEY: when the program next waits for a key)
-//   files     drive C:'s files (contents as latin1 strings)
+//   files     drive C:'s files (contents as latin1 strings; "DIR/NAME" for
+//             one in a directory)
 //   readOnly  files made read-only before the run
 //   host      "plain" (the default) or "lfn" (long names, Windows 4.00)
 //   expect    what every machine must show: [screen, row, text] triples
@@ -51,6 +52,19 @@ const kScenarios = [
     expect: { screens: 2, rows: [[0, 0, "Line 10"], [0, 20, "Line 30"], [0, 24, ">"]] } },
   { name: "read_only_file", tail: " RO.TXT f", keys: "SPACE", files: { "RO.TXT": kShortText }, readOnly: ["RO.TXT"],
     expect: { screens: 2, rows: [[0, 0, "Hello, DOS."]], readOnly: [] } },
+  { name: "lower_case_name_and_extra_blanks", tail: "   short.txt \t f  ", keys: "SPACE",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [17, 45] } },
+  { name: "unknown_speed_word_is_middle", tail: " SHORT.TXT fast", keys: "SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [50, 90] } },
+  { name: "long_name_cut_to_8_3_on_plain_host", tail: " LONGNAMEXYZ.TXTX f", keys: "SPACE",
+    files: { "LONGNAME.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 0, "Hello, DOS."]] } },
+  { name: "missing_directory", tail: " NODIR\\SHORT.TXT", keys: "", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "file_in_a_directory", tail: " NOTES\\SHORT.TXT f", keys: "SPACE",
+    files: { "NOTES/SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]] } },
   { name: "short_text_on_long_name_host", tail: " SHORT.TXT f", keys: "SPACE", host: "lfn",
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
