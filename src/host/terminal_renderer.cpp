@@ -9,6 +9,13 @@ bool IsBlank(uint8_t character) {
   return character == 0x00 || character == 0x20 || character == 0xFF;
 }
 
+// Symbols outside letters and box drawing (arrows, card suits, faces,
+// notes) are drawn two columns wide by some terminals and fonts: after one
+// of them the cursor is placed anew rather than assumed.
+bool SurelySingleWidth(char16_t glyph) {
+  return glyph < 0x2000 || (glyph >= 0x2500 && glyph < 0x25A0);
+}
+
 // Cells that must change before a full-width erase pays for itself.
 constexpr int kMinEraseRun = 6;
 // A gap this small on the same row is written over instead of jumped.
@@ -60,8 +67,9 @@ void TerminalRenderer::MoveTo(int row, int col, const ScreenImage& screen, std::
     // Write the unchanged cells between again if they need no colour change.
     bool same_colour = true;
     for (int c = cursor_col_; c < col; ++c) {
-      if (screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c)).attribute != attribute_ ||
-          shadow_[row * kScreenColumns + c] == kUnknown) {
+      const ScreenCell& gap = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c));
+      if (gap.attribute != attribute_ || shadow_[row * kScreenColumns + c] == kUnknown ||
+          !SurelySingleWidth(kCp437ToUnicode[gap.character])) {
         same_colour = false;
       }
     }
@@ -152,7 +160,9 @@ void TerminalRenderer::DrawRow(const ScreenImage& screen, int row, std::string& 
     AppendCp437Glyph(cell.character, out);
     shown = Pack(cell);
     // In the last column the terminal cursor stays put (autowrap is off).
-    cursor_col_ = col + 1 < kScreenColumns ? col + 1 : -1;
+    const bool known_width = SurelySingleWidth(kCp437ToUnicode[cell.character]);
+    cursor_col_ = col + 1 < kScreenColumns && known_width ? col + 1 : -1;
+    if (!known_width) cursor_row_ = -1;
   }
 }
 

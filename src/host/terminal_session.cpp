@@ -11,7 +11,7 @@
 
 namespace host {
 
-const char kTerminalRestoreText[] = "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+const char kTerminalRestoreText[] = "\x1b[r\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
 namespace {
 

@@ -48,7 +48,8 @@ class TerminalSession {
 };
 
 // The text that takes a terminal out of what the live run put it in:
-// autowrap on, colours and cursor as default, alternate screen left.
+// scroll margins and autowrap as default, colours and cursor too, the
+// alternate screen left.
 extern const char kTerminalRestoreText[];
 
 }  // namespace host
