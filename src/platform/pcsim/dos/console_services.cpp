@@ -11,27 +11,14 @@ namespace pcsim::dos {
 
 namespace {
 
-// The next character from the keyboard, waiting for it; an extended key
-// comes as 0 and then its scan code with the next call, as DOS gives it.
-uint8_t TakeCharacter(KernelState& state) {
-  if (state.pending_scan_code != 0) {
-    const uint8_t scan = state.pending_scan_code;
-    state.pending_scan_code = 0;
-    return scan;
-  }
-  if (!state.console_line.empty()) {  // the rest of a typed line comes first
-    const auto c = static_cast<uint8_t>(state.console_line.front());
-    state.console_line.erase(0, 1);
-    return c;
-  }
-  ServiceRegisters key{};  // INT 16h AH=00h: wait for a key
-  state.machine.keyboard().Int16(key);
-  if (LowByte(key.ax) == 0) state.pending_scan_code = HighByte(key.ax);
-  return LowByte(key.ax);
+uint8_t TakeCharacter(KernelState& state, bool echo) {
+  uint8_t c = 0;
+  ReadConsole(state, &c, 1, echo);
+  return c;
 }
 
 bool CharacterWaiting(KernelState& state) {
-  if (state.pending_scan_code != 0 || !state.console_line.empty()) return true;
+  if (state.pending_scan_code != 0) return true;
   Memory& memory = state.machine.memory();
   return memory.Word(Linear(kBiosDataSegment, 0x1A)) != memory.Word(Linear(kBiosDataSegment, 0x1C));
 }
@@ -44,12 +31,9 @@ void WriteCharacter(KernelState& state, uint8_t c) {
 
 void ConsoleServices(KernelState& state, ServiceRegisters& regs) {
   switch (HighByte(regs.ax)) {
-    case 0x01: {  // read with echo
-      const uint8_t c = TakeCharacter(state);
-      if (c != 0) WriteCharacter(state, c);
-      SetLowByte(regs.ax, c);
+    case 0x01:  // read with echo
+      SetLowByte(regs.ax, TakeCharacter(state, true));
       return;
-    }
     case 0x02: {  // AL = the character written (a tab reads back as a space)
       const uint8_t c = LowByte(regs.dx);
       WriteCharacter(state, c);
@@ -64,13 +48,13 @@ void ConsoleServices(KernelState& state, ServiceRegisters& regs) {
         SetLowByte(regs.ax, 0);
         regs.flags |= kZeroFlag;
       } else {
-        SetLowByte(regs.ax, TakeCharacter(state));
+        SetLowByte(regs.ax, TakeCharacter(state, false));
         regs.flags &= static_cast<uint16_t>(~kZeroFlag);
       }
       return;
     case 0x07:
     case 0x08:  // read without echo
-      SetLowByte(regs.ax, TakeCharacter(state));
+      SetLowByte(regs.ax, TakeCharacter(state, false));
       return;
     case 0x09: {  // the string at DS:DX up to '$'; one that runs off its buffer stops there
       Memory& memory = state.machine.memory();

@@ -1,7 +1,5 @@
 // The character devices behind handles 0-4, and the reading of names that
 // the program hands over.
-#include <algorithm>
-
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
 #include "platform/pcsim/keyboard.h"
@@ -13,47 +11,64 @@ namespace pcsim::dos {
 
 namespace {
 
-// DOS's line buffer holds 128 bytes with the carriage return: at most 126
-// characters are typed before CR LF.
-constexpr size_t kLineLimit = 126;
-
-void Echo(KernelState& state, char c) { state.machine.video().Teletype(static_cast<uint8_t>(c)); }
-
-// Reads one line from the keyboard with echo, as DOS reads the console in
-// cooked mode: backspace takes back the last character, Enter ends the line
-// (stored as CR LF), extended keys are not part of a line.
-void ReadConsoleLine(KernelState& state) {
-  std::string line;
-  for (;;) {
-    ServiceRegisters key{};  // INT 16h AH=00h: wait for a key
-    state.machine.keyboard().Int16(key);
-    const char c = static_cast<char>(LowByte(key.ax));
-    if (c == '\r') {
-      Echo(state, '\r');
-      Echo(state, '\n');
-      state.console_line = line + "\r\n";
-      return;
-    }
-    if (c == '\b') {
-      if (!line.empty()) {
-        line.pop_back();
-        Echo(state, '\b');
-        Echo(state, ' ');
-        Echo(state, '\b');
-      }
-      continue;
-    }
-    if (c == 0) continue;  // extended key or Ctrl+Break
-    if (line.size() >= kLineLimit) {
-      Echo(state, '\a');
-      continue;
-    }
-    line += c;
-    Echo(state, c);
-  }
-}
+void Echo(KernelState& state, uint8_t c) { state.machine.video().Teletype(c); }
 
 }  // namespace
+
+// Reads the keyboard as the DOS emulators' console does: key by key, each
+// echoed when asked, until `count` characters are in or Enter was pressed
+// (stored as CR, and LF when there is room). Backspace takes back the last
+// character of this read (a read of one character gets it as 08h). An
+// extended key is 0 followed by its scan code, which waits for the next
+// read when there is no room for it.
+uint16_t ReadConsole(KernelState& state, uint8_t* buffer, uint16_t count, bool echo) {
+  uint16_t n = 0;
+  if (count > 0 && state.pending_scan_code != 0) {
+    buffer[n++] = state.pending_scan_code;
+    state.pending_scan_code = 0;
+  }
+  while (n < count) {
+    ServiceRegisters key{};  // INT 16h AH=00h: wait for a key
+    state.machine.keyboard().Int16(key);
+    const uint8_t character = LowByte(key.ax);
+    switch (character) {
+      case '\r':
+        buffer[n++] = '\r';
+        if (n < count) buffer[n++] = '\n';
+        if (echo) {
+          Echo(state, '\r');
+          Echo(state, '\n');
+        }
+        return n;
+      case '\b':
+        if (count == 1) {
+          buffer[n++] = '\b';
+        } else if (n > 0) {
+          --n;
+          if (echo) {
+            Echo(state, '\b');
+            Echo(state, ' ');
+          }
+        } else {
+          continue;
+        }
+        break;
+      case 0:
+        buffer[n++] = 0;
+        if (n < count) {
+          buffer[n++] = HighByte(key.ax);
+        } else {
+          state.pending_scan_code = HighByte(key.ax);
+        }
+        continue;
+      default:
+        buffer[n++] = character;
+        break;
+    }
+    if (echo) Echo(state, character);
+  }
+  return n;
+}
 
 uint16_t ReadName(KernelState& state, uint16_t segment, uint16_t offset, std::string& out) {
   constexpr uint32_t kLongest = 255;
@@ -69,12 +84,8 @@ uint16_t ReadName(KernelState& state, uint16_t segment, uint16_t offset, std::st
 }
 
 uint16_t ReadDevice(KernelState& state, OpenFile& file, uint8_t* buffer, uint16_t count) {
-  if (file.kind != DeviceKind::Console) return 0;  // AUX and PRN: nothing comes in
-  if (state.console_line.empty()) ReadConsoleLine(state);
-  const size_t n = std::min<size_t>(count, state.console_line.size());
-  std::copy_n(state.console_line.begin(), n, buffer);
-  state.console_line.erase(0, n);
-  return static_cast<uint16_t>(n);
+  if (file.kind != DeviceKind::Console) return 0;  // AUX, PRN and NUL: nothing comes in
+  return ReadConsole(state, buffer, count, true);
 }
 
 uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, uint16_t count) {

@@ -9,6 +9,8 @@
 // Where DOS versions answer differently, the kernel answers as MS-DOS 7
 // with SHARE loaded and as the DOS emulators do:
 // - 0Eh gives AL = 26 (LASTDRIVE=Z).
+// - The console is read key by key with echo, as the emulators read it
+//   (MS-DOS collects a whole line first).
 // - Opens whose sharing modes clash answer 32 (the emulators do not check
 //   sharing at all).
 // - Paths: spaces inside a path are skipped; a second dot in a name is 2

@@ -117,8 +117,8 @@ void SeekFile(KernelState& state, ServiceRegisters& regs) {
 
 // 44h: device control. 4400h: DX = the device information word of handle
 // BX: for a character device bit 7 set with the device's bits (the console
-// 80D3h, or 8093h while a key or a typed line waits to be read, as the DOS
-// emulators report it; NUL 8084h, AUX 80C0h, PRN A0C0h); for a file the
+// 80D3h, or 8093h while a key waits to be read, as the DOS emulators
+// report it; NUL 8084h, AUX 80C0h, PRN A0C0h); for a file the
 // drive number (0 = A) in bits 0-5 and bit 6 set until the file is
 // written. 4401h sets a device's bits (accepted, not kept). Other
 // subfunctions: error 1.
@@ -137,7 +137,7 @@ void DeviceControl(KernelState& state, ServiceRegisters& regs) {
       Memory& memory = state.machine.memory();
       const bool key_waiting = memory.Word(Linear(kBiosDataSegment, 0x1A)) !=
                                memory.Word(Linear(kBiosDataSegment, 0x1C));
-      info = key_waiting || !state.console_line.empty() ? 0x8093 : 0x80D3;
+      info = key_waiting || state.pending_scan_code != 0 ? 0x8093 : 0x80D3;
       break;
     }
     case DeviceKind::Null: info = 0x8084; break;

@@ -45,7 +45,6 @@ struct KernelState {
   HandleTable handles;
   FarPointer dta;
   SearchTable searches;
-  std::string console_line;  // typed characters not yet read from the console
   uint8_t pending_scan_code = 0;  // of an extended key whose 0 was read
 };
 
@@ -53,8 +52,9 @@ struct KernelState {
 // or the error to answer (an unreachable pointer, or a name that runs on).
 uint16_t ReadName(KernelState& state, uint16_t segment, uint16_t offset, std::string& out);
 
-// Character devices: the console (input from the keyboard, line by line
-// with echo as DOS reads it; output through the BIOS teletype), AUX and PRN.
+// Character devices: the console (input from the keyboard, output through
+// the BIOS teletype), AUX, PRN and NUL.
+uint16_t ReadConsole(KernelState& state, uint8_t* buffer, uint16_t count, bool echo);
 uint16_t ReadDevice(KernelState& state, OpenFile& file, uint8_t* buffer, uint16_t count);
 uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, uint16_t count);
 
