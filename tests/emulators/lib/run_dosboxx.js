@@ -48,6 +48,22 @@ function DosboxXConfig(host) {
 
 class WasmTrap extends Error {}
 
+// A trap can also surface outside the emulator's own messages, as an
+// uncaught exception of the process: it ends the run in progress.
+const kTrapPattern = /RuntimeError|unreachable|memory access out of bounds/;
+let endRunInProgress = null;
+function OnStrayError(error) {
+  const text = String(error?.stack ?? error);
+  if (endRunInProgress && kTrapPattern.test(text)) {
+    endRunInProgress(new WasmTrap(`DOSBox-X trapped: ${text.split("\n")[0]}`));
+    return;
+  }
+  console.error(text);
+  process.exit(2);
+}
+process.on("uncaughtException", OnStrayError);
+process.on("unhandledRejection", OnStrayError);
+
 // Runs once; `onFrame(ci)` is called about every 200 ms while it runs.
 async function RunOnce(scenario, dosDir, onFrame) {
   const init = [DosboxXConfig(scenario.host)];
@@ -64,15 +80,17 @@ async function RunOnce(scenario, dosDir, onFrame) {
       const finish = (error) => {
         clearTimeout(timer);
         if (poll) clearInterval(poll);
+        endRunInProgress = null;
         error ? reject(error) : resolve();
       };
+      endRunInProgress = finish;
       ci.events().onStdout((message) => {
         stdout += message;
         if (stdout.includes(kEndMarker)) finish();
       });
       ci.events().onMessage((type, ...args) => {
         const text = args.map(String).join(" ");
-        if (/RuntimeError|unreachable|memory access out of bounds/.test(text)) {
+        if (kTrapPattern.test(text)) {
           trapped = true;
           finish(new WasmTrap(`DOSBox-X trapped: ${text}`));
         }
