@@ -12,6 +12,8 @@ TEST_F(DirectoryServices, MakeDirectoryStoresTheUpperCaseShortName) {
   EXPECT_EQ(NameCall(0x3900, "NEWDIREC"), Error(5));  // exists
   MakeFile("file.txt");
   EXPECT_EQ(NameCall(0x3900, "file.txt"), Error(5));
+  EXPECT_EQ(NameCall(0x3900, "NUL"), Error(5));  // a device
+  EXPECT_FALSE(Exists("NUL"));
   EXPECT_EQ(NameCall(0x3900, "nodir\\x"), Error(3));
   EXPECT_EQ(NameCall(0x3900, "a+b"), Error(3));
   EXPECT_EQ(NameCall(0x3900, "newdir2\\"), Error(3));

@@ -59,7 +59,9 @@ void MakeDirectory(KernelState& state, ServiceRegisters& regs) {
   if (name.empty() || name.back() == '\\' || name.back() == '/') return Fail(regs, kErrorPathNotFound);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
-  if (path.final_name.empty() || path.entry) return Fail(regs, kErrorAccessDenied);
+  if (path.final_name.empty() || path.entry || IsDeviceName(path.final_name)) {
+    return Fail(regs, kErrorAccessDenied);
+  }
   if (mkdir(path.HostPath().c_str(), 0777) != 0) return Fail(regs, kErrorAccessDenied);
   Succeed(regs);
 }
