@@ -43,6 +43,8 @@ TEST_F(FileServices, OpenAnswersAsDos) {
       {"read-only for writing", "locked.txt", 1, Error(5)},
       {"read-only for both", "locked.txt", 2, Error(5)},
       {"access 3 is invalid", "readme.txt", 3, Error(12)},
+      {"access 4 reads", "readme.txt", 4, {false, 5}},
+      {"bit 3 is invalid", "readme.txt", 8, Error(12)},
       {"sharing 5 is invalid", "readme.txt", 0x50, Error(12)},
       {"unknown drive", "Q:\\readme.txt", 0, Error(3)},
       {"empty name", "", 0, Error(2)},

@@ -109,13 +109,15 @@ void CreateFile(KernelState& state, ServiceRegisters& regs) {
   AnswerOpened(state, regs, fd, path, Access::ReadWrite, Sharing::Compatibility);
 }
 
-// 3Dh: open an existing file. AL: access in bits 0-2 (0 read, 1 write,
-// 2 both), sharing in bits 4-6 (0 compatibility, 1 deny all, 2 deny write,
-// 3 deny read, 4 deny none), bit 7 no inheritance (there is no child).
+// 3Dh: open an existing file. AL: access in bits 0-3 (0 read, 1 write,
+// 2 both, 4 read without updating the access date), sharing in bits 4-6
+// (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none),
+// bit 7 no inheritance (there is no child). Other codes: 12.
 void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
   const uint8_t mode = LowByte(regs.ax);
-  const uint8_t access_bits = mode & 0x07;
+  uint8_t access_bits = mode & 0x0F;
   const uint8_t sharing_bits = (mode >> 4) & 0x07;
+  if (access_bits == 4) access_bits = 0;
   if (access_bits > 2 || sharing_bits > 4) return Fail(regs, kErrorInvalidAccess);
   const auto access = static_cast<Access>(access_bits);
   const auto sharing = static_cast<Sharing>(sharing_bits);
