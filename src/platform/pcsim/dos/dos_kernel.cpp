@@ -22,6 +22,9 @@
 // - 4400h for a file: bit 6 set until the first write (MS-DOS; the
 //   emulators always report it clear).
 // - 39h on an existing file is 5 (MS-DOS; the emulators answer 3).
+// - A seek before the start of a file wraps to a large position (MS-DOS;
+//   the emulators move to the end); reading a write-only handle or writing
+//   a read-only one is 5 (MS-DOS; the emulators allow it).
 // - 4300h in a missing directory is 3 (MS-DOS; the emulators answer 2).
 // - A pointer that reaches no registered buffer is 9.
 #include "platform/pcsim/dos_kernel.h"
