@@ -1,5 +1,7 @@
 #include "host/launcher_options.h"
 
+#include "host/file_argument.h"
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -189,9 +191,20 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   // the host working directory.
   settings.current_drive = options.drives.empty() ? 'C' : options.drives.front().letter;
 
-  const std::string tail = options.tail_override
-                               ? *options.tail_override
-                               : BuildCommandTail(options.program_arguments, root_drive);
+  std::string tail;
+  if (options.tail_override) {
+    tail = *options.tail_override;
+  } else if (!options.program_arguments.empty()) {
+    // FILE goes by a name the plain DOS services can open; the words after
+    // it as typed.
+    const FileArgument file = PlaceFileArgument(options.program_arguments.front(), host_cwd,
+                                                root_drive, settings.drives);
+    if (file.own_drive) settings.drives.push_back(*file.own_drive);
+    tail = " " + file.dos_text;
+    for (size_t i = 1; i < options.program_arguments.size(); ++i) {
+      tail += " " + DosArgument(options.program_arguments[i], false, root_drive);
+    }
+  }
   if (tail.size() > kMaxCommandTail) {
     return {std::nullopt, "the command line is " + std::to_string(tail.size()) +
                               " characters long as DOS sees it (\"" + tail +

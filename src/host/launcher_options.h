@@ -66,7 +66,8 @@ struct MachineSetup {
 
 // The machine settings of a run: drives (C: the host root with the host
 // working directory current, unless --drive maps C:), host, adapter,
-// command tail (at most 127 characters), real time unless headless.
+// command tail (at most 127 characters; FILE placed by PlaceFileArgument),
+// real time unless headless.
 MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);
 
 // The launcher's own usage text (--help).

@@ -111,6 +111,34 @@ TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
   }
 }
 
+// The program opens by 8.3 names and splits parameters at spaces: a long
+// name, a name with spaces and a path deeper than DOS allows still reach it.
+TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
+  fs::create_directories(dir_ / "screens");
+  fs::create_directories(dir_ / "My Documents");
+  std::ofstream(dir_ / "My Documents" / "Read Me Now.text", std::ios::binary) << "Hi there\r\n";
+  fs::path deep = dir_;
+  for (int i = 0; i < 12; ++i) deep /= "level" + std::to_string(i);
+  fs::create_directories(deep);
+  std::ofstream(deep / "hi.txt", std::ios::binary) << "Hi there\r\n";
+  const std::vector<std::pair<std::string, fs::path>> cases = {
+      {(dir_ / "My Documents" / "Read Me Now.text").string(), dir_},
+      {"Read Me Now.text", dir_ / "My Documents"},
+      {"My Documents/Read Me Now.text", dir_},
+      {(deep / "hi.txt").string(), dir_},
+      {"hi.txt", deep},
+  };
+  for (const auto& [file, cwd] : cases) {
+    const RunResult run = Tickwave({"--headless", "--keys=SPACE",
+                                    "--screens=" + (dir_ / "screens").string(), file, "f"},
+                                   cwd);
+    EXPECT_EQ(run.exit_code, 0) << file << ": " << run.output;
+    EXPECT_NE(Screen(1).find("\"text\":[\"Hi there"), std::string::npos) << file;
+    fs::remove(dir_ / "screens" / "001.json");
+    fs::remove(dir_ / "screens" / "002.json");
+  }
+}
+
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {
   const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--screens=screens",
                                   "--drive=D:" + (dir_ / "texts").string(), "--host=plain",

@@ -1,0 +1,83 @@
+#include "host/file_argument.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "host/launcher_options.h"
+#include "platform/pcsim/dos/alias_table.h"
+#include "platform/pcsim/dos/names.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether DOS takes the argument as typed: no space, and every component
+// "." or ".." or a valid 8.3 name.
+bool IsPlainDosPath(const std::string& host_argument) {
+  if (host_argument.find(' ') != std::string::npos) return false;
+  for (const fs::path& component : fs::path(host_argument)) {
+    const std::string name = component.string();
+    if (name.empty() || name == "/" || name == "." || name == "..") continue;
+    if (!pcsim::dos::IsValidShortName(name)) return false;
+  }
+  return true;
+}
+
+char FreeDriveLetter(const std::vector<pcsim::DriveMapping>& drives) {
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    bool taken = false;
+    for (const pcsim::DriveMapping& drive : drives) taken = taken || drive.letter == letter;
+    if (!taken) return letter;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ShortHostPath(const std::string& absolute_host_path) {
+  std::string dos_path;
+  fs::path directory = "/";
+  for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
+    const std::string name = component.string();
+    if (name.empty() || name == "/") continue;
+    pcsim::dos::AliasTable table;
+    if (!table.Load(directory.string())) return std::nullopt;
+    const pcsim::dos::DirectoryEntry* entry = table.FindByHostName(name);
+    if (entry == nullptr) return std::nullopt;
+    dos_path += '\\';
+    dos_path += entry->short_name;
+    directory /= entry->host_name;
+  }
+  return dos_path.empty() ? "\\" : dos_path;
+}
+
+FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_cwd,
+                               char root_drive,
+                               const std::vector<pcsim::DriveMapping>& drives) {
+  FileArgument typed{DosArgument(host_argument, true, root_drive), std::nullopt};
+  if (root_drive == 0 || host_argument.empty()) return typed;
+
+  fs::path absolute(host_argument);
+  if (absolute.is_relative()) absolute = fs::path(host_cwd) / absolute;
+  absolute = absolute.lexically_normal();
+  std::error_code ec;
+  if (!fs::is_regular_file(absolute, ec)) return typed;
+  const std::optional<std::string> short_path = ShortHostPath(absolute.string());
+  if (!short_path) return typed;
+
+  const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;
+  if (on_root_drive.size() <= kMaxDosPathLength) {
+    if (IsPlainDosPath(host_argument) && typed.dos_text.size() <= kMaxDosPathLength) return typed;
+    return {on_root_drive, std::nullopt};
+  }
+
+  // Too deep for DOS: the file's directory becomes a drive of its own.
+  const char letter = FreeDriveLetter(drives);
+  if (letter == 0) return typed;
+  const std::string name = short_path->substr(short_path->rfind('\\') + 1);
+  return {std::string(1, letter) + ":" + name,
+          pcsim::DriveMapping{letter, absolute.parent_path().string(), ""}};
+}
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// How the FILE argument of `tickwave FILE` reaches the program.
+//
+// The program opens its file through the plain DOS services, which see
+// only 8.3 names, and takes its parameters by the plain rule, where a space
+// always separates. A host file whose path holds a long name or a space is
+// therefore handed over by its short path (the aliases the simulated DOS
+// gives every long name), and a path too long for DOS by a drive of its own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pcsim/settings.h"
+
+namespace host {
+
+// The longest name a DOS program's file record holds.
+constexpr size_t kMaxDosPathLength = 79;
+
+struct FileArgument {
+  std::string dos_text;                         // the parameter as DOS sees it
+  std::optional<pcsim::DriveMapping> own_drive; // a drive mapped for the file
+};
+
+// The short DOS path of an existing host path below "/" ("\HOME\ME\A~1.TXT"),
+// or nullopt when a component does not exist.
+std::optional<std::string> ShortHostPath(const std::string& absolute_host_path);
+
+// Places FILE: as typed when DOS can take it so (every component an 8.3
+// name, the whole within DOS's length), else by its short path on
+// `root_drive`, else by its short name on a free drive mapped at its
+// directory. A file that does not exist, or no drive at the host root
+// (root_drive 0), keeps the argument as typed, so the program reports it.
+FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_cwd,
+                               char root_drive,
+                               const std::vector<pcsim::DriveMapping>& drives);
+
+}  // namespace host
