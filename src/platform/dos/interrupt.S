@@ -4,7 +4,8 @@
 // of the ten-word block (AX BX CX DX BP SI DI DS ES Flags) in EDX; the call
 // is a 32-bit near call (calll/retl). EBX, ESI, EDI, EBP, DS and ES are the
 // caller's and are given back as found, and so are SS:SP, which some
-// services (EXEC on old DOS versions) do not keep.
+// services (EXEC on old DOS versions) do not keep; the saved SP of an outer
+// call is kept on the stack, so calls may nest (from an interrupt handler).
 //
 // The interrupt number is patched into the INT instruction; the jump after
 // the patch flushes the prefetch queue. The carry is set on entry, so that
@@ -22,6 +23,7 @@ _ZN7machine9InterruptEhR16ServiceRegisters:
 .Lpatched:
         movw    %dx, %bp
         pushw   %bp                 // the block, for the way back
+        pushw   .Lsaved_sp          // an outer call's, should this one be nested
         movw    %sp, .Lsaved_sp
         movw    0(%bp), %ax
         movw    2(%bp), %bx
@@ -46,7 +48,7 @@ _ZN7machine9InterruptEhR16ServiceRegisters:
         pushw   %ds
         movw    %bp, %ds
         movw    %sp, %bp
-        movw    4(%bp), %bp         // the block
+        movw    6(%bp), %bp         // the block
         movw    %ax, 0(%bp)
         movw    %bx, 2(%bp)
         movw    %cx, 4(%bp)
@@ -58,6 +60,7 @@ _ZN7machine9InterruptEhR16ServiceRegisters:
         popw    18(%bp)             // Flags
         movw    .Lbp_out, %ax
         movw    %ax, 8(%bp)
+        popw    .Lsaved_sp
         popw    %ax                 // the block
         movw    %ds, %ax
         movw    %ax, %es
