@@ -75,7 +75,7 @@ class IdleJump : public MachineTest {
   }
 };
 
-TEST_F(IdleJump, TheThirdEqualPollInARowJumpsExactlyToTheTick) {
+TEST_F(IdleJump, TheFirstTwoPollsOfAPauseDoNotJumpTheThirdDoes) {
   Clock& clock = m().clock();
   const uint64_t start_tick = clock.ticks_since_start();
   const Clock::TimeOfDay t0 = Poll();
@@ -87,10 +87,7 @@ TEST_F(IdleJump, TheThirdEqualPollInARowJumpsExactlyToTheTick) {
   EXPECT_EQ(clock.ticks_since_start(), start_tick + 1);
   EXPECT_EQ(clock.clocks(), (start_tick + 1) * kClocksPerTick);  // exactly at the tick
   EXPECT_EQ(t2, Clock::TimeFromTicks(kTicksPerDay / 2 + 1));
-  // The count starts again after the jump: the next tick needs three more.
-  Poll();
-  Poll();
-  EXPECT_EQ(clock.ticks_since_start(), start_tick + 1);
+  // Still spinning: every further equal poll goes on to the next tick.
   Poll();
   EXPECT_EQ(clock.ticks_since_start(), start_tick + 2);
 }

@@ -96,18 +96,19 @@ Clock::TimeOfDay Clock::PollTimeOfDay() {
   TimeOfDay now = TimeNow();
   // Only this poll's own service call since the previous poll: the program
   // is spinning on the clock, and nothing can change before the next tick.
-  // The jump waits for the third equal poll in a row, so that a pause
-  // whose request has already passed after two polls (a pause of 0 s)
-  // still ends where it would on a PC.
+  // The first poll after any other access may be the start reading of a
+  // pause, which the pause does not compare with its request; so the jump
+  // waits until the previous poll was itself a spinning one. A pause of
+  // 0 s (two equal readings) then ends at once, and every pause ends at the
+  // same tick as on a PC.
   const bool consecutive = polled_ && access_serial_ - last_poll_serial_ <= 1;
-  equal_polls_ = (consecutive && now == last_poll_time_) ? equal_polls_ + 1 : 1;
-  if (equal_polls_ > 2) {
+  if (consecutive && last_poll_consecutive_ && now == last_poll_time_) {
     AdvanceToNextTick();
     DeliverTicks();
     now = TimeNow();
-    equal_polls_ = 1;
   }
   polled_ = true;
+  last_poll_consecutive_ = consecutive;
   last_poll_serial_ = access_serial_;
   last_poll_time_ = now;
   return now;

@@ -83,7 +83,7 @@ class Clock {
   uint64_t access_serial_ = 0;
   uint64_t last_poll_serial_ = 0;
   bool polled_ = false;
-  uint32_t equal_polls_ = 0;  // polls in a row that returned last_poll_time_
+  bool last_poll_consecutive_ = false;  // it followed a poll with nothing between
   TimeOfDay last_poll_time_{};
 };
 
