@@ -12,10 +12,10 @@ const { ParseDriverOutput } = require("./driver_output");
 
 const kTimeoutMs = 120000;
 
-function DosboxConfig(driveDir) {
+function DosboxConfig(driveDir, adapter) {
   return [
     "[sdl]", "output=surface", "",
-    "[dosbox]", "machine=svga_s3", "memsize=16", "",
+    "[dosbox]", `machine=${adapter === "ega" ? "ega" : "svga_s3"}`, "memsize=16", "",
     "[cpu]", "core=normal", "cputype=386", "cycles=fixed 20000", "",
     "[mixer]", "nosound=true", "",
     "[speaker]", "pcspeaker=true", "",
@@ -33,7 +33,7 @@ function RunDosbox(scenario, dosDir) {
       fs.writeFileSync(path.join(driveDir, file.name), file.data);
     }
     const configPath = path.join(workDir, "dosbox.conf");
-    fs.writeFileSync(configPath, DosboxConfig(driveDir));
+    fs.writeFileSync(configPath, DosboxConfig(driveDir, scenario.adapter));
     const run = spawnSync("dosbox", ["-conf", configPath], {
       cwd: workDir,
       env: { ...process.env, SDL_VIDEODRIVER: "dummy", SDL_AUDIODRIVER: "dummy", HOME: workDir },

@@ -36,10 +36,10 @@ function Emulators() {
   return emulators;
 }
 
-function DosboxXConfig(host) {
+function DosboxXConfig(host, adapter) {
   return [
     "[sdl]", "autolock=false", "",
-    "[dosbox]", "machine=svga_s3", "memsize=16", "",
+    "[dosbox]", `machine=${adapter === "ega" ? "ega" : "svga_s3"}`, "memsize=16", "",
     "[cpu]", "core=normal", "cputype=386", "cycles=fixed 20000", "",
     "[dos]", host === "lfn" ? "lfn=true" : "lfn=false", host === "lfn" ? "ver=7.1" : "ver=5.0", "",
     "[autoexec]", "mount c .", "c:", "RUN.BAT", "",
@@ -66,7 +66,7 @@ process.on("unhandledRejection", OnStrayError);
 
 // Runs once; `onFrame(ci)` is called about every 200 ms while it runs.
 async function RunOnce(scenario, dosDir, onFrame) {
-  const init = [DosboxXConfig(scenario.host)];
+  const init = [DosboxXConfig(scenario.host, scenario.adapter)];
   for (const file of DosRunFiles(scenario, dosDir)) {
     init.push({ path: file.name, contents: new Uint8Array(file.data) });
   }

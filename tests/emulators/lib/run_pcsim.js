@@ -23,6 +23,7 @@ function RunPcsim(scenario, tickwavePath) {
       "--headless",
       `--drive=C:${driveDir}`,
       `--host=${scenario.host ?? "plain"}`,
+      `--adapter=${scenario.adapter ?? "vga"}`,
       `--tail=${scenario.tail}`,
       `--keys=${scenario.keys}`,
       `--screens=${screensDir}`,

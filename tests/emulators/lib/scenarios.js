@@ -8,6 +8,7 @@
 //             one in a directory)
 //   readOnly  files made read-only before the run
 //   host      "plain" (the default) or "lfn" (long names, Windows 4.00)
+//   adapter   "vga" (the default) or "ega"
 //   expect    what every machine must show: [screen, row, text] triples
 //             (screen -1 is the last), `screens` (how many), `readOnly`
 //             (files read-only afterwards; the others must not be),
@@ -65,6 +66,9 @@ const kScenarios = [
   { name: "file_in_a_directory", tail: " NOTES\\SHORT.TXT f", keys: "SPACE",
     files: { "NOTES/SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]] } },
+  { name: "ega_keeps_25_rows", tail: " SHORT.TXT f", keys: "SPACE", adapter: "ega",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [0, 4, kFarewell]] } },
   { name: "short_text_on_long_name_host", tail: " SHORT.TXT f", keys: "SPACE", host: "lfn",
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
