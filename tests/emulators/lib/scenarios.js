@@ -15,7 +15,9 @@
 //             `ticks` ([min, max] timer ticks at the farewell screen's wait)
 //
 // Timed keys fall inside the one-second start pause (ticks 1 to 18), when
-// their effect does not depend on how fast the machine types.
+// their effect does not depend on how fast the machine types, or in the
+// middle of a slow byte's pause (two ticks a byte, from tick 19 on), away
+// from the ticks at which a byte is written.
 "use strict";
 
 const kShortText = "Hello, DOS.\r\nTyped one byte at a time.\r\n";
@@ -43,6 +45,8 @@ const kScenarios = [
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [90, 140] } },
   { name: "esc_in_start_pause", tail: " SHORT.TXT", keys: "ESC@8,SPACE", files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 2, kFarewell]], ticks: [17, 45] } },
+  { name: "esc_while_typing_slowly", tail: " SHORT.TXT s", keys: "ESC@34,SPACE", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 0, "Hello, D"], [0, 2, kFarewell]], ticks: [33, 40] } },
   { name: "bare_line_feeds", tail: " LF.TXT f", keys: "SPACE", files: { "LF.TXT": kBareLineFeeds },
     expect: { screens: 2, rows: [[0, 0, "one"], [0, 1, "   two"], [0, 2, "      three"]] } },
   { name: "bell_tab_and_eof_bytes", tail: " BYTES.TXT f", keys: "SPACE", files: { "BYTES.TXT": "A\x07B\tC\x1aD" },
