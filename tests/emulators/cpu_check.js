@@ -7,7 +7,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { Emulators } = require("./lib/run_dosboxx");
+const { Emulators, WithOneRetryOnTrap } = require("./lib/run_dosboxx");
 
 const kMessage = "This program needs a 386 or later.\r\n";
 
@@ -41,7 +41,7 @@ async function Main() {
   const exe = fs.readFileSync(path.join(dos, "TICKWAVE.EXE"));
   let failed = 0;
   for (const cputype of ["8086", "286"]) {
-    const output = await RunOn(cputype, exe);
+    const output = await WithOneRetryOnTrap(() => RunOn(cputype, exe));
     const ok = output.replace(/ +\r\n/g, "\r\n") === `${kMessage}exit code 1\r\n`;
     console.log(`${cputype}: ${JSON.stringify(output)} ${ok ? "as expected" : "WRONG"}`);
     if (!ok) ++failed;

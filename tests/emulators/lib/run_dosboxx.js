@@ -80,10 +80,8 @@ async function RunOnce(scenario, dosDir, onFrame) {
       const finish = (error) => {
         clearTimeout(timer);
         if (poll) clearInterval(poll);
-        endRunInProgress = null;
         error ? reject(error) : resolve();
       };
-      endRunInProgress = finish;
       ci.events().onStdout((message) => {
         stdout += message;
         if (stdout.includes(kEndMarker)) finish();
@@ -112,14 +110,26 @@ async function RunOnce(scenario, dosDir, onFrame) {
   }
 }
 
-async function RunDosboxX(scenario, dosDir, onFrame) {
-  try {
-    return await RunOnce(scenario, dosDir, onFrame);
-  } catch (error) {
-    if (!(error instanceof WasmTrap)) throw error;
-    console.log(`${error.message}; running once more`);
-    return await RunOnce(scenario, dosDir, onFrame);
+// Runs `runOnce` (which boots DOSBox-X), and once more should the first
+// boot trap.
+async function WithOneRetryOnTrap(runOnce) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await new Promise((resolve, reject) => {
+        endRunInProgress = reject;
+        runOnce().then(resolve, reject);
+      });
+    } catch (error) {
+      if (!(error instanceof WasmTrap) || attempt === 2) throw error;
+      console.log(`${error.message}; running once more`);
+    } finally {
+      endRunInProgress = null;
+    }
   }
 }
 
-module.exports = { RunDosboxX, Emulators };
+async function RunDosboxX(scenario, dosDir, onFrame) {
+  return WithOneRetryOnTrap(() => RunOnce(scenario, dosDir, onFrame));
+}
+
+module.exports = { RunDosboxX, Emulators, WithOneRetryOnTrap };
