@@ -49,13 +49,20 @@ function DosboxXConfig(host, adapter) {
 class WasmTrap extends Error {}
 
 // A trap can also surface outside the emulator's own messages, as an
-// uncaught exception of the process: it ends the run in progress.
+// uncaught exception of the process: it ends the run in progress. One
+// while no run is in progress comes from an emulator already finished
+// with (its teardown), and is only noted.
 const kTrapPattern = /RuntimeError|unreachable|memory access out of bounds/;
 let endRunInProgress = null;
 function OnStrayError(error) {
   const text = String(error?.stack ?? error);
-  if (endRunInProgress && kTrapPattern.test(text)) {
-    endRunInProgress(new WasmTrap(`DOSBox-X trapped: ${text.split("\n")[0]}`));
+  if (kTrapPattern.test(text)) {
+    const first_line = text.split("\n")[0];
+    if (endRunInProgress) {
+      endRunInProgress(new WasmTrap(`DOSBox-X trapped: ${first_line}`));
+    } else {
+      console.log(`a finished DOSBox-X trapped (${first_line}); ignored`);
+    }
     return;
   }
   console.error(text);
