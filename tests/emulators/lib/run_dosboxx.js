@@ -57,11 +57,11 @@ let endRunInProgress = null;
 function OnStrayError(error) {
   const text = String(error?.stack ?? error);
   if (kTrapPattern.test(text)) {
-    const first_line = text.split("\n")[0];
+    const firstLine = text.split("\n")[0];
     if (endRunInProgress) {
-      endRunInProgress(new WasmTrap(`DOSBox-X trapped: ${first_line}`));
+      endRunInProgress(new WasmTrap(`DOSBox-X trapped: ${firstLine}`));
     } else {
-      console.log(`a finished DOSBox-X trapped (${first_line}); ignored`);
+      console.log(`a finished DOSBox-X trapped (${firstLine}); ignored`);
     }
     return;
   }
