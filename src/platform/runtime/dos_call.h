@@ -34,4 +34,9 @@ uint16_t CopyToZero(const char* text, char* out, uint16_t limit);
 // The characters before the first zero byte, at most `limit` of them.
 CountedString ZeroToCounted(const char* text, uint16_t limit);
 
+// The current directory of drive `drive` (0 = current, 1 = A) by function
+// 47h, without drive and leading backslash; empty at the root or when the
+// drive has none.
+CountedString CurrentDirectoryOf(uint8_t drive);
+
 }  // namespace runtime_detail

@@ -50,6 +50,21 @@ bool SelectDrive(char letter) {
 
 }  // namespace
 
+namespace runtime_detail {
+
+CountedString CurrentDirectoryOf(uint8_t drive) {
+  current_directory[0] = 0;
+  ServiceRegisters regs{};
+  regs.ax = 0x4700;
+  regs.dx = drive;
+  SetDsSi(regs, machine::AddressOf(current_directory, sizeof current_directory));
+  if (!Dos(regs)) current_directory[0] = 0;
+  current_directory[sizeof current_directory - 1] = 0;
+  return ZeroToCounted(current_directory, 255);
+}
+
+}  // namespace runtime_detail
+
 namespace own {
 
 void MakeDir(const CountedString& name) { DirectoryService(0x39, name); }
@@ -74,19 +89,11 @@ void ChangeDir(const CountedString& name) {
 // alone. No error is reported.
 void GetCurrentDir(uint8_t drive, CountedString& result, uint16_t capacity) {
   const char letter = drive == 0 ? CurrentDriveLetter() : static_cast<char>(0x40 + drive);
-  current_directory[0] = 0;
-  ServiceRegisters regs{};
-  regs.ax = 0x4700;
-  regs.dx = drive;
-  SetDsSi(regs, machine::AddressOf(current_directory, sizeof current_directory));
-  if (!Dos(regs)) current_directory[0] = 0;
-  current_directory[sizeof current_directory - 1] = 0;
-
   CountedString full{};
   full.Append(letter);
   full.Append(':');
   full.Append('\\');
-  full.Append(ZeroToCounted(current_directory, 255));
+  full.Append(CurrentDirectoryOf(drive));
   if (capacity > 255) capacity = 255;
   if (full.length > capacity) full.length = static_cast<uint8_t>(capacity);
   result = full;

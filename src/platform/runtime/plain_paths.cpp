@@ -7,8 +7,6 @@ using namespace runtime_detail;
 
 namespace {
 
-char current_directory[64];
-
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsDirectoryEnd(char c) { return c == '\\' || c == ':'; }
@@ -20,18 +18,6 @@ uint8_t CurrentDrive() {
   return LowByte(regs.ax);
 }
 
-// The current directory of drive `drive` (1 = A), without drive and
-// leading backslash; empty at the root or when the drive has none.
-CountedString CurrentDirectoryOf(uint8_t drive) {
-  current_directory[0] = 0;
-  ServiceRegisters regs{};
-  regs.ax = 0x4700;
-  regs.dx = drive;
-  SetDsSi(regs, machine::AddressOf(current_directory, sizeof current_directory));
-  if (!Dos(regs)) current_directory[0] = 0;
-  current_directory[sizeof current_directory - 1] = 0;
-  return ZeroToCounted(current_directory, 255);
-}
 
 // Removes the last component from `out` (back to its backslash), never
 // the drive and its colon.
