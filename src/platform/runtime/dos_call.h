@@ -34,6 +34,11 @@ uint16_t CopyToZero(const char* text, char* out, uint16_t limit);
 // The characters before the first zero byte, at most `limit` of them.
 CountedString ZeroToCounted(const char* text, uint16_t limit);
 
+// Moves a handle's file pointer (INT 21h 42h: method 0 from the start, 1
+// from the current position, 2 from the end); the new position in
+// `position`. Returns 0 or the DOS error code.
+uint16_t SeekHandle(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& position);
+
 // The current directory of drive `drive` (0 = current, 1 = A) by function
 // 47h, without drive and leading backslash; empty at the root or when the
 // drive has none.

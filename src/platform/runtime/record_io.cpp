@@ -20,20 +20,11 @@ bool IsOpen(const FileRecord& record) {
   return false;
 }
 
-// Moves the file pointer (method 0 from the start, 1 from the current
-// position, 2 from the end); the new position in `position`.
+// A seek whose failure goes to PendingIoResult.
 bool Seek(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& position) {
-  ServiceRegisters regs{};
-  regs.ax = MakeWord(0x42, method);
-  regs.bx = handle;
-  regs.cx = static_cast<uint16_t>(distance >> 16);
-  regs.dx = static_cast<uint16_t>(distance & 0xFFFF);
-  if (!Dos(regs)) {
-    PendingIoResult = regs.ax;
-    return false;
-  }
-  position = (static_cast<uint32_t>(regs.dx) << 16) | regs.ax;
-  return true;
+  const uint16_t code = SeekHandle(handle, method, distance, position);
+  if (code != 0) PendingIoResult = code;
+  return code == 0;
 }
 
 }  // namespace

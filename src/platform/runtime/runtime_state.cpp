@@ -36,6 +36,17 @@ bool Dos(ServiceRegisters& regs) {
   return (regs.flags & kCarryFlag) == 0;
 }
 
+uint16_t SeekHandle(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& position) {
+  ServiceRegisters regs{};
+  regs.ax = MakeWord(0x42, method);
+  regs.bx = handle;
+  regs.cx = static_cast<uint16_t>(distance >> 16);
+  regs.dx = static_cast<uint16_t>(distance & 0xFFFF);
+  if (!Dos(regs)) return regs.ax;
+  position = (static_cast<uint32_t>(regs.dx) << 16) | regs.ax;
+  return 0;
+}
+
 uint16_t CopyToZero(const CountedString& text, char* out, uint16_t limit) {
   uint16_t count = 0;
   while (count < text.length && count < limit && text.text[count] != 0) {

@@ -21,17 +21,6 @@ ServiceRegisters OnBuffer(uint16_t function, const TextFileRecord& record, uint1
   return regs;
 }
 
-uint16_t Seek(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& position) {
-  ServiceRegisters regs{};
-  regs.ax = MakeWord(0x42, method);
-  regs.bx = handle;
-  regs.cx = static_cast<uint16_t>(distance >> 16);
-  regs.dx = static_cast<uint16_t>(distance & 0xFFFF);
-  if (!Dos(regs)) return regs.ax;
-  position = (static_cast<uint32_t>(regs.dx) << 16) | regs.ax;
-  return 0;
-}
-
 // An append to a disk file: the last 128 bytes (or fewer) are read into
 // the buffer and the file is cut at the first 1Ah among them, so new text
 // follows the old text and not its end mark. The file pointer ends at the
@@ -39,10 +28,10 @@ uint16_t Seek(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& posi
 uint16_t CutAtEndMark(TextFileRecord& record) {
   uint32_t size = 0;
   uint32_t start = 0;
-  uint16_t code = Seek(record.handle, 2, 0, size);
+  uint16_t code = SeekHandle(record.handle, 2, 0, size);
   if (code != 0) return code;
   start = size > kTextBufferSize ? size - kTextBufferSize : 0;
-  code = Seek(record.handle, 0, start, start);
+  code = SeekHandle(record.handle, 0, start, start);
   if (code != 0) return code;
   ServiceRegisters regs = OnBuffer(0x3F00, record, record.buffer_size);
   if (!Dos(regs)) return regs.ax;
@@ -50,7 +39,7 @@ uint16_t CutAtEndMark(TextFileRecord& record) {
   for (uint16_t i = 0; i < count; ++i) {
     if (record.buffer[i] != kEndOfText) continue;
     uint32_t unused = 0;
-    code = Seek(record.handle, 0, start + i, unused);
+    code = SeekHandle(record.handle, 0, start + i, unused);
     if (code != 0) return code;
     regs = OnBuffer(0x4000, record, 0);  // a write of 0 bytes cuts the file here
     return Dos(regs) ? 0 : regs.ax;
