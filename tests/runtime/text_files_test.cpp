@@ -124,6 +124,52 @@ TEST_F(TextFiles, AnEmptyNameWritesToTheScreenAtEveryWriteCall) {
   EXPECT_EQ(ModeClosed, record.mode);
 }
 
+int flush_calls = 0;
+uint16_t CountedFlush(TextFileRecord&) {
+  ++flush_calls;
+  return 0;
+}
+uint16_t FailingTransfer(TextFileRecord& record) {
+  record.buffer_position = 0;
+  return 29;  // write fault
+}
+
+TEST_F(TextFiles, TheFlushRoutineFollowsEachErrorFreeReadLineOrWriteCall) {
+  WriteHostFile("LINES.TXT", "one\r\ntwo\r\nthree\r\n");
+  TextFileRecord record = Bound("LINES.TXT");
+  OpenText(record, ModeInput);
+  ASSERT_EQ(0, TakeIoResult());
+  record.flush_routine = RoutineWord(CountedFlush);
+  flush_calls = 0;
+  CountedString line{};
+  ReadTextLine(record, line);
+  EXPECT_EQ(1, flush_calls);
+  PendingIoResult = 5;  // left by an earlier operation: this call has no error of its own
+  ReadTextLine(record, line);
+  EXPECT_EQ("two", Str(line));
+  EXPECT_EQ(2, flush_calls);
+  EXPECT_EQ(5, TakeIoResult());
+  record.buffer_end = record.buffer_position;  // used up: the next character needs a transfer
+  record.transfer_routine = RoutineWord(FailingTransfer);
+  ReadTextLine(record, line);
+  EXPECT_EQ(29, TakeIoResult());
+  EXPECT_EQ(2, flush_calls) << "no flush after a failed read";
+  CloseText(record);
+
+  record = Bound("OUT.TXT");
+  OpenText(record, ModeOutput);
+  ASSERT_EQ(0, TakeIoResult());
+  record.flush_routine = RoutineWord(CountedFlush);
+  WriteText(record, Text("x"));
+  EXPECT_EQ(3, flush_calls);
+  record.transfer_routine = RoutineWord(FailingTransfer);
+  WriteText(record, Text(std::string(200, 'y')));
+  EXPECT_EQ(29, TakeIoResult());
+  EXPECT_EQ(3, flush_calls) << "no flush after a failed write";
+  record.transfer_routine = RoutineWord(TextWrite);
+  CloseText(record);
+}
+
 TEST_F(TextFiles, ModesAreChecked) {
   TextFileRecord record = Bound("X.TXT");
   CloseText(record);

@@ -29,10 +29,15 @@ bool InMode(const TextFileRecord& record, uint16_t mode) {
 }
 
 // Makes a character available at the buffer position; false at the end
-// of the file or on a failure (its code stored).
-bool Fill(TextFileRecord& record) {
+// of the file or on a failure, which stores its code and sets `failed`.
+// The failure is the call's own: a code that was pending before it tells
+// nothing about this read.
+bool Fill(TextFileRecord& record, bool& failed) {
   if (record.buffer_position < record.buffer_end) return true;
-  if (!Succeeded(Run(record.transfer_routine, record))) return false;
+  if (!Succeeded(Run(record.transfer_routine, record))) {
+    failed = true;
+    return false;
+  }
   return record.buffer_position < record.buffer_end;
 }
 
@@ -75,19 +80,15 @@ void ReadTextLine(TextFileRecord& record, CountedString& line) {
   if (!InMode(record, ModeInput)) return;
   bool failed = false;
   for (;;) {
-    if (!Fill(record)) {
-      failed = PendingIoResult != 0;
-      break;
-    }
+    if (!Fill(record, failed)) break;
     const char c = record.buffer[record.buffer_position];
     if (c == kEndOfText) break;
     ++record.buffer_position;
     if (c == '\n') break;
     if (c == '\r') {
-      if (Fill(record) && record.buffer[record.buffer_position] == '\n') {
+      if (Fill(record, failed) && record.buffer[record.buffer_position] == '\n') {
         ++record.buffer_position;
       }
-      failed = PendingIoResult != 0;
       break;
     }
     line.Append(c);
@@ -98,7 +99,8 @@ void ReadTextLine(TextFileRecord& record, CountedString& line) {
 // True at the end of the file or at a 1Ah.
 bool TextAtEnd(TextFileRecord& record) {
   if (!InMode(record, ModeInput)) return true;
-  if (!Fill(record)) return true;
+  bool failed = false;
+  if (!Fill(record, failed)) return true;
   return record.buffer[record.buffer_position] == kEndOfText;
 }
 
