@@ -156,18 +156,18 @@ TEST_F(TextFiles, TheFlushRoutineFollowsEachErrorFreeReadLineOrWriteCall) {
   EXPECT_EQ(2, flush_calls) << "no flush after a failed read";
   CloseText(record);
 
-  record = Bound("OUT.TXT");
-  OpenText(record, ModeOutput);
+  TextFileRecord output = Bound("OUT.TXT");
+  OpenText(output, ModeOutput);
   ASSERT_EQ(0, TakeIoResult());
-  record.flush_routine = RoutineWord(CountedFlush);
-  WriteText(record, Text("x"));
+  output.flush_routine = RoutineWord(CountedFlush);
+  WriteText(output, Text("x"));
   EXPECT_EQ(3, flush_calls);
-  record.transfer_routine = RoutineWord(FailingTransfer);
-  WriteText(record, Text(std::string(200, 'y')));
+  output.transfer_routine = RoutineWord(FailingTransfer);
+  WriteText(output, Text(std::string(200, 'y')));
   EXPECT_EQ(29, TakeIoResult());
   EXPECT_EQ(3, flush_calls) << "no flush after a failed write";
-  record.transfer_routine = RoutineWord(TextWrite);
-  CloseText(record);
+  output.transfer_routine = RoutineWord(TextWrite);
+  CloseText(output);
 }
 
 TEST_F(TextFiles, ModesAreChecked) {
