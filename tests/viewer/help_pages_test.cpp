@@ -125,5 +125,25 @@ TEST_F(HelpPagesTest, ShownInTheStartUpModeWithoutAModeSet) {
   }
 }
 
+TEST_F(HelpPagesTest, MonochromeStartUpModeIsKeptAndAGraphicsModeBecomesThree) {
+  struct Case {
+    uint8_t start_mode;
+    uint8_t shown_mode;
+    size_t mode_sets;  // the console's own take-over of a graphics mode
+  };
+  for (const Case& c : {Case{7, 7, 0}, Case{0x13, 3, 1}}) {
+    SCOPED_TRACE(static_cast<int>(c.start_mode));
+    RunResult run = Run({.tail = "", .keys = "SPACE,SPACE", .start_mode = c.start_mode});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.Interrupts(0x10, 0x00).size(), c.mode_sets);
+    ASSERT_EQ(run.waits.size(), 2u);
+    EXPECT_EQ(run.waits[0].mode, c.shown_mode);
+    EXPECT_EQ(run.waits[0].Row(5),
+              "Hi there! Have you ever wondered why futuristic computers in stupid movies");
+    EXPECT_EQ(run.waits[0].Row(23), "Press space to continue.");
+    EXPECT_EQ(run.waits[1].mode, c.shown_mode);
+  }
+}
+
 }  // namespace
 }  // namespace viewer_test

@@ -40,6 +40,15 @@ TEST_F(OpenTest, FailedOpenShowsTheMessageOnRowTwoInTheStartUpMode) {
   }
 }
 
+TEST_F(OpenTest, FailedOpenMessageStaysInAMonochromeStartUpMode) {
+  RunResult run = Run({.tail = " nofile.txt", .keys = "", .start_mode = 7});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.Interrupts(0x10, 0x00).empty());
+  EXPECT_EQ(run.final_screen.mode, 7);
+  EXPECT_EQ(run.final_screen.Row(2), "Error accessing specified file!");
+  EXPECT_EQ(run.final_screen.AttrAt(2, 1), 0x0C);
+}
+
 TEST_F(OpenTest, AttributesBecomeArchiveOnlyBeforeTheOpen) {
   WriteFile("file.txt", "x");
   RunResult run = Run({.tail = " file.txt f", .keys = "SPACE"});

@@ -9,6 +9,7 @@
 
 #include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
+#include "platform/pcsim/memory.h"
 #include "platform/pcsim/video.h"
 #include "program/program.h"
 
@@ -140,6 +141,14 @@ RunResult ViewerRunTest::Run(const RunOptions& options) {
   settings.adapter = options.adapter;
   if (options.start_ticks) settings.start_ticks = *options.start_ticks;
   machine_ = std::make_unique<pcsim::Machine>(settings);
+  if (options.start_mode) {
+    ServiceRegisters regs{};
+    regs.ax = MakeWord(0x00, *options.start_mode);
+    machine_->Interrupt(0x10, regs);
+    // The simulated BIOS sets text modes only; a graphics mode is told by
+    // its number in the BIOS data area.
+    machine_->memory().SetByte(pcsim::Linear(0x0040, 0x0049), *options.start_mode);
+  }
 
   std::vector<pcsim::ScriptedKey> keys;
   std::string error;

@@ -63,6 +63,8 @@ struct RunOptions {
   std::string keys;  // a key list, e.g. "1@5,ESC@40,SPACE"
   pcsim::Adapter adapter = pcsim::Adapter::Vga;
   std::optional<uint32_t> start_ticks = std::nullopt;
+  // The video mode in force when the program starts.
+  std::optional<uint8_t> start_mode = std::nullopt;
 };
 
 struct RunResult {
