@@ -122,6 +122,11 @@ TEST_F(TextFiles, AnEmptyNameWritesToTheScreenAtEveryWriteCall) {
   CloseText(record);
   EXPECT_EQ(0, TakeIoResult());
   EXPECT_EQ(ModeClosed, record.mode);
+  OpenText(record, ModeInput);
+  EXPECT_EQ(0, TakeIoResult());
+  EXPECT_EQ(0, record.handle) << "input from an empty name is the standard input";
+  EXPECT_EQ(0u, record.flush_routine) << "an input record has no flush routine";
+  CloseText(record);
 }
 
 int flush_calls = 0;
