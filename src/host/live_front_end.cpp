@@ -14,10 +14,13 @@ constexpr auto kUpdateInterval = std::chrono::milliseconds(10);
 }  // namespace
 
 std::string TooSmallMessage(int screen_rows, int terminal_rows, int terminal_columns) {
-  // Short lines: autowrap is off, and the terminal may be narrow.
+  // Short lines: autowrap is off, and the terminal may be narrow. The keys
+  // still reach the program, and ESC does not end it everywhere (a help
+  // page waits for space): the message says which key does what.
   return "The screen is 80x" + std::to_string(screen_rows) + ";\r\nthis terminal is " +
          std::to_string(terminal_columns) + "x" + std::to_string(terminal_rows) +
-         ".\r\nMake it larger\r\nto see it.\r\n(ESC ends.)";
+         ".\r\nMake it larger\r\nto see it. Keys\r\nstill work: space\r\nturns a help page,\r\n"
+         "ESC ends the typing.";
 }
 
 LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)

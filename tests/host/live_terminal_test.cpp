@@ -16,10 +16,10 @@ namespace {
 
 class LiveTerminal : public ::testing::Test {
  protected:
-  void Start() {
+  void Start(unsigned short rows = 35, unsigned short columns = 100) {
     winsize size{};
-    size.ws_row = 35;
-    size.ws_col = 100;
+    size.ws_row = rows;
+    size.ws_col = columns;
     // The modes a fresh terminal has, set before the child starts.
     int probe_master = -1, probe_slave = -1;
     ASSERT_EQ(openpty(&probe_master, &probe_slave, nullptr, nullptr, &size), 0);
@@ -109,6 +109,21 @@ TEST_F(LiveTerminal, SignalsRestoreTheTerminalAndStillEndTheRun) {
     close(master_);
     master_ = -1;
   }
+}
+
+// The common 80x24 terminal cannot show the help pages' 25 rows: the
+// message instead must tell the keys that still go on, since ESC does not
+// end a help page and Ctrl+C is a key.
+TEST_F(LiveTerminal, TooSmallTerminalTellsTheKeyThatTurnsAHelpPage) {
+  Start(24, 80);
+  ASSERT_TRUE(ReadUntil("this terminal is 80x24"));
+  ASSERT_TRUE(ReadUntil("space"));
+  Type(" ");
+  Type(" ");
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ExpectModesAsBefore();
 }
 
 }  // namespace
