@@ -2,6 +2,11 @@
 // speed that the command line and the keys 1 2 3 choose.
 #include "viewer_run.h"
 
+#include "platform/runtime/console.h"
+#include "platform/runtime/operations.h"
+#include "platform/runtime/records.h"
+#include "viewer/viewer.h"
+
 namespace viewer_test {
 namespace {
 
@@ -168,6 +173,36 @@ TEST_F(TypingTest, SpeedKeywordChoosesThePace) {
     ASSERT_EQ(reads.size(), 10u);
     EXPECT_EQ(PaceName(PaceOf(MedianByteTicks(reads))), PaceName(c.pace));
   }
+}
+
+// Counts the calls of ArgString by parameter, then asks the run-time's own.
+int arg_string_calls[3];
+CountedString (*own_arg_string)(uint16_t);
+CountedString CountingArgString(uint16_t index) {
+  if (index < 3) ++arg_string_calls[index];
+  return own_arg_string(index);
+}
+void StartCountingArgString(uint16_t prefix_segment) {
+  RuntimeStartup(prefix_segment);
+  ConsoleStartup();
+  own_arg_string = RuntimeTable.arg_string;
+  RuntimeTable.arg_string = CountingArgString;
+  ViewerMain();
+}
+
+TEST_F(TypingTest, EachOfTheTwentyFourKeywordsIsComparedWithAFreshParameterTwo) {
+  WriteFile("file.txt", "x");
+  for (const char* tail : {" file.txt", " file.txt m", " file.txt \\S"}) {
+    SCOPED_TRACE(tail);
+    arg_string_calls[1] = arg_string_calls[2] = 0;
+    RunResult run = Run({.tail = tail, .keys = "SPACE", .entry = StartCountingArgString});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(arg_string_calls[1], 1);
+    EXPECT_EQ(arg_string_calls[2], 24);
+  }
+  arg_string_calls[2] = 0;
+  Run({.tail = "", .keys = "SPACE,SPACE", .entry = StartCountingArgString});
+  EXPECT_EQ(arg_string_calls[2], 0) << "no file name: parameter 2 is not looked at";
 }
 
 TEST_F(TypingTest, FastMakesNoPauseAtAll) {

@@ -158,7 +158,8 @@ RunResult ViewerRunTest::Run(const RunOptions& options) {
   RunResult result;
   Recorder recorder(*machine_, result);
   machine_->AddObserver(&recorder);
-  result.exit_code = pcsim::RunProgram(*machine_, ProgramStart, &result.reason);
+  result.exit_code = pcsim::RunProgram(*machine_, options.entry ? options.entry : ProgramStart,
+                                        &result.reason);
   machine_->RemoveObserver(&recorder);
   result.final_screen = ScreenShot::Take(*machine_);
   return result;

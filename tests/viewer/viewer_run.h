@@ -65,6 +65,8 @@ struct RunOptions {
   std::optional<uint32_t> start_ticks = std::nullopt;
   // The video mode in force when the program starts.
   std::optional<uint8_t> start_mode = std::nullopt;
+  // The program's entry; a test may wrap the start-up to watch it.
+  void (*entry)(uint16_t prefix_segment) = nullptr;
 };
 
 struct RunResult {
