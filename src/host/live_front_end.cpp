@@ -46,6 +46,7 @@ void LiveFrontEnd::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRe
 }
 
 void LiveFrontEnd::Update() {
+  terminal_.TakeContinued();  // a redraw follows: it marks a resize too
   ReadKeys();
   Draw();
 }

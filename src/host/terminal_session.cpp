@@ -1,5 +1,6 @@
 #include "host/terminal_session.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,12 +14,17 @@ namespace host {
 
 const char kTerminalRestoreText[] = "\x1b[r\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
+// Alternate screen, autowrap off (the last column must not scroll).
+constexpr char kTerminalEnterText[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
+
 namespace {
 
 // State the signal handlers need: plain globals, set before the handlers.
 struct termios g_saved_termios;
+struct termios g_raw_termios;
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_fd_out = 1;
 int g_fd_in = 0;
 
@@ -26,6 +32,8 @@ constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 struct sigaction g_previous_winch;
+struct sigaction g_previous_stop;
+struct sigaction g_previous_continue;
 
 void RestoreNow() {
   if (!g_active) return;
@@ -43,6 +51,33 @@ void OnFatalSignal(int signal_number) {
   sigemptyset(&default_action.sa_mask);
   sigaction(signal_number, &default_action, nullptr);
   raise(signal_number);
+}
+
+// A stop from outside (kill -TSTP; Ctrl+Z is a key): the shell gets the
+// terminal as it was found, then the process stops as it would have.
+void OnStopSignal(int signal_number) {
+  const int saved_errno = errno;
+  RestoreNow();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction ours {};
+  sigaction(signal_number, &default_action, &ours);
+  sigset_t stop_set;
+  sigemptyset(&stop_set);
+  sigaddset(&stop_set, signal_number);
+  sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
+  raise(signal_number);  // stopped here until SIGCONT
+  sigaction(signal_number, &ours, nullptr);
+  errno = saved_errno;
+}
+
+// After a stop the shell has had the terminal: the run takes it back (raw
+// mode, the alternate screen) and draws everything again, from the main
+// loop, so that no drawing is cut in two.
+void OnContinueSignal(int) {
+  g_continued = 1;
+  g_resized = 1;
 }
 
 void OnWindowChange(int) { g_resized = 1; }
@@ -78,6 +113,7 @@ bool TerminalSession::Open(std::string& error) {
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
+  g_raw_termios = raw;
 
   static bool exit_hook = false;
   if (!exit_hook) {
@@ -95,6 +131,16 @@ bool TerminalSession::Open(std::string& error) {
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &winch, &g_previous_winch);
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &g_previous_stop);
+  struct sigaction resume {};
+  resume.sa_handler = OnContinueSignal;
+  sigemptyset(&resume.sa_mask);
+  resume.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resume, &g_previous_continue);
+  g_continued = 0;
 
   g_active = 1;
   if (tcsetattr(fd_in_, TCSAFLUSH, &raw) != 0) {
@@ -103,8 +149,7 @@ bool TerminalSession::Open(std::string& error) {
     return false;
   }
   open_ = true;
-  // Alternate screen, autowrap off (the last column must not scroll).
-  Write("\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J");
+  Write(kTerminalEnterText);
   return true;
 }
 
@@ -115,6 +160,8 @@ void TerminalSession::Restore() {
       sigaction(kFatalSignals[i], &g_previous[i], nullptr);
     }
     sigaction(SIGWINCH, &g_previous_winch, nullptr);
+    sigaction(SIGTSTP, &g_previous_stop, nullptr);
+    sigaction(SIGCONT, &g_previous_continue, nullptr);
     open_ = false;
   }
 }
@@ -137,6 +184,10 @@ void TerminalSession::Write(const std::string& text) {
 }
 
 size_t TerminalSession::Read(uint8_t* buffer, size_t size) {
+  // Asked first: in the shell's line mode, before the run takes the
+  // terminal back after a stop, a read would wait for a whole line.
+  pollfd ready{fd_in_, POLLIN, 0};
+  if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return 0;
   const ssize_t n = read(fd_in_, buffer, size);
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
@@ -150,6 +201,19 @@ void TerminalSession::Size(int& rows, int& columns) const {
     rows = 25;
     columns = 80;
   }
+}
+
+bool TerminalSession::TakeContinued() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  if (!open_) return false;
+  // The modes found at the start stay the ones to restore: the shell's
+  // now are the same, or still raw after a stop nobody handled.
+  if (tcsetattr(fd_in_, TCSAFLUSH, &g_raw_termios) == 0) {
+    g_active = 1;
+    Write(kTerminalEnterText);
+  }
+  return true;
 }
 
 bool TerminalSession::TakeResized() {

@@ -4,8 +4,10 @@
 // The terminal is put back as it was found on every way out: the
 // destructor (normal end, an error), exit(), SIGINT, SIGTERM and SIGHUP
 // (restore, then die of the signal as before), and a crash (SIGSEGV,
-// SIGABRT, SIGBUS, SIGFPE: restore, then re-raise). Only async-signal-safe
-// calls happen in the handlers: tcsetattr and one write of a prepared text.
+// SIGABRT, SIGBUS, SIGFPE: restore, then re-raise). A stop (SIGTSTP)
+// restores it too, and the run takes it back on SIGCONT. Only
+// async-signal-safe calls happen in the handlers: tcsetattr, one write of a
+// prepared text, and the signal calls that stop the process.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,9 @@ class TerminalSession {
   // The size now; `resized` tells (and clears) whether SIGWINCH came.
   void Size(int& rows, int& columns) const;
   static bool TakeResized();
+  // After a stop and SIGCONT: takes the terminal back (raw mode, the
+  // alternate screen); true when the picture must be drawn anew.
+  bool TakeContinued();
 
   uint64_t bytes_written() const { return bytes_written_; }
 

@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 
 namespace {
 
 class LiveTerminal : public ::testing::Test {
  protected:
-  void Start(unsigned short rows = 35, unsigned short columns = 100) {
+  // `as_job`: tickwave runs in a process group of its own, in the
+  // foreground, under a parent that waits for it, as a shell starts a job;
+  // only such a group can be stopped by SIGTSTP.
+  void Start(unsigned short rows = 35, unsigned short columns = 100, bool as_job = false) {
     winsize size{};
     size.ws_row = rows;
     size.ws_col = columns;
@@ -31,10 +35,47 @@ class LiveTerminal : public ::testing::Test {
     if (child_ == 0) {
       const rlimit no_core{0, 0};  // the crash case leaves no core file
       setrlimit(RLIMIT_CORE, &no_core);
+      if (as_job) RunAsJob();
       execl(TICKWAVE_BINARY, TICKWAVE_BINARY, "--audio=off", static_cast<char*>(nullptr));
       _exit(127);
     }
   }
+  // In the forked child: forks tickwave's process, makes it the terminal's
+  // foreground group, and ends with its exit code.
+  static void RunAsJob() {
+    const pid_t job = fork();
+    if (job < 0) _exit(126);
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      execl(TICKWAVE_BINARY, TICKWAVE_BINARY, "--audio=off", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+
+  // Whether process `pid` is stopped, waiting up to five seconds for it.
+  static bool BecomesStopped(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t name_end = line.rfind(')');
+      if (name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'T') {
+        return true;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+
   void TearDown() override {
     if (child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0) {
       kill(child_, SIGKILL);
@@ -119,6 +160,36 @@ TEST_F(LiveTerminal, TooSmallTerminalTellsTheKeyThatTurnsAHelpPage) {
   ASSERT_TRUE(ReadUntil("this terminal is 80x24"));
   ASSERT_TRUE(ReadUntil("space"));
   Type(" ");
+  Type(" ");
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ExpectModesAsBefore();
+}
+
+// A stop from outside gives the shell the terminal as it was found; after
+// SIGCONT the run takes it back, draws its screen anew and goes on.
+TEST_F(LiveTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Start(35, 100, /*as_job=*/true);
+  ASSERT_TRUE(ReadUntil("space"));
+  const pid_t job = tcgetpgrp(master_);
+  ASSERT_GT(job, 0);
+  ASSERT_NE(job, child_);
+  output_.clear();
+  kill(job, SIGTSTP);
+  ASSERT_TRUE(BecomesStopped(job));
+  EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
+  ExpectModesAsBefore();
+
+  output_.clear();
+  kill(job, SIGCONT);
+  ASSERT_TRUE(ReadUntil("\x1b[?1049h"));
+  EXPECT_TRUE(ReadUntil("Press space to continue."));  // the whole page again
+  termios resumed{};
+  ASSERT_EQ(tcgetattr(master_, &resumed), 0);
+  EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  Type(" ");
+  ASSERT_TRUE(ReadUntil("Published"));
   Type(" ");
   int status = 0;
   ASSERT_EQ(waitpid(child_, &status, 0), child_);
