@@ -4,8 +4,9 @@
 // Until the processor is known to be a 386 only 8086 instructions run: on
 // an older one the program says so and ends. Then it sets what the code of
 // g++ -m16 takes for granted: DS = ES = SS, the direction flag clear and
-// the high half of ESP zero; clears .bss, and calls DosStart with the
-// segment of the program segment prefix.
+// the high half of ESP zero; clears .bss, takes DOS's break handler
+// (INT 23h) away from it, and calls DosStart with the segment of the
+// program segment prefix.
         .code16
         .section .text.startup_entry,"ax",@progbits
         .globl  _start
@@ -50,12 +51,24 @@ _start:
         xorb    %al, %al
         rep stosb
 
+        // Ctrl+C and Ctrl+Break: with BREAK=ON, DOS would end the program
+        // at its next service call (through INT 23h) and leave the 30-row
+        // screen behind. What a break does is the console's to decide, so
+        // DOS's break handler only returns. DOS puts the old vector back
+        // from the PSP when the program ends.
+        movw    $0x2523, %ax
+        movw    $.Lbreak_handler, %dx
+        int     $0x21
+
         movw    %cs, %ax
         movzwl  %ax, %eax
         calll   DosStart
 .Lhalt:
         hlt
         jmp     .Lhalt
+
+.Lbreak_handler:
+        iret
 
 .Lnot_386:
         movw    $.Lneeds_386, %dx
