@@ -11,9 +11,12 @@ namespace {
 
 // How far the queue runs ahead of the device: enough to bridge the gaps
 // between two feeds of a busy machine, little enough to stay with the text.
-constexpr uint32_t kLeadMs = 40;
+constexpr uint32_t kLeadMs = kAudioLeadMs;
 // A queue this long means the machine ran ahead: drop it and catch up.
 constexpr uint32_t kMaxQueuedMs = 300;
+// Samples this close to zero are the speaker at rest (the DC blocker's
+// output decays to it): leaving some out is not heard.
+constexpr int16_t kQuietLevel = 64;
 
 // The sound libraries under SDL report a missing card on standard error,
 // many lines of it: held back while the device is looked for, since the
@@ -39,6 +42,18 @@ class QuietStandardError {
 };
 
 }  // namespace
+
+size_t QuietSamplesToSkip(uint32_t queued_ms, const std::vector<int16_t>& samples,
+                          uint32_t sample_rate_hz) {
+  if (queued_ms <= kAudioMaxLagMs) return 0;
+  const size_t excess = static_cast<size_t>(queued_ms - kAudioLeadMs) * sample_rate_hz / 1000;
+  size_t skip = 0;
+  while (skip < samples.size() && skip < excess &&
+         (samples[skip] <= kQuietLevel && samples[skip] >= -kQuietLevel)) {
+    ++skip;
+  }
+  return skip;
+}
 
 AudioOutput::~AudioOutput() { Close(); }
 
@@ -80,14 +95,21 @@ uint32_t AudioOutput::QueuedMs() const {
 
 void AudioOutput::Queue(const std::vector<int16_t>& samples) {
   if (device_ == 0 || samples.empty()) return;
-  const uint32_t queued_ms = QueuedMs();
-  if (queued_ms > kMaxQueuedMs) SDL_ClearQueuedAudio(device_);
+  uint32_t queued_ms = QueuedMs();
+  if (queued_ms > kMaxQueuedMs) {
+    SDL_ClearQueuedAudio(device_);
+    queued_ms = 0;
+  }
   if (queued_ms < kLeadMs / 4) {
     // Run dry (the start, or the machine fell behind): lead with silence.
     const std::vector<int16_t> lead(sample_rate_hz_ * (kLeadMs - queued_ms) / 1000, 0);
     SDL_QueueAudio(device_, lead.data(), static_cast<uint32_t>(lead.size() * 2));
   }
-  SDL_QueueAudio(device_, samples.data(), static_cast<uint32_t>(samples.size() * 2));
+  // The device's pulls come in bursts, so the lead above is sometimes added
+  // while the queue still holds enough; each time the sound would fall
+  // further behind the text for good. Quiet samples bring it back.
+  const size_t skip = QuietSamplesToSkip(queued_ms, samples, sample_rate_hz_);
+  SDL_QueueAudio(device_, samples.data() + skip, static_cast<uint32_t>((samples.size() - skip) * 2));
   if (!started_) {
     SDL_PauseAudioDevice(device_, 0);
     started_ = true;

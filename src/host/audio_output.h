@@ -8,11 +8,24 @@
 // driver is there) the run is silent and says so once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace host {
+
+// How far ahead of the device the queue is kept, and the most it may hold
+// before the sound counts as behind the text.
+constexpr uint32_t kAudioLeadMs = 40;
+constexpr uint32_t kAudioMaxLagMs = kAudioLeadMs + 60;
+
+// How many of the first `samples` to leave out so that a queue holding
+// `queued_ms` comes back to the lead: only quiet ones (the speaker at
+// rest), so that no click or beep is lost; 0 while the queue is no longer
+// than kAudioMaxLagMs.
+size_t QuietSamplesToSkip(uint32_t queued_ms, const std::vector<int16_t>& samples,
+                          uint32_t sample_rate_hz);
 
 class AudioOutput {
  public:

@@ -1,0 +1,33 @@
+// The live sound's queue is held near its lead by leaving out quiet
+// samples, never a click.
+#include "host/audio_output.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr uint32_t kRateHz = 44100;
+constexpr size_t SamplesOfMs(uint32_t ms) { return size_t{ms} * kRateHz / 1000; }
+
+TEST(QuietSamplesToSkip, OnlyAQueueBehindTheTextLosesQuietSamplesDownToTheLead) {
+  const std::vector<int16_t> quiet(SamplesOfMs(200), 3);  // the speaker at rest
+  EXPECT_EQ(QuietSamplesToSkip(kAudioLeadMs, quiet, kRateHz), 0u);
+  EXPECT_EQ(QuietSamplesToSkip(kAudioMaxLagMs, quiet, kRateHz), 0u);
+  EXPECT_EQ(QuietSamplesToSkip(kAudioLeadMs + 80, quiet, kRateHz), SamplesOfMs(80));
+  // More behind than the chunk holds: all of it.
+  EXPECT_EQ(QuietSamplesToSkip(250, quiet, kRateHz), quiet.size());
+}
+
+TEST(QuietSamplesToSkip, StopsAtTheFirstSoundSoNoClickIsLost) {
+  std::vector<int16_t> chunk(SamplesOfMs(55), -20);
+  chunk[100] = 9000;  // a click's first step
+  EXPECT_EQ(QuietSamplesToSkip(250, chunk, kRateHz), 100u);
+  chunk[0] = -9000;
+  EXPECT_EQ(QuietSamplesToSkip(250, chunk, kRateHz), 0u);
+}
+
+}  // namespace
+}  // namespace host
