@@ -1,6 +1,8 @@
 #include "host/file_argument.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "host/launcher_options.h"
@@ -78,6 +80,17 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   const std::string name = short_path->substr(short_path->rfind('\\') + 1);
   return {std::string(1, letter) + ":" + name,
           pcsim::DriveMapping{letter, absolute.parent_path().string(), ""}};
+}
+
+bool LooksBinary(const std::string& host_argument, const std::string& host_cwd) {
+  fs::path path(host_argument);
+  if (path.is_relative()) path = fs::path(host_cwd) / path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::vector<char> head(64 * 1024);
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return std::find(head.begin(), head.end(), '\0') != head.end();
 }
 
 }  // namespace host

@@ -36,4 +36,9 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
                                char root_drive,
                                const std::vector<pcsim::DriveMapping>& drives);
 
+// Whether the host file looks like a binary file rather than text: a NUL
+// byte among its first 64 KiB. A file that cannot be read is not binary
+// (the program reports it).
+bool LooksBinary(const std::string& host_argument, const std::string& host_cwd);
+
 }  // namespace host

@@ -195,6 +195,13 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   if (options.tail_override) {
     tail = *options.tail_override;
   } else if (!options.program_arguments.empty()) {
+    // Typed byte by byte, a binary file is a long run of clicks, bells and
+    // beeps over garbage: refuse it here, before the screen is taken.
+    // (--tail still hands the program any name.)
+    if (LooksBinary(options.program_arguments.front(), host_cwd)) {
+      return {std::nullopt, options.program_arguments.front() +
+                                " is not a text file (it holds NUL bytes); Tickwave types text files"};
+    }
     // FILE goes by a name the plain DOS services can open; the words after
     // it as typed.
     const FileArgument file = PlaceFileArgument(options.program_arguments.front(), host_cwd,

@@ -158,6 +158,11 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
     EXPECT_EQ(run.exit_code, 2) << arguments[1];
     EXPECT_EQ(run.output.rfind("tickwave: ", 0), 0u) << run.output;
   }
+  std::ofstream(dir_ / "program.bin", std::ios::binary) << std::string("MZ\0\x01", 4);
+  const RunResult binary = Tickwave({"--headless", "program.bin"}, dir_);
+  EXPECT_EQ(binary.exit_code, 2);
+  EXPECT_NE(binary.output.find("program.bin is not a text file"), std::string::npos)
+      << binary.output;
   const RunResult help = Tickwave({"--help"}, dir_);
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.output.rfind("usage: tickwave", 0), 0u);
