@@ -49,12 +49,7 @@ TEST_F(FarewellTest, AfterTheKeyCloseCursorModeBannerAndBye) {
   const ScreenShot& bye = run.final_screen;
   EXPECT_EQ(bye.mode, 3);
   EXPECT_EQ(bye.rows, 25);
-  EXPECT_EQ(bye.Row(1), "");
-  EXPECT_EQ(bye.Row(2), "\xAF\xAF\xAF Tickwave 0.1 \xAE\xAE\xAE");
-  EXPECT_EQ(bye.AttrAt(2, 1), 0x09);
-  EXPECT_EQ(bye.Row(3), "Written by the Tickwave developers");
-  EXPECT_EQ(bye.AttrAt(3, 1), 0x0A);
-  EXPECT_EQ(bye.Row(4), "");
+  ExpectBannerAtTop(bye);
   EXPECT_EQ(bye.Row(5), "Bye!");
   EXPECT_EQ(bye.AttrAt(5, 1), 0x07);
   EXPECT_EQ(bye.AttrAt(25, 80), 0x07);

@@ -15,12 +15,7 @@ TEST_F(HelpPagesTest, PageOneStandsWordForWordInItsColours) {
   ASSERT_EQ(run.waits.size(), 2u);
   const ScreenShot& page = run.waits[0];
 
-  EXPECT_EQ(page.Row(1), "");
-  EXPECT_EQ(page.Row(2), "\xAF\xAF\xAF Tickwave 0.1 \xAE\xAE\xAE");
-  EXPECT_EQ(page.AttrAt(2, 1), 0x09);
-  EXPECT_EQ(page.Row(3), "Written by the Tickwave developers");
-  EXPECT_EQ(page.AttrAt(3, 1), 0x0A);
-  EXPECT_EQ(page.Row(4), "");
+  ExpectBannerAtTop(page);
   const char* body[] = {
       "Hi there! Have you ever wondered why futuristic computers in stupid movies",
       "and games always display text slowly, char after char, with beep after each",

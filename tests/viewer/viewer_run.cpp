@@ -165,4 +165,13 @@ RunResult ViewerRunTest::Run(const RunOptions& options) {
   return result;
 }
 
+void ExpectBannerAtTop(const ScreenShot& screen) {
+  EXPECT_EQ(screen.Row(1), "");
+  EXPECT_EQ(screen.Row(2), "\xAF\xAF\xAF Tickwave 0.1 \xAE\xAE\xAE");
+  EXPECT_EQ(screen.AttrAt(2, 1), 0x09);
+  EXPECT_EQ(screen.Row(3), "Written by the Tickwave developers");
+  EXPECT_EQ(screen.AttrAt(3, 1), 0x0A);
+  EXPECT_EQ(screen.Row(4), "");
+}
+
 }  // namespace viewer_test

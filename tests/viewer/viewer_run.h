@@ -99,6 +99,10 @@ inline double Ticks(uint64_t clocks) {
 // Median interval, in timer ticks, between consecutive typed bytes.
 double MedianByteTicks(const std::vector<uint64_t>& clocks);
 
+// The banner as the first help page and the farewell screen show it:
+// row 1 empty, the title line in 9, the credit line in 10, row 4 empty.
+void ExpectBannerAtTop(const ScreenShot& screen);
+
 class ViewerRunTest : public testing::Test {
  protected:
   void SetUp() override;
