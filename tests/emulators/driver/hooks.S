@@ -13,6 +13,33 @@
         .code16
         .text
 
+// The body of an entry that runs `handler` on its own stack and chains to
+// the vector it replaced.
+        .macro  RUN_ON_OWN_STACK handler, saved_ss, saved_esp, stack_top, old_vector
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        movw    %ss, %cs:\saved_ss
+        movl    %esp, %cs:\saved_esp
+        movw    %cs, %ax
+        movw    %ax, %ss
+        movl    $\stack_top, %esp
+        movw    %ax, %ds
+        movw    %ax, %es
+        cld
+        calll   \handler
+        movw    %cs:\saved_ss, %ss
+        movl    %cs:\saved_esp, %esp
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        ljmpw   *%cs:\old_vector
+        .endm
+
         .globl  Int16Entry
 Int16Entry:
         cmpb    $0x00, %ah
@@ -21,53 +48,11 @@ Int16Entry:
         je      .Lkey_wait
         ljmpw   *%cs:old_int16
 .Lkey_wait:
-        pushal
-        pushw   %ds
-        pushw   %es
-        pushw   %fs
-        pushw   %gs
-        movw    %ss, %cs:.Lint16_saved_ss
-        movl    %esp, %cs:.Lint16_saved_esp
-        movw    %cs, %ax
-        movw    %ax, %ss
-        movl    $.Lint16_stack_top, %esp
-        movw    %ax, %ds
-        movw    %ax, %es
-        cld
-        calll   OnKeyWait
-        movw    %cs:.Lint16_saved_ss, %ss
-        movl    %cs:.Lint16_saved_esp, %esp
-        popw    %gs
-        popw    %fs
-        popw    %es
-        popw    %ds
-        popal
-        ljmpw   *%cs:old_int16
+        RUN_ON_OWN_STACK OnKeyWait, .Lint16_saved_ss, .Lint16_saved_esp, .Lint16_stack_top, old_int16
 
         .globl  Int1CEntry
 Int1CEntry:
-        pushal
-        pushw   %ds
-        pushw   %es
-        pushw   %fs
-        pushw   %gs
-        movw    %ss, %cs:.Lint1c_saved_ss
-        movl    %esp, %cs:.Lint1c_saved_esp
-        movw    %cs, %ax
-        movw    %ax, %ss
-        movl    $.Lint1c_stack_top, %esp
-        movw    %ax, %ds
-        movw    %ax, %es
-        cld
-        calll   OnTimerTick
-        movw    %cs:.Lint1c_saved_ss, %ss
-        movl    %cs:.Lint1c_saved_esp, %esp
-        popw    %gs
-        popw    %fs
-        popw    %es
-        popw    %ds
-        popal
-        ljmpw   *%cs:old_int1c
+        RUN_ON_OWN_STACK OnTimerTick, .Lint1c_saved_ss, .Lint1c_saved_esp, .Lint1c_stack_top, old_int1c
 
         .globl  Int2FEntry
 Int2FEntry:
