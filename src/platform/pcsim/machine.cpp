@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/pcsim/clock.h"
-#include "platform/pcsim/dos_kernel.h"
+#include "platform/pcsim/dos/dos_kernel.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/layout.h"
 #include "platform/pcsim/memory.h"

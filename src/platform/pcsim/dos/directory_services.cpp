@@ -1,6 +1,5 @@
 // Drive and directory services: select and get the drive, make, remove and
-// change directories, report the current directory, file attributes and
-// rename.
+// change directories, report the current directory.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,72 +112,6 @@ void GetCurrentDirectory(KernelState& state, ServiceRegisters& regs) {
   if (out == nullptr) return Fail(regs, kErrorBadAddress);
   std::memcpy(out, path.c_str(), path.size() + 1);
   regs.ax = 0x0100;
-  Succeed(regs);
-}
-
-// 43h: 4300h: CX = the attributes of the entry named at DS:DX: 10h for a
-// directory; for a file 20h (archive), plus 01h (read-only) when the host
-// denies writing. Hidden and system read as clear. 4301h: sets them from
-// CX: read-only takes the host's write permission away or gives it back;
-// hidden, system and archive are accepted and not kept; the directory and
-// volume-label bits are refused (5).
-void FileAttributes(KernelState& state, ServiceRegisters& regs) {
-  const uint8_t subfunction = LowByte(regs.ax);
-  if (subfunction > 1) return Fail(regs, kErrorInvalidFunction);
-  std::string name;
-  if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
-  ResolvedPath path;
-  if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
-  const bool names_directory = path.final_name.empty();
-  if (!names_directory && !path.entry) return Fail(regs, kErrorFileNotFound);
-  const bool is_directory = names_directory || path.entry->is_directory;
-  if (subfunction == 0) {
-    uint16_t attributes = 0x10;
-    if (!is_directory) attributes = path.entry->read_only ? 0x21 : 0x20;
-    regs.cx = attributes;
-    regs.ax = attributes;
-    return Succeed(regs);
-  }
-  if ((regs.cx & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
-  if (is_directory) return Succeed(regs);
-  struct stat st {};
-  const std::string host = path.HostPath();
-  if (stat(host.c_str(), &st) != 0) return Fail(regs, kErrorFileNotFound);
-  mode_t mode = st.st_mode & 07777;
-  if ((regs.cx & 0x01) != 0) {
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-  } else {
-    mode |= S_IWUSR;
-  }
-  if (chmod(host.c_str(), mode) != 0) return Fail(regs, kErrorAccessDenied);
-  Succeed(regs);
-}
-
-// 56h: rename or move the file or directory named at DS:DX to the name at
-// ES:DI, on the same drive (17 otherwise). The checks come in the order the
-// DOS emulators make them: a device name (2), the drive, a new name that
-// exists (5), then the old name (3 when its directory is missing, else 2).
-void RenameFile(KernelState& state, ServiceRegisters& regs) {
-  std::string old_name;
-  std::string new_name;
-  if (uint16_t error = ReadName(state, regs.ds, regs.dx, old_name)) return Fail(regs, error);
-  if (uint16_t error = ReadName(state, regs.es, regs.di, new_name)) return Fail(regs, error);
-  ResolvedPath from;
-  ResolvedPath to;
-  const uint16_t from_error = state.drives.Resolve(old_name, PathUse::Name, from);
-  if (from_error != 0 && from_error != kErrorPathNotFound) return Fail(regs, from_error);
-  if (uint16_t error = state.drives.Resolve(new_name, PathUse::Name, to)) return Fail(regs, error);
-  if (IsDeviceName(from.final_name) || IsDeviceName(to.final_name)) {
-    return Fail(regs, kErrorFileNotFound);
-  }
-  if (from_error == 0 && from.drive != to.drive) return Fail(regs, kErrorNotSameDevice);
-  if (to.final_name.empty() || to.entry) return Fail(regs, kErrorAccessDenied);
-  if (from_error != 0) return Fail(regs, from_error);
-  if (from.final_name.empty()) return Fail(regs, kErrorAccessDenied);
-  if (!from.entry) return Fail(regs, kErrorFileNotFound);
-  if (std::rename(from.HostPath().c_str(), to.HostPath().c_str()) != 0) {
-    return Fail(regs, kErrorAccessDenied);
-  }
   Succeed(regs);
 }
 

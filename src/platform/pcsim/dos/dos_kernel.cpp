@@ -1,5 +1,4 @@
-// INT 21h: the dispatch to the kernel's services, and the services that
-// keep no state of files: time, version, interrupt vectors, program end.
+// INT 21h: the dispatch to the kernel's services, and program end.
 //
 // A function this kernel does not provide is answered as DOS answers one it
 // does not know: AL = 0, every other register and the flags as they were.
@@ -27,7 +26,7 @@
 //   a read-only one is 5 (MS-DOS; the emulators allow it).
 // - 4300h in a missing directory is 3 (MS-DOS; the emulators answer 2).
 // - A pointer that reaches no registered buffer is 9.
-#include "platform/pcsim/dos_kernel.h"
+#include "platform/pcsim/dos/dos_kernel.h"
 
 #include "platform/machine.h"
 #include "platform/pcsim/clock.h"
@@ -42,47 +41,6 @@ namespace dos {
 
 KernelState::KernelState(Machine& m)
     : machine(m), drives(m.settings()), dta{0x0080, kPrefixSegment} {}
-
-// 2Ch: CH hours, CL minutes, DH seconds, DL hundredths, from the BIOS tick
-// count as DOS computes them; AL = 0.
-void GetTime(KernelState& state, ServiceRegisters& regs) {
-  const Clock::TimeOfDay now = state.machine.clock().PollTimeOfDay();
-  regs.cx = MakeWord(now.hours, now.minutes);
-  regs.dx = MakeWord(now.seconds, now.hundredths);
-  SetLowByte(regs.ax, 0);
-}
-
-// 30h: AL major, AH minor version; BH = FFh (the OEM number of MS-DOS)
-// when AL was 0, 10h (DOS in the HMA) when AL was 1; BL:CX the serial
-// number, 0.
-void GetVersion(KernelState& state, ServiceRegisters& regs) {
-  const MachineSettings& settings = state.machine.settings();
-  if (LowByte(regs.ax) == 0) SetHighByte(regs.bx, 0xFF);
-  if (LowByte(regs.ax) == 1) SetHighByte(regs.bx, 0x10);
-  SetLowByte(regs.bx, 0);
-  regs.cx = 0;
-  regs.ax = MakeWord(settings.dos_minor, settings.dos_major);
-}
-
-namespace {
-
-// 25h: interrupt vector AL := DS:DX.
-void SetVector(KernelState& state, ServiceRegisters& regs) {
-  Memory& memory = state.machine.memory();
-  const uint32_t entry = static_cast<uint32_t>(LowByte(regs.ax)) * 4;
-  memory.SetWord(entry, regs.dx);
-  memory.SetWord(entry + 2, regs.ds);
-}
-
-// 35h: ES:BX := interrupt vector AL.
-void GetVector(KernelState& state, ServiceRegisters& regs) {
-  Memory& memory = state.machine.memory();
-  const uint32_t entry = static_cast<uint32_t>(LowByte(regs.ax)) * 4;
-  regs.bx = memory.Word(entry);
-  regs.es = memory.Word(entry + 2);
-}
-
-}  // namespace
 
 }  // namespace dos
 

@@ -1,7 +1,8 @@
 // Everything the DOS kernel keeps between calls, and the service routines
 // that work on it. One routine per DOS function, grouped in files by
-// concern (file_services, directory_services, find_services,
-// system_services); dos_kernel.cpp dispatches INT 21h to them.
+// concern (console_services, handle_services, name_services,
+// directory_services, find_services, system_services); dos_kernel.cpp
+// dispatches INT 21h to them.
 #pragma once
 
 #include <cstdint>
@@ -66,9 +67,11 @@ void ConsoleServices(KernelState& state, ServiceRegisters& regs);    // 01h-0Bh
 void SelectDrive(KernelState& state, ServiceRegisters& regs);        // 0Eh
 void GetCurrentDrive(KernelState& state, ServiceRegisters& regs);    // 19h
 void SetDta(KernelState& state, ServiceRegisters& regs);             // 1Ah
+void SetVector(KernelState& state, ServiceRegisters& regs);          // 25h
 void GetTime(KernelState& state, ServiceRegisters& regs);            // 2Ch
 void GetDta(KernelState& state, ServiceRegisters& regs);             // 2Fh
 void GetVersion(KernelState& state, ServiceRegisters& regs);         // 30h
+void GetVector(KernelState& state, ServiceRegisters& regs);          // 35h
 void MakeDirectory(KernelState& state, ServiceRegisters& regs);      // 39h
 void RemoveDirectory(KernelState& state, ServiceRegisters& regs);    // 3Ah
 void ChangeDirectory(KernelState& state, ServiceRegisters& regs);    // 3Bh
