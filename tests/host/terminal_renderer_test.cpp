@@ -27,6 +27,12 @@ class FakeTerminal {
         while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) params += bytes[j++];
         Control(params, bytes[j]);
         i = j + 1;
+      } else if (c == '\r') {
+        col_ = 0;
+        ++i;
+      } else if (c == '\b') {
+        if (col_ > 0) --col_;
+        ++i;
       } else if (c == '\n') {
         if (row_ == bottom_) {
           for (int r = top_; r < bottom_; ++r) text_[r] = text_[r + 1];
