@@ -13,7 +13,7 @@
 namespace host {
 namespace {
 
-std::string AbsoluteDirectory(const std::string& dir, const std::string& cwd) {
+std::string AbsoluteHostPath(const std::string& dir, const std::string& cwd) {
   std::filesystem::path path(dir);
   if (path.is_relative()) path = std::filesystem::path(cwd) / path;
   return path.lexically_normal().string();
@@ -52,7 +52,7 @@ bool ApplyDrive(const std::string& value, const OptionContext& context, Launcher
       return false;
     }
   }
-  std::string dir = AbsoluteDirectory(value.substr(2), context.cwd);
+  std::string dir = AbsoluteHostPath(value.substr(2), context.cwd);
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     error = "--drive=" + ShownArgument(value) + ": " + ShownArgument(dir) + " is not a directory";
@@ -89,6 +89,14 @@ const HostOption kHostOptions[] = {
      "without sleeping (for tests and recordings)",
      [](const std::string&, const OptionContext&, LauncherOptions& o, std::string&) {
        o.headless = true;
+       return true;
+     }},
+    {"raw", nullptr, nullptr,
+     "FILE's bytes as they are; by default a line feed\n"
+     "without CR before it is read as CR LF, and a UTF-8\n"
+     "file in code page 437 (? for what it lacks)",
+     [](const std::string&, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.raw = true;
        return true;
      }},
     {"keys", nullptr, "LIST",
@@ -418,6 +426,10 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     const FileArgument file = PlaceFileArgument(options.program_arguments.front(), host_cwd,
                                                 root_drive, settings.drives);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
+    if (!options.raw) {
+      settings.text_view_file =
+          AbsoluteHostPath(options.program_arguments.front(), host_cwd);
+    }
     tail = " " + file.dos_text;
     for (size_t i = 1; i < options.program_arguments.size(); ++i) {
       tail += " " + DosArgument(options.program_arguments[i], false, root_drive);

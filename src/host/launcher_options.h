@@ -28,6 +28,7 @@ struct LauncherOptions {
   bool show_version = false;  // --version
   bool headless = false;
   bool audio = true;        // --audio=off clears it
+  bool raw = false;         // --raw: FILE's bytes as they are, no text view
   std::string keys_list;    // --keys, as given
   std::vector<pcsim::ScriptedKey> keys;
   std::string screens_dir;  // --screens

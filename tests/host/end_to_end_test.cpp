@@ -141,6 +141,27 @@ TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
   }
 }
 
+// A Linux text file is typed as text: each line at the left edge, UTF-8
+// in code page 437; --raw hands over its bytes (a staircase, as DOS types
+// bare line feeds).
+TEST_F(EndToEnd, LinuxTextIsTypedAsDosTextUnlessRaw) {
+  std::ofstream(dir_ / "linux.txt", std::ios::binary) << "caf\xC3\xA9\nno\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "\"text\":[\"caf\xC3\xA9" + std::string(76, ' ') + "\",\"no   "},
+      {"--raw", "\"text\":[\"caf\xE2\x94\x9C\xE2\x8C\x90" + std::string(75, ' ') +
+                    "\",\"     no   "},
+  };
+  for (const auto& [option, typed] : cases) {
+    std::vector<std::string> arguments = {"--headless", "--keys=SPACE", "--screens=screens"};
+    if (!option.empty()) arguments.push_back(option);
+    arguments.insert(arguments.end(), {"linux.txt", "f"});
+    const RunResult run = Tickwave(arguments, dir_);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(Screen(1).find(typed), std::string::npos) << option << ": " << Screen(1);
+    fs::remove_all(dir_ / "screens");
+  }
+}
+
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {
   const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--screens=screens",
                                   "--drive=D:" + (dir_ / "texts").string(), "--host=plain",

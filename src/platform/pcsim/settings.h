@@ -61,6 +61,9 @@ struct MachineSettings {
   // program's path in the environment block.
   std::string command_tail;
   std::string program_path = "C:\\TICKWAVE.EXE";
+  // The host file the kernel presents as DOS text (bare LF as CR LF, UTF-8
+  // as code page 437) whenever the program opens it; "" for none.
+  std::string text_view_file;
 };
 
 }  // namespace pcsim

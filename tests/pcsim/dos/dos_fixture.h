@@ -57,6 +57,7 @@ class DosTest : public ::testing::Test {
     settings.drives = {{'C', root_, current_dir}};
     for (const DriveMapping& d : extra_drives_) settings.drives.push_back(d);
     settings.current_drive = 'C';
+    settings.text_view_file = text_view_file_;
     machine_.reset();
     machine_ = std::make_unique<Machine>(settings);
   }
@@ -172,6 +173,7 @@ class DosTest : public ::testing::Test {
 
   std::string root_;
   std::vector<DriveMapping> extra_drives_;
+  std::string text_view_file_;  // the host file read as DOS text, "" none
   std::unique_ptr<Machine> machine_;
   std::deque<std::vector<char>> buffers_;
 };

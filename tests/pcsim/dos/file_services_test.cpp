@@ -153,6 +153,29 @@ TEST_F(FileServices, ReadWriteSeekAndTruncate) {
   EXPECT_EQ(Content("DATA.BIN"), std::string("0123\0\0X", 7));
 }
 
+// The launcher's file, whatever name opens it, reads as DOS text: the
+// reads, the seeks from the end and the end itself agree with the view;
+// it is not written through. Other files read as they are.
+TEST_F(FileServices, TheViewedFileReadsAsDosTextByEveryName) {
+  MakeFile("Long Notes.txt", "caf\xC3\xA9\nend");  // seen as LONGNO~1.TXT
+  MakeFile("other.txt", "x\ny");
+  text_view_file_ = Host("Long Notes.txt");
+  StartMachine();
+  ASSERT_EQ(Open("LONGNO~1.TXT", 2), (Answer{false, 5}));
+  EXPECT_EQ(Seek(5, 2, 0), std::optional<uint32_t>(9));
+  EXPECT_EQ(Seek(5, 2, -5), std::optional<uint32_t>(4));
+  EXPECT_EQ(Read(5, 100), std::optional<std::string>("\r\nend"));
+  EXPECT_EQ(Read(5, 100), std::optional<std::string>(""));
+  EXPECT_EQ(Seek(5, 0, 0), std::optional<uint32_t>(0));
+  EXPECT_EQ(Read(5, 4), std::optional<std::string>("caf\x82"));
+  EXPECT_EQ(Write(5, "x"), Error(5));
+  EXPECT_EQ(Write(5, ""), Error(5));  // nor cut
+  ASSERT_EQ(Open("OTHER.TXT", 0), (Answer{false, 6}));
+  EXPECT_EQ(Read(6, 100), std::optional<std::string>("x\ny"));
+  Close(5);
+  EXPECT_EQ(Content("Long Notes.txt"), "caf\xC3\xA9\nend");
+}
+
 TEST_F(FileServices, SeekBeforeTheStartWrapsAndReadsNothing) {
   MakeFile("a.txt", "abc");
   ASSERT_EQ(Open("a.txt", 0), (Answer{false, 5}));

@@ -9,6 +9,7 @@
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/dos_time.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/text_view.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -50,7 +51,9 @@ void ReadFile(KernelState& state, ServiceRegisters& regs) {
     regs.ax = ReadDevice(state, *file, buffer, regs.cx);
     return Succeed(regs);
   }
-  const ssize_t n = pread(file->fd, buffer, regs.cx, file->position);
+  const ssize_t n = file->text_view != nullptr
+                        ? file->text_view->Read(file->position, buffer, regs.cx)
+                        : pread(file->fd, buffer, regs.cx, file->position);
   if (n < 0) return Fail(regs, kErrorAccessDenied);
   file->position += static_cast<uint32_t>(n);
   regs.ax = static_cast<uint16_t>(n);
@@ -62,7 +65,9 @@ void ReadFile(KernelState& state, ServiceRegisters& regs) {
 void WriteFile(KernelState& state, ServiceRegisters& regs) {
   OpenFile* file = state.handles.Get(regs.bx);
   if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
-  if (!file->CanWrite()) return Fail(regs, kErrorAccessDenied);
+  // A file read through the text view is not written: the view would no
+  // longer be the file.
+  if (!file->CanWrite() || file->text_view != nullptr) return Fail(regs, kErrorAccessDenied);
   if (regs.cx == 0) {
     regs.ax = 0;
     if (file->kind == DeviceKind::DiskFile && file->position <= kLargestFile) {
@@ -102,7 +107,9 @@ void SeekFile(KernelState& state, ServiceRegisters& regs) {
   if (file->kind == DeviceKind::DiskFile) {
     uint32_t base = 0;
     if (origin == 1) base = file->position;
-    if (origin == 2) {
+    if (origin == 2 && file->text_view != nullptr) {
+      base = static_cast<uint32_t>(std::min<uint64_t>(file->text_view->size(), 0xFFFFFFFF));
+    } else if (origin == 2) {
       struct stat st {};
       fstat(file->fd, &st);
       base = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFF));

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/pcsim/dos/text_view.h"
+
 namespace pcsim::dos {
 
 OpenFile::~OpenFile() {

@@ -16,6 +16,8 @@
 
 namespace pcsim::dos {
 
+class TextView;
+
 constexpr uint16_t kHandleCount = 20;
 
 enum class DeviceKind : uint8_t { Console, Aux, Printer, Null, DiskFile };
@@ -49,6 +51,9 @@ struct OpenFile {
   // not replace it (DOS stamps the file at close only when it has no time
   // set by the program).
   std::optional<std::time_t> pinned_time;
+  // The launcher's file read as DOS text: reads, seeks from the end and
+  // the size go through it; the file is then read-only (text_view.h).
+  std::unique_ptr<TextView> text_view;
 
   bool CanRead() const { return access != Access::Write; }
   bool CanWrite() const { return access != Access::Read; }

@@ -9,6 +9,7 @@
 
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/text_view.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -56,6 +57,7 @@ void AnswerOpened(KernelState& state, ServiceRegisters& regs, int fd, const Reso
   file->drive = path.drive;
   file->host_device = st.st_dev;
   file->host_inode = st.st_ino;
+  file->text_view = ViewForOpenedFile(state.machine.settings().text_view_file, fd, st);
   regs.ax = *state.handles.Allocate(std::move(file));
   Succeed(regs);
 }

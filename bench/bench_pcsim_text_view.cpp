@@ -1,0 +1,90 @@
+// links: tw_pcsim
+// The text view of a 200 MB Linux text file (LF line ends only, 64-byte
+// lines): the view's own memory, the process's peak memory before and
+// after, the time of the scan at the open and of reading the whole view.
+// The file is written to a temporary directory and deleted afterwards.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/pcsim/dos/text_view.h"
+
+namespace {
+
+long PeakRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+  constexpr uint64_t kFileBytes = 200ull * 1000 * 1000;
+  char dir_pattern[] = "/tmp/bench_text_view_XXXXXX";
+  if (mkdtemp(dir_pattern) == nullptr) return 1;
+  const std::string path = std::string(dir_pattern) + "/big.txt";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return 1;
+
+  std::string line(63, 'x');
+  line += '\n';
+  std::string chunk;
+  while (chunk.size() < (1 << 20)) chunk += line;
+  uint64_t written = 0;
+  while (written < kFileBytes) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), kFileBytes - written));
+    if (write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) return 1;
+    written += n;
+  }
+  const long rss_before_kib = PeakRssKiB();
+
+  auto start = std::chrono::steady_clock::now();
+  auto view = pcsim::dos::TextView::Scan(fd);
+  const double scan_s = SecondsSince(start);
+  if (view == nullptr) return 1;
+
+  start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> buffer(4096);
+  uint64_t position = 0;
+  for (;;) {
+    const ssize_t n = view->Read(position, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    position += static_cast<uint64_t>(n);
+  }
+  const double read_s = SecondsSince(start);
+  // A read of one byte at a time, as the program reads, over the first 8 MB.
+  start = std::chrono::steady_clock::now();
+  uint8_t byte = 0;
+  for (uint64_t p = 0; p < 8'000'000; ++p) view->Read(p, &byte, 1);
+  const double byte_reads_s = SecondsSince(start);
+
+  std::printf("text view of a %llu-byte LF-only file:\n",
+              static_cast<unsigned long long>(kFileBytes));
+  std::printf("  view size                %llu bytes (read in full: %llu)\n",
+              static_cast<unsigned long long>(view->size()),
+              static_cast<unsigned long long>(position));
+  std::printf("  view's own memory        %zu bytes\n", view->MemoryBytes());
+  std::printf("  peak RSS before the view %ld KiB\n", rss_before_kib);
+  std::printf("  peak RSS after reading   %ld KiB\n", PeakRssKiB());
+  std::printf("  scan at the open         %.3f s\n", scan_s);
+  std::printf("  whole view, 4 KiB reads  %.3f s\n", read_s);
+  std::printf("  8 MB in 1-byte reads     %.3f s (%.0f ns a byte)\n", byte_reads_s,
+              byte_reads_s * 1e9 / 8e6);
+
+  view.reset();
+  close(fd);
+  unlink(path.c_str());
+  rmdir(dir_pattern);
+  return 0;
+}
