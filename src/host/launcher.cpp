@@ -3,14 +3,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "host/audio_output.h"
+#include "host/ctrl_c_pair.h"
 #include "host/launcher_options.h"
 #include "host/live_front_end.h"
 #include "host/screen_json.h"
 #include "host/speaker_feed.h"
+#include "host/terminal_capability.h"
 #include "host/terminal_session.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
@@ -102,6 +105,14 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   std::optional<LiveFrontEnd> live;
   if (!options.headless) {
     if (!TerminalSession::Available(error)) return Fail(error, 1);
+    const char* term = std::getenv("TERM");
+    if (!TerminalMovesCursor(term != nullptr ? term : "", TerminfoDirectories())) {
+      return Fail("this terminal (TERM=" + std::string(term != nullptr ? term : "") +
+                      ") cannot move its cursor, which the screen needs; run in one that can"
+                      " (an xterm, say), or use --headless, with --screens=DIR to keep the"
+                      " screens",
+                  1);
+    }
     // The sound first: its notice, if any, is written before the alternate
     // screen hides the normal one, and is read there after the run.
     if (options.audio) {
@@ -127,7 +138,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     if (screens) screens->WriteFinal();
   }
   if (live) live->Finish();
-  audio.Drain(500);
+  if (reason != kCtrlCPairReason) audio.Drain(500);  // a Ctrl+C pair ends at once
 
   if (!trace.Close()) code = Fail("could not write all of the trace to " + options.trace_path, 1);
   if (!wav.Close()) code = Fail("could not write all of the sound to " + options.wav_path, 1);

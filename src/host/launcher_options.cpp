@@ -478,7 +478,8 @@ const char* LauncherUsage() {
         "  0      the program ended (it always ends with 0, also when it cannot\n"
         "         open FILE, which it says on its screen); --help; --version\n"
         "  1      a live run without a terminal (standard input and output must\n"
-        "         be one) or whose terminal modes cannot be read or set; a\n"
+        "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
+        "         whose terminal modes cannot be read or set; a\n"
         "         recording (--trace, --wav, --screens) not written in full; an\n"
         "         internal error\n"
         "  2      a bad command line: an unknown option, a missing or malformed\n"
@@ -486,6 +487,8 @@ const char* LauncherUsage() {
         "         than 127 characters, or a recording file or directory that\n"
         "         cannot be created\n"
         "  3      a headless run waits for a key that --keys does not give\n"
+        "  130    Ctrl+C pressed twice within two seconds (the first goes to\n"
+        "         the program, as a key), the terminal given back first\n"
         "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"
         "         first\n";
     return text;

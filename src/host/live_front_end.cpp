@@ -58,7 +58,14 @@ void LiveFrontEnd::ReadKeys() {
                                                 .count());
   for (;;) {
     const size_t count = terminal_.Read(buffer, sizeof buffer);
-    for (size_t i = 0; i < count; ++i) decoder_.Feed(buffer[i], now_ms);
+    for (size_t i = 0; i < count; ++i) {
+      // The first Ctrl+C is the program's key; the second ends the run at
+      // once (the launcher restores the terminal).
+      if (ctrl_c_.Feed(buffer[i], now_ms)) {
+        machine_.EndRun(kCtrlCPairExitCode, kCtrlCPairReason);
+      }
+      decoder_.Feed(buffer[i], now_ms);
+    }
     if (count < sizeof buffer) break;
   }
   for (PcKey key : decoder_.Take(now_ms)) machine_.keyboard().PushHostKey(key);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "host/ctrl_c_pair.h"
 #include "host/key_decoder.h"
 #include "host/terminal_renderer.h"
 #include "platform/pcsim/machine.h"
@@ -39,6 +40,7 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   pcsim::Machine& machine_;
   TerminalSession& terminal_;
   KeyDecoder decoder_;
+  CtrlCPair ctrl_c_;
   TerminalRenderer renderer_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_update_{};

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,8 +36,13 @@ class LiveTerminal : public ::testing::Test {
     if (child_ == 0) {
       const rlimit no_core{0, 0};  // the crash case leaves no core file
       setrlimit(RLIMIT_CORE, &no_core);
+      if (!term_.empty()) setenv("TERM", term_.c_str(), 1);
       if (as_job) RunAsJob();
-      execl(TICKWAVE_BINARY, TICKWAVE_BINARY, "--audio=off", static_cast<char*>(nullptr));
+      std::vector<char*> argv = {const_cast<char*>(TICKWAVE_BINARY),
+                                 const_cast<char*>("--audio=off")};
+      for (std::string& argument : arguments_) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(TICKWAVE_BINARY, argv.data());
       _exit(127);
     }
   }
@@ -111,6 +117,8 @@ class LiveTerminal : public ::testing::Test {
 
   void Type(const char* keys) { ASSERT_GT(write(master_, keys, std::char_traits<char>::length(keys)), 0); }
 
+  std::vector<std::string> arguments_;  // after --audio=off (not for as_job)
+  std::string term_;                    // TERM for the run; "" as inherited
   int master_ = -1;
   pid_t child_ = -1;
   termios before_{};
@@ -208,6 +216,37 @@ TEST_F(LiveTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   int status = 0;
   ASSERT_EQ(waitpid(child_, &status, 0), child_);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ExpectModesAsBefore();
+}
+
+// Ctrl+C is the program's key; a second one within two seconds ends the
+// run at once, with the terminal given back and exit code 130.
+TEST_F(LiveTerminal, CtrlCTwiceEndsTheRunWithCode130) {
+  Start();
+  ASSERT_TRUE(ReadUntil("space"));
+  Type("\x03");
+  usleep(200 * 1000);
+  int status = 0;
+  EXPECT_EQ(waitpid(child_, &status, WNOHANG), 0);  // one is only a key
+  Type("\x03");
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
+  ExpectModesAsBefore();
+}
+
+// A terminal that cannot move its cursor gets a message and the hint,
+// and is never taken.
+TEST_F(LiveTerminal, DumbTerminalIsToldToUseHeadless) {
+  term_ = "dumb";
+  Start();
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  ReadUntil("--headless");
+  EXPECT_NE(output_.find("TERM=dumb) cannot move its cursor"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("--headless"), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("\x1b["), std::string::npos) << output_;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   ExpectModesAsBefore();
 }
 
