@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/audio_output.h"
+#include "host/cast_writer.h"
 #include "host/ctrl_c_pair.h"
 #include "host/launcher_options.h"
 #include "host/live_front_end.h"
@@ -94,6 +95,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   machine.keyboard().Script(options.keys);
   machine.keyboard().set_host_input(!options.headless);
 
+  CastWriter cast(machine, options.adapter == pcsim::Adapter::Vga ? 30 : 25);
+  if (!options.cast_path.empty() && !cast.Open(options.cast_path, error)) {
+    return Fail(error, kUsageError);
+  }
+
   std::optional<ScreensWriter> screens;
   if (!options.screens_dir.empty()) {
     screens.emplace(machine, options.screens_dir);
@@ -129,6 +135,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   {
     ObserverScope trace_scope(machine, options.trace_path.empty() ? nullptr : &trace);
     ObserverScope screens_scope(machine, screens ? &*screens : nullptr);
+    ObserverScope cast_scope(machine, options.cast_path.empty() ? nullptr : &cast);
     ObserverScope speaker_scope(machine, &speaker);
     ObserverScope live_scope(machine, live ? &*live : nullptr);
     pcsim::SetCurrentMachine(&machine);
@@ -142,6 +149,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
 
   if (!trace.Close()) code = Fail("could not write all of the trace to " + options.trace_path, 1);
   if (!wav.Close()) code = Fail("could not write all of the sound to " + options.wav_path, 1);
+  if (!cast.Close()) code = Fail("could not write all of the recording to " + options.cast_path, 1);
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) Say(reason);
   return code;

@@ -130,6 +130,13 @@ const HostOption kHostOptions[] = {
        o.trace_path = v;
        return true;
      }},
+    {"cast", nullptr, "FILE",
+     "the terminal view as an asciicast v2 recording in\n"
+     "simulated time (asciinema play FILE replays it)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.cast_path = v;
+       return true;
+     }},
     {"tail", nullptr, "TEXT",
      "the DOS command tail exactly as given (at most 127\n"
      "characters) instead of FILE [SPEED]",
@@ -479,8 +486,8 @@ const char* LauncherUsage() {
         "         open FILE, which it says on its screen); --help; --version\n"
         "  1      a live run without a terminal (standard input and output must\n"
         "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
-        "         whose terminal modes cannot be read or set; a\n"
-        "         recording (--trace, --wav, --screens) not written in full; an\n"
+        "         whose terminal modes cannot be read or set; a recording\n"
+        "         (--trace, --wav, --screens, --cast) not written in full; an\n"
         "         internal error\n"
         "  2      a bad command line: an unknown option, a missing or malformed\n"
         "         value, a FILE that is not a text file, a command tail of more\n"

@@ -34,6 +34,7 @@ struct LauncherOptions {
   std::string screens_dir;  // --screens
   std::string wav_path;     // --wav
   std::string trace_path;   // --trace
+  std::string cast_path;    // --cast
   std::optional<std::string> tail_override;  // --tail
   std::vector<pcsim::DriveMapping> drives;   // --drive, in the order given
   pcsim::Adapter adapter = pcsim::Adapter::Vga;

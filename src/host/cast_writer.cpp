@@ -1,0 +1,91 @@
+#include "host/cast_writer.h"
+
+#include "host/screen_image.h"
+#include "host/trace_writer.h"
+#include "platform/pcsim/clock.h"
+
+namespace host {
+namespace {
+
+// What the live run sets up too: autowrap off (the last column must not
+// scroll), colours as default, a clear screen.
+constexpr char kCastStartText[] = "\x1b[?7l\x1b[0m\x1b[2J";
+
+}  // namespace
+
+std::string JsonEscaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string CastOutputLine(uint64_t clocks, const std::string& data) {
+  const uint64_t us = ClocksToMicroseconds(clocks);
+  char time[32];
+  std::snprintf(time, sizeof time, "%llu.%06llu", static_cast<unsigned long long>(us / 1'000'000),
+                static_cast<unsigned long long>(us % 1'000'000));
+  return std::string("[") + time + ", \"o\", \"" + JsonEscaped(data) + "\"]\n";
+}
+
+CastWriter::CastWriter(pcsim::Machine& machine, int rows)
+    : machine_(machine), rows_(rows), renderer_(rows) {}
+
+CastWriter::~CastWriter() { Close(); }
+
+bool CastWriter::Open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    error = "--cast=" + path + ": cannot create that file";
+    return false;
+  }
+  Put("{\"version\": 2, \"width\": " + std::to_string(kScreenColumns) +
+      ", \"height\": " + std::to_string(rows_) + "}\n");
+  Put(CastOutputLine(0, kCastStartText));
+  return true;
+}
+
+bool CastWriter::Close() {
+  if (file_ != nullptr) {
+    Draw(machine_.clock().clocks());
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  return !failed_;
+}
+
+void CastWriter::OnInterrupt(uint8_t number, const ServiceRegisters&, const ServiceRegisters&,
+                             uint64_t clocks) {
+  if (number == 0x10 || number == 0x21) Draw(clocks);
+}
+
+void CastWriter::OnKeyWait() { Draw(machine_.clock().clocks()); }
+
+void CastWriter::OnIdle() { Draw(machine_.clock().clocks()); }
+
+void CastWriter::Draw(uint64_t clocks) {
+  if (file_ == nullptr) return;
+  output_.clear();
+  renderer_.Render(CaptureScreen(machine_.video()), output_);
+  if (!output_.empty()) Put(CastOutputLine(clocks, output_));
+}
+
+void CastWriter::Put(const std::string& line) {
+  if (file_ != nullptr && std::fwrite(line.data(), 1, line.size(), file_) != line.size()) {
+    failed_ = true;
+  }
+}
+
+}  // namespace host
