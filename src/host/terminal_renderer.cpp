@@ -84,9 +84,9 @@ bool TerminalRenderer::RewriteGap(int row, int col, const ScreenImage& screen, s
 void TerminalRenderer::MoveTo(int row, int col, const ScreenImage& screen, std::string& out) {
   if (row == cursor_row_ && col == cursor_col_) return;
   if (cursor_row_ >= 0) {
-    // The row below is never the terminal's last row here, so LF moves the
-    // cursor without scrolling (the margins are the whole terminal).
-    const bool next_row = row == cursor_row_ + 1;
+    // LF moves the cursor down unless it stands at the row where LF
+    // scrolls.
+    const bool next_row = row == cursor_row_ + 1 && cursor_row_ != ScrollRow();
     if ((row == cursor_row_ || next_row) && col == 0) {
       out += next_row ? "\r\n" : "\r";
       cursor_row_ = row;
@@ -121,47 +121,95 @@ void TerminalRenderer::MoveTo(int row, int col, const ScreenImage& screen, std::
   cursor_col_ = col;
 }
 
-// When the view's rows are the old ones moved up a row (text scrolling at
-// the bottom), scrolls the terminal's rows too and draws only the new row.
-bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
-  const int view_rows = ViewRows();
-  if (view_rows < 2) return false;
-  const int bottom = top_ + view_rows - 1;
-  int changed_in_place = 0;
-  int changed_after_scroll = 0;
-  for (int row = top_; row < bottom; ++row) {
-    for (int col = 0; col < kScreenColumns; ++col) {
-      const uint32_t want =
-          Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
-      if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
-      if (shadow_[(row + 1) * kScreenColumns + col] != want) ++changed_after_scroll;
-    }
+// Sets the terminal's scroll margins to screen rows first..last (the whole
+// terminal when they are its rows), unless they are set so already. The
+// margins stay set between draws, so that text scrolling in a window of
+// the screen scrolls with one LF; setting them sends the cursor home.
+void TerminalRenderer::SetMargins(int first, int last, std::string& out) {
+  const bool whole = first == top_ && last - top_ == terminal_rows_ - 1;
+  if (whole) first = last = -1;
+  if (first == margin_first_ && last == margin_last_) return;
+  if (whole) {
+    out += "\x1b[r";
+  } else {
+    out += "\x1b[" + std::to_string(first - top_ + 1) + ";" + std::to_string(last - top_ + 1) + "r";
   }
-  // A scroll costs about a row's worth of output and must save more.
-  if (changed_after_scroll * 4 > changed_in_place || changed_in_place < kScreenColumns) {
+  margin_first_ = first;
+  margin_last_ = last;
+  cursor_row_ = top_;
+  cursor_col_ = 0;
+}
+
+// The screen row at which an LF scrolls instead of moving down: the bottom
+// margin, or the terminal's last row.
+int TerminalRenderer::ScrollRow() const {
+  return margin_last_ >= 0 ? margin_last_ : top_ + terminal_rows_ - 1;
+}
+
+// When rows of the view are the old ones moved up a row (text scrolling at
+// the bottom of the screen or of a window of it), scrolls those rows of the
+// terminal with one LF at the bottom margin, and draws only what is new.
+bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
+  const int view_end = top_ + ViewRows();
+  auto row_equal = [&](int screen_row, int shadow_row) {
+    for (int col = 0; col < kScreenColumns; ++col) {
+      if (shadow_[shadow_row * kScreenColumns + col] !=
+          Pack(screen.At(static_cast<uint8_t>(screen_row), static_cast<uint8_t>(col)))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  int first = -1;
+  int last = -1;
+  for (int row = top_; row < view_end; ++row) {
+    if (row_equal(row, row)) continue;
+    if (first < 0) first = row;
+    last = row;
+  }
+  if (first < 0 || last == first) return false;
+  // A scroll costs a few bytes and must save a row's worth of cells.
+  auto scroll_pays = [&](int from, int to) {
+    int changed_in_place = 0;
+    int changed_after_scroll = 0;
+    for (int row = from; row <= to; ++row) {
+      for (int col = 0; col < kScreenColumns; ++col) {
+        const uint32_t want =
+            Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
+        if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
+        if (row < to && shadow_[(row + 1) * kScreenColumns + col] != want) {
+          ++changed_after_scroll;
+        }
+      }
+    }
+    return changed_after_scroll * 4 <= changed_in_place && changed_in_place >= kScreenColumns;
+  };
+  // The margins already set, when the change lies within them (a blank row
+  // scrolling in leaves the window's last row as it was); else the rows
+  // that changed.
+  if (margin_first_ >= 0 && margin_first_ <= first && last <= margin_last_ &&
+      margin_last_ < view_end && scroll_pays(margin_first_, margin_last_)) {
+    first = margin_first_;
+    last = margin_last_;
+  } else if (!scroll_pays(first, last)) {
     return false;
   }
-  if (terminal_rows_ > view_rows) {
-    // Scroll just the view's rows: a margin, reset afterwards (which sends
-    // the cursor home).
-    out += "\x1b[1;" + std::to_string(view_rows) + "r";
-    out += "\x1b[" + std::to_string(view_rows) + "H\n";
-    out += "\x1b[r";
-    cursor_row_ = cursor_col_ = -1;
-  } else if (cursor_row_ == bottom && cursor_col_ >= 0) {
-    out += '\n';  // the cursor stays in its column
-  } else {
-    out += "\x1b[" + std::to_string(view_rows) + "H\n";
-    cursor_row_ = bottom;
-    cursor_col_ = 0;
+  SetMargins(first, last, out);
+  if (cursor_row_ != last || cursor_col_ < 0) {
+    MoveTo(last, cursor_row_ == last ? 0 : std::max(cursor_col_, 0), screen, out);
   }
-  for (int row = top_; row < bottom; ++row) {
+  out += '\n';  // at the bottom margin: the rows scroll, the cursor stays
+  for (int row = first; row < last; ++row) {
     for (int col = 0; col < kScreenColumns; ++col) {
       shadow_[row * kScreenColumns + col] = shadow_[(row + 1) * kScreenColumns + col];
     }
   }
-  // The new row's colour depends on the terminal: draw it whole.
-  for (int col = 0; col < kScreenColumns; ++col) shadow_[bottom * kScreenColumns + col] = kUnknown;
+  // The terminal fills the new row with blanks in the colour of the current
+  // SGR (background colour erase, as xterm, tmux and the other common
+  // terminals do); unknown until an SGR was sent.
+  const uint32_t blank =
+      attribute_ >= 0 ? Pack({' ', static_cast<uint8_t>(attribute_)}) : kUnknown;
+  for (int col = 0; col < kScreenColumns; ++col) shadow_[last * kScreenColumns + col] = blank;
   return true;
 }
 
@@ -268,7 +316,8 @@ void TerminalRenderer::Render(const ScreenImage& screen, std::string& out) {
   if (redraw) {
     shadow_.fill(kUnknown);
     attribute_ = -1;
-    out += "\x1b[0m\x1b[2J";
+    out += "\x1b[r\x1b[0m\x1b[2J";
+    margin_first_ = margin_last_ = -1;
     cursor_row_ = cursor_col_ = -1;
     shape_ = -1;
     visibility_known_ = false;

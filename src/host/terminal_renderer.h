@@ -57,6 +57,8 @@ class TerminalRenderer {
   bool RewriteGap(int row, int col, const ScreenImage& screen, std::string& out);
   void SetAttribute(uint8_t attribute, std::string& out);
   bool TryScroll(const ScreenImage& screen, std::string& out);
+  void SetMargins(int first, int last, std::string& out);
+  int ScrollRow() const;
   void DrawRow(const ScreenImage& screen, int row, std::string& out);
   void DrawCursor(const ScreenImage& screen, std::string& out);
 
@@ -70,6 +72,8 @@ class TerminalRenderer {
   int attribute_ = -1;        // current SGR, -1 unknown
   int cursor_row_ = -1;       // terminal cursor as a screen row, -1 unknown
   int cursor_col_ = -1;
+  int margin_first_ = -1;     // scroll margins as screen rows, -1 the whole terminal
+  int margin_last_ = -1;
   int shape_ = -1;            // CursorShape shown, -1 unknown
   bool cursor_visible_ = true;
   bool visibility_known_ = false;
