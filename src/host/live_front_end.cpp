@@ -38,6 +38,19 @@ void LiveFrontEnd::OnIdle() {
 
 void LiveFrontEnd::OnKeyWait() { Update(); }
 
+void LiveFrontEnd::OnBeforeSleep() {
+  last_update_ = std::chrono::steady_clock::now();
+  Update();
+}
+
+bool LiveFrontEnd::OnWaitForHostInput() {
+  // A lone ESC turns into the ESC key when nothing follows it in time.
+  terminal_.WaitForInput(decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1);
+  last_update_ = std::chrono::steady_clock::now();
+  Update();
+  return true;
+}
+
 void LiveFrontEnd::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t) { OnIdle(); }
 
 void LiveFrontEnd::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&,

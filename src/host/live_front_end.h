@@ -25,6 +25,12 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   // accesses give more chances, so that keys and drawing keep up.
   void OnIdle() override;
   void OnKeyWait() override;
+  // What the program wrote is on the terminal before the machine sleeps.
+  void OnBeforeSleep() override;
+  // While the program waits for a key: sleeps in the terminal until a
+  // byte comes (the terminal blinks the cursor itself), a resize or a
+  // continue; then reads and draws.
+  bool OnWaitForHostInput() override;
   void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t clocks) override;
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
                    uint64_t clocks) override;

@@ -192,6 +192,12 @@ size_t TerminalSession::Read(uint8_t* buffer, size_t size) {
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
+void TerminalSession::WaitForInput(int timeout_ms) {
+  if (g_resized || g_continued) return;
+  pollfd ready{fd_in_, POLLIN, 0};
+  poll(&ready, 1, timeout_ms);  // a signal ends it too (EINTR)
+}
+
 void TerminalSession::Size(int& rows, int& columns) const {
   struct winsize size {};
   if (ioctl(fd_out_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {

@@ -35,6 +35,10 @@ class TerminalSession {
   void Write(const std::string& text);
   // Reads what is there without waiting; returns the count (0 for none).
   size_t Read(uint8_t* buffer, size_t size);
+  // Waits until input is ready, a signal comes (a resize, a continue) or
+  // `timeout_ms` pass (negative: no limit); at once when a resize or a
+  // continue is already noted.
+  void WaitForInput(int timeout_ms);
 
   // The size now; `resized` tells (and clears) whether SIGWINCH came.
   void Size(int& rows, int& columns) const;

@@ -118,6 +118,20 @@ void Clock::SyncWallClock() {
   wall_start_ns_ = WallNs() - static_cast<int64_t>(microseconds()) * 1000;
 }
 
+bool Clock::WouldSleep() const {
+  if (!real_time_) return false;
+  const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;
+  return simulated_ns - (WallNs() - wall_start_ns_) > static_cast<int64_t>(kPaceSlackUs) * 1000;
+}
+
+uint64_t Clock::ClocksBehindWall() const {
+  if (!real_time_) return 0;
+  const int64_t behind_ns =
+      (WallNs() - wall_start_ns_) - static_cast<int64_t>(microseconds()) * 1000;
+  if (behind_ns <= 0) return 0;
+  return static_cast<uint64_t>(behind_ns) / 1000 * kTimerHz / 1'000'000;
+}
+
 void Clock::Pace() {
   if (!real_time_) return;
   const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;

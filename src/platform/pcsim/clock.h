@@ -67,10 +67,19 @@ class Clock {
   // A host that fell behind by more than kMaxLagUs (stopped, swapped out)
   // does not make the machine race to catch up: the lag is forgotten.
   void Pace();
+  // Whether Pace would sleep now.
+  bool WouldSleep() const;
+  // How far simulated time is behind the wall clock (0 when not, and in
+  // headless mode).
+  uint64_t ClocksBehindWall() const;
   // Takes the wall clock's now as the present simulated time (RunProgram
   // calls it, so that the front end's set-up is not counted as lag).
   void SyncWallClock();
-  static constexpr uint64_t kPaceSlackUs = 1000;
+  // Longer than the viewer's click burst (about 10 ms at the default period
+  // machine): the burst runs through without sleeping, and the machine
+  // sleeps about once a timer tick while it types. What was drawn before
+  // a sleep is shown before it (MachineObserver::OnBeforeSleep).
+  static constexpr uint64_t kPaceSlackUs = 12'000;
   static constexpr uint64_t kMaxLagUs = 250'000;
 
  private:

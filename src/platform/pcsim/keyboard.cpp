@@ -98,7 +98,9 @@ void Keyboard::WaitForKey() {
       machine_.WaitClocks(due > now ? due - now : 0);
       machine_.ServiceBoundary();
     } else if (host_input_ || !host_keys_.empty()) {
-      machine_.WaitClocks(kClocksPerTick);
+      // A live front end blocks until the user types; otherwise, or with
+      // keys already on their way, a tick at a time.
+      if (!host_keys_.empty() || !machine_.WaitForHostInput()) machine_.WaitClocks(kClocksPerTick);
     } else {
       machine_.EndRun(3, "the program waits for a key and the key list is exhausted");
     }

@@ -62,6 +62,7 @@ void Machine::Charge(uint32_t ns) { clock_->AdvanceNs(ns); }
 void Machine::ServiceBoundary() {
   const bool interrupts = interrupts_enabled_ || inside_service_;
   if (interrupts) clock_->DeliverTicks();
+  if (clock_->WouldSleep()) Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
   clock_->Pace();
   const uint64_t tick = clock_->ticks_since_start();
   if (tick != last_idle_tick_) {
@@ -78,6 +79,22 @@ void Machine::WaitClocks(uint64_t clocks) {
     clock_->AdvanceTo(std::min(until, next_tick));
     ServiceBoundary();
   }
+}
+
+bool Machine::WaitForHostInput() {
+  if (!settings_.real_time) return false;
+  // A tone left on must go on being fed to the sound card.
+  if (speaker_->state().gate && speaker_->state().data) return false;
+  bool blocked = false;
+  for (MachineObserver* o : observers_) {
+    if (o->OnWaitForHostInput()) {
+      blocked = true;
+      break;
+    }
+  }
+  if (!blocked) return false;
+  WaitClocks(clock_->ClocksBehindWall());
+  return true;
 }
 
 // ---- Software interrupts -------------------------------------------------

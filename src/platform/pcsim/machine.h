@@ -50,6 +50,16 @@ class MachineObserver {
   // the machine waits): the real-time front end draws, reads its terminal
   // and feeds audio here.
   virtual void OnIdle() {}
+  // A real-time run is about to sleep until the wall clock catches up
+  // with simulated time: what the program has drawn should be shown now,
+  // not after the sleep.
+  virtual void OnBeforeSleep() {}
+  // A real-time run waits for a key with nothing else to do (the speaker
+  // silent, no scripted key due): a front end that can block until its
+  // input is ready, or a signal comes, does so here, takes what came, and
+  // returns true. The machine then brings simulated time up to the wall
+  // clock. False: the machine waits tick by tick.
+  virtual bool OnWaitForHostInput() { return false; }
 };
 
 class Machine {
@@ -101,6 +111,12 @@ class Machine {
   // Lets `clocks` of simulated time pass as a BIOS busy wait does: tick by
   // tick, with a service boundary at each (keys arrive, observers idle).
   void WaitClocks(uint64_t clocks);
+
+  // In a real-time run with the speaker silent: lets a front end block
+  // until host input is ready (OnWaitForHostInput), then lets simulated
+  // time catch up with the wall clock, tick by tick. False, having waited
+  // for nothing, when no front end blocks.
+  bool WaitForHostInput();
 
   // For components: the observers, to report to.
   template <typename F>
