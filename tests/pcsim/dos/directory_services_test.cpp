@@ -93,8 +93,8 @@ TEST_F(DirectoryServices, RemoveDirectoryAnswersAsDos) {
 }
 
 TEST_F(DirectoryServices, EachDriveKeepsItsOwnCurrentDirectory) {
-  char pattern[] = "/tmp/tw_dos_test_d_XXXXXX";
-  const std::string d_root = mkdtemp(pattern);
+  const test_support::TempDirectory drive_d("tw_dos_test_d_");
+  const std::string& d_root = drive_d.path();
   std::filesystem::create_directories(d_root + "/games");
   MakeDir("work");
   extra_drives_ = {{'D', d_root, "games"}};
@@ -117,7 +117,6 @@ TEST_F(DirectoryServices, EachDriveKeepsItsOwnCurrentDirectory) {
   select.dx = 16;  // Q: is not mapped: nothing changes
   EXPECT_EQ(LowByte(Int21(select).ax), 26);
   EXPECT_EQ(LowByte(Int21(get).ax), 3);
-  std::filesystem::remove_all(d_root);
 }
 
 TEST_F(DirectoryServices, TheLaunchersDirectoryMayNameHostNames) {
@@ -200,9 +199,8 @@ TEST_F(DirectoryServices, RenameAnswersAsDos) {
 }
 
 TEST_F(DirectoryServices, RenameAcrossDrivesIsRefused) {
-  char pattern[] = "/tmp/tw_dos_test_d_XXXXXX";
-  const std::string d_root = mkdtemp(pattern);
-  extra_drives_ = {{'D', d_root, ""}};
+  const test_support::TempDirectory drive_d("tw_dos_test_d_");
+  extra_drives_ = {{'D', drive_d.path(), ""}};
   StartMachine();
   MakeFile("a.txt");
   const FarPointer from = Text("C:\\a.txt");
@@ -214,7 +212,6 @@ TEST_F(DirectoryServices, RenameAcrossDrivesIsRefused) {
   r.es = to.segment;
   r.di = to.offset;
   EXPECT_EQ(AnswerOf(Int21(r)), Error(17));
-  std::filesystem::remove_all(d_root);
 }
 
 }  // namespace
