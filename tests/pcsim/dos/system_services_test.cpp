@@ -1,8 +1,9 @@
-// Version, time, the answers to functions the kernel does not provide, and
+// Version, time, interrupt vectors, the answers to functions the kernel does not provide, and
 // pointers that reach no registered buffer.
 #include "dos_fixture.h"
 #include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
+#include "platform/pcsim/memory.h"
 #include "platform/pcsim/video.h"
 
 namespace pcsim::dos {
@@ -16,6 +17,22 @@ TEST_F(SystemServices, VersionComesFromTheSettings) {
   r = Int21(r);
   EXPECT_EQ(r.ax, 0x0A07);  // AL = 7, AH = 10
   EXPECT_EQ(HighByte(r.bx), 0xFF);
+}
+
+// 25h writes the vector table itself, so that 35h and the machine see it.
+TEST_F(SystemServices, AVectorSetIsTheVectorGot) {
+  ServiceRegisters set{};
+  set.ax = 0x251B;
+  set.ds = 0x1234;
+  set.dx = 0x5678;
+  Int21(set);
+  EXPECT_EQ(machine_->memory().Word(0x1B * 4), 0x5678);
+  EXPECT_EQ(machine_->memory().Word(0x1B * 4 + 2), 0x1234);
+  ServiceRegisters get{};
+  get.ax = 0x351B;
+  get = Int21(get);
+  EXPECT_EQ(get.es, 0x1234);
+  EXPECT_EQ(get.bx, 0x5678);
 }
 
 TEST_F(SystemServices, CharacterServicesUseTheConsole) {
