@@ -40,8 +40,9 @@ class TerminalSession {
   // continue is already noted.
   void WaitForInput(int timeout_ms);
 
-  // The size now; `resized` tells (and clears) whether SIGWINCH came.
+  // The size now.
   void Size(int& rows, int& columns) const;
+  // Whether SIGWINCH came since the last call; clears it.
   static bool TakeResized();
   // After a stop and SIGCONT: takes the terminal back (raw mode, the
   // alternate screen); true when the picture must be drawn anew.

@@ -11,6 +11,8 @@
 
 namespace pcsim {
 
+// Sixteen glyphs a row, as a code page chart shows them.
+// clang-format off
 constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     // 00h-1Fh
     u' ', u'☺', u'☻', u'♥', u'♦', u'♣', u'♠', u'•', u'◘', u'○', u'◙', u'♂', u'♀', u'♪', u'♫', u'☼',
@@ -33,6 +35,7 @@ constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
     u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
 };
+// clang-format on
 
 namespace internal {
 
