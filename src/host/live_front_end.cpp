@@ -20,7 +20,7 @@ std::string TooSmallMessage(int screen_rows, int terminal_rows, int terminal_col
   return "The screen is 80x" + std::to_string(screen_rows) + ";\r\nthis terminal is " +
          std::to_string(terminal_columns) + "x" + std::to_string(terminal_rows) +
          ".\r\nMake it larger\r\nto see it. Keys\r\nstill work: space\r\nturns a help page,\r\n"
-         "ESC ends the typing.";
+         "ESC ends the typing.\r\nCtrl+C twice quits.";
 }
 
 LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
