@@ -195,7 +195,10 @@ size_t TerminalSession::Read(uint8_t* buffer, size_t size) {
 void TerminalSession::WaitForInput(int timeout_ms) {
   if (g_resized || g_continued) return;
   pollfd ready{fd_in_, POLLIN, 0};
-  poll(&ready, 1, timeout_ms);  // a signal ends it too (EINTR)
+  const int ready_count = poll(&ready, 1, timeout_ms);  // a signal ends it too (EINTR)
+  // A terminal that has hung up (its SIGHUP ignored) is always "ready":
+  // wait a timer tick's time instead of spinning.
+  if (ready_count > 0 && (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) usleep(55'000);
 }
 
 void TerminalSession::Size(int& rows, int& columns) const {
