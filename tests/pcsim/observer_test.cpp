@@ -1,4 +1,6 @@
 // What observers see, and how ticks and keys wait while interrupts are off.
+#include <unistd.h>
+
 #include <vector>
 
 #include "machine_fixture.h"
@@ -132,6 +134,73 @@ TEST_F(ObserverTest, PausesEndAtTheClockStepAndCostFewPolls) {
     while (PollHundredths() - t0 < p.request_hundredths) ++polls;
     EXPECT_EQ(m().clock().ticks_since_start(), p.ticks) << p.request_hundredths;
     EXPECT_LE(polls, 2 * static_cast<int>(p.ticks) + 2) << p.request_hundredths;
+  }
+}
+
+// A live front end that blocks until a key is typed: here it "waits" 30 ms
+// of wall-clock time, then hands over the key.
+struct BlockingFrontEnd : MachineObserver {
+  explicit BlockingFrontEnd(Machine& machine) : machine_(machine) {}
+  bool OnWaitForHostInput() override {
+    ++waits;
+    usleep(30'000);
+    machine_.keyboard().PushHostKey(0x1E61);  // 'a'
+    return true;
+  }
+  void OnBeforeSleep() override { ++sleeps; }
+  // Asked tick by tick instead: the key comes at the next tick.
+  void OnIdle() override {
+    if (keys_at_idle && machine_.keyboard().pending_host_keys() == 0) {
+      machine_.keyboard().PushHostKey(0x1E61);
+      keys_at_idle = false;
+    }
+  }
+  Machine& machine_;
+  bool keys_at_idle = false;
+  int waits = 0;
+  int sleeps = 0;
+};
+
+// In real time, a key wait blocks in the front end once, not tick by tick;
+// simulated time then catches up with the wall clock, and the key comes.
+// A tone left sounding keeps the wait tick by tick (the sound card is fed).
+TEST_F(ObserverTest, LiveKeyWaitBlocksInTheFrontEndThenCatchesUp) {
+  MachineSettings settings;
+  settings.real_time = true;
+  for (const bool tone : {false, true}) {
+    Start(settings);
+    BlockingFrontEnd front_end(m());
+    m().AddObserver(&front_end);
+    m().keyboard().set_host_input(true);
+    front_end.keys_at_idle = tone;
+    if (tone) {
+      machine::OutPort8(0x43, 0xB6);
+      machine::OutPort8(0x42, 0x00);
+      machine::OutPort8(0x42, 0x10);
+      machine::OutPort8(0x61, 0x03);
+    }
+    const uint64_t before = m().clock().clocks();
+    EXPECT_EQ(Bios(0x16, 0x0000).ax, 0x1E61) << tone;
+    EXPECT_EQ(front_end.waits, tone ? 0 : 1);
+    if (!tone) {
+      EXPECT_GE(m().clock().clocks() - before, kTimerHz * 30 / 1000);
+    }
+    m().RemoveObserver(&front_end);
+  }
+}
+
+// Running ahead of the wall clock, the machine tells its observers before
+// it sleeps; a headless machine never sleeps and never tells.
+TEST_F(ObserverTest, BeforeSleepComesOnlyInRealTimeAhead) {
+  for (const bool real_time : {false, true}) {
+    MachineSettings settings;
+    settings.real_time = real_time;
+    Start(settings);
+    BlockingFrontEnd front_end(m());
+    m().AddObserver(&front_end);
+    m().WaitClocks(kClocksPerTick);  // 55 ms ahead at once
+    EXPECT_EQ(front_end.sleeps > 0, real_time);
+    m().RemoveObserver(&front_end);
   }
 }
 
