@@ -41,6 +41,11 @@ void LayerTest::StartLayer(const std::function<void(pcsim::MachineSettings&)>& a
   machine().AddObserver(&log_);
 }
 
+void LayerTest::Unsupported(pcsim::MachineSettings& settings, std::vector<uint16_t> services) {
+  (void)settings;
+  (void)services;
+}
+
 FileRecord LayerTest::Bound(const std::string& name) {
   FileRecord record;
   std::memset(&record, 0xAA, sizeof record);

@@ -43,6 +43,9 @@ class LayerTest : public RuntimeMachineTest {
   // layer's start-up; the log starts afresh after it.
   void StartLayer(const std::function<void(pcsim::MachineSettings&)>& adjust = {});
 
+  // Makes the listed long-name services answer "not supported".
+  static void Unsupported(pcsim::MachineSettings& settings, std::vector<uint16_t> services);
+
   // A record bound (by the slot in force) to `name`.
   FileRecord Bound(const std::string& name);
 
