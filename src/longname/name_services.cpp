@@ -4,7 +4,7 @@
 #include "longname/name_services.h"
 
 #include "longname/layer.h"
-#include "platform/runtime/shared_calls.h"
+#include "platform/runtime/counted_string.h"
 
 namespace longname {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "layer_fixture.h"
-#include "platform/runtime/shared_calls.h"
+#include "platform/runtime/drives_and_handles.h"
 
 namespace {
 
