@@ -24,7 +24,7 @@ constexpr size_t kMaxDosPathLength = 79;
 // long names. Off while the program opens its file through the plain open
 // (3Dh), which cannot open a long name; on once it opens through the
 // long-name open (716Ch).
-constexpr bool kFileByLongPath = false;
+constexpr bool kFileByLongPath = true;
 
 enum class FileNaming : uint8_t {
   ShortNames,  // every component an 8.3 name or alias
