@@ -217,6 +217,21 @@ TEST_F(EndToEnd, TheTraceShowsTheFileOpenedByItsLongName) {
   EXPECT_LT(mark, open);
   EXPECT_EQ(trace.find("\"ax\":\"3D"), std::string::npos);
 
+  // With 716Ch not supported the same open completes through 3Dh.
+  const RunResult fallback =
+      Tickwave({"--headless", "--keys=SPACE", "--trace=fallback.jsonl", "--unsupported=716C",
+                "--screens=fallback", "Quarterly-Report.text", "f"},
+               dir_);
+  ASSERT_EQ(fallback.exit_code, 0) << fallback.output;
+  EXPECT_NE(ReadFile(dir_ / "fallback" / "001.json").find("\"text\":[\"Q1 up"), std::string::npos);
+  const std::string fallback_trace = ReadFile(dir_ / "fallback.jsonl");
+  const size_t refused = fallback_trace.find("\"ax\":\"716C\"");
+  const size_t plain_open = fallback_trace.find("\"ax\":\"3D02\"");
+  ASSERT_NE(refused, std::string::npos);
+  ASSERT_NE(plain_open, std::string::npos);
+  EXPECT_LT(refused, plain_open);
+  EXPECT_NE(fallback_trace.find("\"ax_out\":\"7100\",\"cf\":1", refused), std::string::npos);
+
   const RunResult plain = Tickwave({"--headless", "--keys=SPACE", "--trace=plain.jsonl",
                                     "--host=plain", "notes.txt"},
                                    dir_);
