@@ -103,7 +103,10 @@ void OpenFile(FileRecord& record, uint16_t record_size) {
 // the long-name open is never asked to truncate. A file that cannot be
 // erased (5) then makes the create fail with "file exists", reported as 5;
 // an erase that fails otherwise (but for a missing file) stops the create.
+// A code pending from before (a cut name's 201) is cleared first, so that
+// only this erase's outcome counts, whichever erase it was.
 void CreateFile(FileRecord& record, uint16_t record_size) {
+  PendingIoResult = 0;
   ::EraseFile(record);
   const uint16_t erased = TakeIoResult();
   if (erased != 0 && erased != kEraseNotFound && erased != kAccessDenied) {
