@@ -53,8 +53,10 @@ bool Open(OpenTarget record, uint16_t size, uint16_t action) {
   bool handled = true;
   if (LayerDos()) {
     record.handle = LayerRegisters.ax;
-    record.mode = record.is_text ? static_cast<uint16_t>(ModeInput + (FileModeSetting & kAccessBits))
-                                 : ModeInOut;
+    // A text record's mode follows its access: 0 reading, 1 writing.
+    record.mode = record.is_text
+                      ? static_cast<uint16_t>(ModeInput + (FileModeSetting & kAccessBits))
+                      : ModeInOut;
     record.size_field = size;
   } else if (AnsweredNotSupported()) {
     handled = false;
