@@ -40,6 +40,9 @@ struct DriveMapping {
   std::string host_dir;   // absolute host directory that is the drive's root
   std::string current_dir;// DOS current directory of the drive, "" = root,
                           // components separated by '\', no leading '\'
+  // false: a protected drive, which answers the program as DOS would but
+  // changes nothing on the host; true (":rw"): changes are written through.
+  bool writable = false;
 };
 
 struct MachineSettings {
@@ -52,7 +55,7 @@ struct MachineSettings {
   // Timer ticks since midnight when the program starts (default half the
   // day: DOS shows 11:59:59.99).
   uint32_t start_ticks = kTicksPerDay / 2;
-  std::vector<DriveMapping> drives;     // empty: C: is the host root "/"
+  std::vector<DriveMapping> drives;     // empty: C: is the host root "/", protected
   char current_drive = 'C';
   // Real-time mode sleeps to keep simulated time behind the wall clock;
   // headless mode never sleeps.

@@ -1,5 +1,5 @@
-// A simulated PC whose drive C: is a fresh temporary host directory, and
-// helpers to call INT 21h with names and buffers registered as the program
+// A simulated PC whose drive C: is a fresh temporary host directory (written
+// through, unless a test makes it protected), and helpers to call INT 21h with names and buffers registered as the program
 // registers them.
 #pragma once
 
@@ -54,7 +54,7 @@ class DosTest : public ::testing::Test {
   void StartMachine(std::string current_dir = "") {
     MachineSettings settings;
     settings.host = HostKind::PlainDos;
-    settings.drives = {{'C', root_, current_dir}};
+    settings.drives = {{'C', root_, current_dir, c_writable_}};
     for (const DriveMapping& d : extra_drives_) settings.drives.push_back(d);
     settings.current_drive = 'C';
     machine_.reset();
@@ -171,6 +171,7 @@ class DosTest : public ::testing::Test {
   }
 
   std::string root_;
+  bool c_writable_ = true;
   std::vector<DriveMapping> extra_drives_;
   std::unique_ptr<Machine> machine_;
   std::deque<std::vector<char>> buffers_;
