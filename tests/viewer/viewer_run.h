@@ -67,6 +67,8 @@ struct RunOptions {
   std::optional<uint8_t> start_mode = std::nullopt;
   // The program's entry; a test may wrap the start-up to watch it.
   void (*entry)(uint16_t prefix_segment) = nullptr;
+  // Drive C: written through (":rw") instead of protected.
+  bool writable_drive = false;
 };
 
 struct RunResult {

@@ -495,5 +495,57 @@ TEST_F(LongNames, PointersThatReachNoBufferAreError9) {
   EXPECT_EQ(AnswerOf(Int21(info)), Error(9));
 }
 
+// On a protected drive the long-name services answer as DOS would and
+// change nothing on the host; what they set is kept for the run. (The other
+// tests run on a writable drive, where the changes reach the host.)
+TEST_F(LongNames, AProtectedDriveKeepsTheHostAsItWas) {
+  c_writable_ = false;
+  MakeFile("Read Me Now.txt", "long");
+  MakeDir("Long Directory");
+  StartMachine();
+  struct stat before {};
+  stat(Host("Read Me Now.txt").c_str(), &before);
+
+  EXPECT_EQ(LongOpenAnswer("Brand New File.txt", 0x0012, 0x0010), Error(5));
+  EXPECT_EQ(LongOpenAnswer("Read Me Now.txt", 0x0012, 0x0012), Error(5));  // truncate
+  EXPECT_EQ(LongNameAnswer(0x7141, "Read Me Now.txt"), Error(5));
+  EXPECT_EQ(LongNameAnswer(0x7139, "New Directory"), Error(5));
+  EXPECT_EQ(LongNameAnswer(0x713A, "Long Directory"), Error(5));
+  EXPECT_EQ(LongRename("Read Me Now.txt", "Other Name.txt"), Error(5));
+  const ServiceRegisters open = LongOpen("Read Me Now.txt", 0x0012, 0x0001);
+  ASSERT_FALSE(open.flags & kCarryFlag);  // opens for writing, as DOS would
+  EXPECT_EQ(Read(open.ax, 10), "long");
+  EXPECT_EQ(Write(open.ax, "x"), Error(5));  // the first write is refused
+
+  EXPECT_FALSE(LongNameAnswer(0x7143, "read me now.txt", 1, 0x21).carry);
+  EXPECT_EQ(LongNameCall(0x7143, "Read Me Now.txt", 0).cx, 0x21);
+  EXPECT_FALSE(AnswerOf(LongNameCall(0x7143, "Read Me Now.txt", 3, 0x0000, 0x2A21)).carry);
+  EXPECT_EQ(LongNameCall(0x7143, "Read Me Now.txt", 4).di, 0x2A21);
+  FarPointer info;
+  std::vector<char>& record = Buffer(52, info);
+  ServiceRegisters r{};
+  r.ax = 0x71A6;
+  r.bx = open.ax;
+  r.ds = info.segment;
+  r.dx = info.offset;
+  ASSERT_FALSE(Int21(r).flags & kCarryFlag);
+  EXPECT_EQ(DwordAt(record, 0x00), 0x21u);  // the attributes set for the run
+  ServiceRegisters convert{};
+  convert.ax = 0x71A7;
+  convert.ds = info.segment;
+  convert.si = static_cast<uint16_t>(info.offset + 0x14);
+  EXPECT_EQ(Int21(convert).dx, 0x2A21);  // and the time
+  Close(open.ax);
+
+  struct stat after {};
+  stat(Host("Read Me Now.txt").c_str(), &after);
+  EXPECT_EQ(Content("Read Me Now.txt"), "long");
+  EXPECT_TRUE(HostWritable("Read Me Now.txt"));
+  EXPECT_EQ(after.st_mtime, before.st_mtime);
+  EXPECT_FALSE(Exists("Brand New File.txt"));
+  EXPECT_TRUE(Exists("Long Directory"));
+  EXPECT_FALSE(Exists("New Directory"));
+}
+
 }  // namespace
 }  // namespace pcsim::dos

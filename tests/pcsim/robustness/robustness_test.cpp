@@ -77,7 +77,7 @@ class Fuzzer {
  public:
   explicit Fuzzer(const std::string& drive_root) : random_(kSeed) {
     MachineSettings settings;
-    settings.drives = {{'C', drive_root, ""}};
+    settings.drives = {{'C', drive_root, "", true}};
     settings.current_drive = 'C';
     machine_ = std::make_unique<Machine>(settings);
     machine_->AddObserver(&counter_);

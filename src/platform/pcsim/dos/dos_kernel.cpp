@@ -41,7 +41,11 @@ namespace pcsim {
 namespace dos {
 
 KernelState::KernelState(Machine& m)
-    : machine(m), drives(m.settings()), dta{0x0080, kPrefixSegment} {}
+    : machine(m),
+      directories(kept),
+      drives(m.settings(), directories),
+      host_files(drives, directories, kept),
+      dta{0x0080, kPrefixSegment} {}
 
 }  // namespace dos
 
