@@ -227,7 +227,8 @@ TEST(Robustness, RandomServiceCallsStayInsideRegisteredBuffersAndTheDrive) {
     Fuzzer fuzzer(drive);
     fuzzer.Run(kCalls);
     EXPECT_TRUE(fuzzer.CanariesIntact());
-    for (uint8_t ah : {0x39, 0x3B, 0x3C, 0x3D, 0x3F, 0x40, 0x41, 0x43, 0x47, 0x4E, 0x4F, 0x56, 0x71}) {
+    for (uint8_t ah :
+         {0x39, 0x3B, 0x3C, 0x3D, 0x3F, 0x40, 0x41, 0x43, 0x47, 0x4E, 0x4F, 0x56, 0x71}) {
       EXPECT_GT(fuzzer.successes(ah), 0u) << "function " << std::hex << int(ah);
     }
     RecordProperty("ended_runs", static_cast<int>(fuzzer.ended_runs()));

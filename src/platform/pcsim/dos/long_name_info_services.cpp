@@ -89,7 +89,8 @@ void LongPathName(KernelState& state, ServiceRegisters& regs) {
     return WriteAnswer(state, regs, full);
   }
   LongPath path;
-  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path))
+    return Fail(regs, error);
   const ResolvedPath& resolved = path.resolved;
   if (!resolved.final_name.empty() && !resolved.entry) return Fail(regs, kErrorFileNotFound);
   WriteAnswer(state, regs, form == 1 ? ShortForm(resolved) : LongForm(state, resolved));

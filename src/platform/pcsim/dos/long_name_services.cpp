@@ -30,6 +30,10 @@ namespace pcsim::dos {
 
 namespace {
 
+// What a long-name function answers, with the carry set, where it is not
+// offered.
+constexpr uint16_t kNotSupported = 0x7100;
+
 uint16_t LongPathAt(KernelState& state, uint16_t segment, uint16_t offset, LongPath& path) {
   std::string name;
   if (uint16_t error = ReadLongName(state, segment, offset, name)) return error;
@@ -48,7 +52,9 @@ void LongMakeDirectory(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadLongName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   if (name.empty() || EndsInSeparator(name)) return Fail(regs, kErrorPathNotFound);
   LongPath path;
-  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path)) {
+    return Fail(regs, error);
+  }
   if (path.final_name_taken) return Fail(regs, kErrorAccessDenied);
   MakeDirectoryAt(state, regs, path.resolved);
 }
@@ -69,7 +75,9 @@ void LongChangeDirectory(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadLongName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   if (!NamesDirectoryToEnter(name)) return Fail(regs, kErrorPathNotFound);
   LongPath path;
-  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path)) {
+    return Fail(regs, error);
+  }
   ChangeDirectoryAt(state, regs, path.resolved);
 }
 
@@ -128,7 +136,8 @@ void LongGetCurrentDirectory(KernelState& state, ServiceRegisters& regs) {
   const uint8_t drive = dl == 0 ? state.drives.current_drive() : static_cast<uint8_t>(dl - 1);
   if (dl > kDriveCount || !state.drives.IsMapped(drive)) return Fail(regs, kErrorInvalidDrive);
   const std::string path =
-      LongDirectoryPath(state.drives, state.directories, drive, state.drives.CurrentDir(drive)).substr(0, kLongestLongPath);
+      LongDirectoryPath(state.drives, state.directories, drive, state.drives.CurrentDir(drive))
+          .substr(0, kLongestLongPath);
   uint8_t* out =
       state.machine.memory().Resolve(regs.ds, regs.si, static_cast<uint32_t>(path.size() + 1));
   if (out == nullptr) return Fail(regs, kErrorBadAddress);
@@ -149,7 +158,9 @@ void LongRenameFile(KernelState& state, ServiceRegisters& regs) {
   LongPath to;
   const uint16_t from_error = ResolveLongPath(state.drives, state.directories, old_name, from);
   if (from_error != 0 && from_error != kErrorPathNotFound) return Fail(regs, from_error);
-  if (uint16_t error = ResolveLongPath(state.drives, state.directories, new_name, to)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, new_name, to)) {
+    return Fail(regs, error);
+  }
   if (to.final_name_taken) return Fail(regs, kErrorAccessDenied);
   RenameAt(state, regs, from_error, from.resolved, to.resolved);
 }
@@ -187,7 +198,7 @@ void LongExtendedOpen(KernelState& state, ServiceRegisters& regs) {
       });
 }
 
-bool HostOffersLongNames(const KernelState& state, uint16_t function) {
+bool ServiceOffered(const KernelState& state, uint16_t function) {
   const MachineSettings& settings = state.machine.settings();
   return settings.host == HostKind::WindowsDosBox &&
          settings.unsupported_services.count(function) == 0;
@@ -196,7 +207,7 @@ bool HostOffersLongNames(const KernelState& state, uint16_t function) {
 }  // namespace
 
 void LongNameServices(KernelState& state, ServiceRegisters& regs) {
-  if (!HostOffersLongNames(state, regs.ax)) return Fail(regs, 0x7100);
+  if (!ServiceOffered(state, regs.ax)) return Fail(regs, kNotSupported);
   switch (LowByte(regs.ax)) {
     case 0x39: return LongMakeDirectory(state, regs);
     case 0x3A: return LongRemoveDirectory(state, regs);
@@ -209,7 +220,7 @@ void LongNameServices(KernelState& state, ServiceRegisters& regs) {
     case 0x6C: return LongExtendedOpen(state, regs);
     case 0xA6: return LongFileInfoByHandle(state, regs);
     case 0xA7: return LongTimeConversion(state, regs);
-    default: return Fail(regs, 0x7100);
+    default: return Fail(regs, kNotSupported);
   }
 }
 
