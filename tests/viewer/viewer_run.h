@@ -72,6 +72,8 @@ struct RunOptions {
   std::set<uint16_t> unsupported = {};
   // The program's entry; a test may wrap the start-up to watch it.
   void (*entry)(uint16_t prefix_segment) = nullptr;
+  // Drive C: written through (":rw") instead of protected.
+  bool writable_drive = false;
 };
 
 struct RunResult {
