@@ -113,8 +113,9 @@ TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
   }
 }
 
-// The program opens by 8.3 names and splits parameters at spaces: a long
-// name, a name with spaces and a path deeper than DOS allows still reach it.
+// The program splits parameters at spaces and its record holds 79
+// characters: a name with spaces and a path deeper than DOS allows still
+// reach it, by their short names.
 TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
   fs::create_directories(dir_ / "screens");
   fs::create_directories(dir_ / "My Documents");
