@@ -166,13 +166,15 @@ void AliasTable::Index() {
   by_short_name_.clear();
   by_host_name_.clear();
   by_upper_host_name_.clear();
+  upper_twins_.clear();
   by_short_name_.reserve(entries_.size());
   by_host_name_.reserve(entries_.size());
   by_upper_host_name_.reserve(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) {
     by_short_name_.emplace(entries_[i].short_name, i);
     by_host_name_.emplace(entries_[i].host_name, i);
-    by_upper_host_name_.emplace(UpperAscii(entries_[i].host_name), i);
+    std::string upper = UpperAscii(entries_[i].host_name);
+    if (!by_upper_host_name_.emplace(upper, i).second) upper_twins_.insert(std::move(upper));
   }
 }
 
@@ -186,6 +188,10 @@ const DirectoryEntry* AliasTable::FindByHostName(std::string_view host_name) con
   if (exact != by_host_name_.end()) return &entries_[exact->second];
   auto folded = by_upper_host_name_.find(UpperAscii(host_name));
   return folded == by_upper_host_name_.end() ? nullptr : &entries_[folded->second];
+}
+
+bool AliasTable::HasCaseTwin(std::string_view host_name) const {
+  return upper_twins_.count(UpperAscii(host_name)) != 0;
 }
 
 }  // namespace pcsim::dos

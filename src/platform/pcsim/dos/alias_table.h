@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pcsim::dos {
@@ -74,6 +75,9 @@ class AliasTable {
   const DirectoryEntry* FindByShortName(std::string_view short_name) const;
   // By host name: the exact name first, then case-insensitively.
   const DirectoryEntry* FindByHostName(std::string_view host_name) const;
+  // Whether two or more host names of the directory equal this one without
+  // regard to case (a long-name lookup then means none of them).
+  bool HasCaseTwin(std::string_view host_name) const;
 
  private:
   void Index();
@@ -82,6 +86,7 @@ class AliasTable {
   std::unordered_map<std::string, size_t> by_short_name_;
   std::unordered_map<std::string, size_t> by_host_name_;
   std::unordered_map<std::string, size_t> by_upper_host_name_;  // the first in entry order
+  std::unordered_set<std::string> upper_twins_;  // upper-cased host names held twice or more
 };
 
 }  // namespace pcsim::dos
