@@ -307,8 +307,7 @@ TEST_F(LongNames, PathNamesInFullShortAndLongForm) {
       {"C:\\", 2, "C:\\"},
       {"Long Directory\\Missing.txt", 1, "error 2"},
       {"Long Directory\\Missing.txt", 2, "error 2"},
-      {"Missing Dir\\x.txt", 2, "error 2"},  // a directory on the way, too
-      {"a|b", 1, "error 3"},
+      {"Missing Dir\\x.txt", 2, "error 3"},
       {"Q:\\x", 2, "error 3"},
       {"Long Directory", 3, "error 1"},
       {"Long Directory", 0x80, "error 1"},

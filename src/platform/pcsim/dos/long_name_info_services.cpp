@@ -74,10 +74,8 @@ std::string LongForm(KernelState& state, const ResolvedPath& path) {
 //   long names left long; the entry need not exist.
 // 1 the short path of an existing entry; 2 its long path (host names in
 //   their own case, short names where a host name cannot be a long name).
-//   A component that names no entry is 2, the entry's own name or a
-//   directory on the way alike (as Windows and DOSBox-X answer), and the
+//   A missing entry is 2, a missing directory on the way 3, and the
 //   buffer at ES:DI is left as it was.
-// A malformed path or an unknown drive is 3, whatever CL asks.
 // CH (how a SUBST drive is shown) changes nothing: there are none. Other
 // values of CL: error 1. AX = 0 on success.
 void LongPathName(KernelState& state, ServiceRegisters& regs) {
@@ -85,13 +83,14 @@ void LongPathName(KernelState& state, ServiceRegisters& regs) {
   if (form > 2) return Fail(regs, kErrorInvalidFunction);
   std::string name;
   if (uint16_t error = ReadLongName(state, regs.ds, regs.si, name)) return Fail(regs, error);
-  std::string full;
-  if (uint16_t error = SpellFullPath(state.drives, name, full)) return Fail(regs, error);
-  if (form == 0) return WriteAnswer(state, regs, full);
-  LongPath path;
-  if (ResolveLongPath(state.drives, state.directories, name, path) != 0) {
-    return Fail(regs, kErrorFileNotFound);
+  if (form == 0) {
+    std::string full;
+    if (uint16_t error = SpellFullPath(state.drives, name, full)) return Fail(regs, error);
+    return WriteAnswer(state, regs, full);
   }
+  LongPath path;
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path))
+    return Fail(regs, error);
   const ResolvedPath& resolved = path.resolved;
   if (!resolved.final_name.empty() && !resolved.entry) return Fail(regs, kErrorFileNotFound);
   WriteAnswer(state, regs, form == 1 ? ShortForm(resolved) : LongForm(state, resolved));
