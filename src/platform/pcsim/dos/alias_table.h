@@ -76,12 +76,10 @@ class AliasTable {
   const DirectoryEntry* FindByHostName(std::string_view host_name) const;
 
  private:
-  void Index();
-
-  std::vector<DirectoryEntry> entries_;
+  std::vector<DirectoryEntry> entries_;  // in host-name order
   std::unordered_map<std::string, size_t> by_short_name_;
-  std::unordered_map<std::string, size_t> by_host_name_;
-  std::unordered_map<std::string, size_t> by_upper_host_name_;  // the first in entry order
+  // Upper-cased host name to the first such entry, made when first needed.
+  mutable std::unordered_map<std::string, size_t> by_upper_host_name_;
 };
 
 }  // namespace pcsim::dos
