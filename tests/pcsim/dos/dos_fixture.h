@@ -156,7 +156,7 @@ class DosTest : public ::testing::Test {
 
   test_support::TempDirectory drive_c_{"tw_dos_test_"};
   const std::string root_ = drive_c_.path();
-  bool c_writable_ = true;
+  bool c_writable_ = true;  // C: written through; false: protected
   std::vector<DriveMapping> extra_drives_;
   HostKind host_ = HostKind::PlainDos;  // a test of the long-name services sets WindowsDosBox
   std::set<uint16_t> unsupported_;

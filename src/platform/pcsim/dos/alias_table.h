@@ -80,13 +80,14 @@ class AliasTable {
   bool HasCaseTwin(std::string_view host_name) const;
 
  private:
-  void Index();
-
-  std::vector<DirectoryEntry> entries_;
+  std::vector<DirectoryEntry> entries_;  // in host-name order
   std::unordered_map<std::string, size_t> by_short_name_;
-  std::unordered_map<std::string, size_t> by_host_name_;
-  std::unordered_map<std::string, size_t> by_upper_host_name_;  // the first in entry order
-  std::unordered_set<std::string> upper_twins_;  // upper-cased host names held twice or more
+  void IndexUpperCase() const;
+
+  // Upper-cased host name to the first such entry, and the upper-cased
+  // names that two or more entries have, made when first needed.
+  mutable std::unordered_map<std::string, size_t> by_upper_host_name_;
+  mutable std::unordered_set<std::string> upper_twins_;
 };
 
 }  // namespace pcsim::dos
