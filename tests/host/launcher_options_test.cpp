@@ -89,6 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{{"--keys=a", "--keys=b,c", "f.txt"}, {"f.txt"}, false, false, "b,c"},
         ParsedCase{{"--keys=", "f.txt"}, {"f.txt"}, false, false, ""}));
 
+TEST(LauncherOptions, UnsupportedServicesReachTheMachine) {
+  const ParseResult parsed =
+      ParseLauncherArguments({"--unsupported=7139,716c,71A6", "notes.txt"}, "/tmp");
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const MachineSetup setup = MakeMachineSettings(*parsed.options, "/tmp");
+  ASSERT_TRUE(setup.settings) << setup.error;
+  EXPECT_EQ(setup.settings->unsupported_services, (std::set<uint16_t>{0x7139, 0x716C, 0x71A6}));
+  const ParseResult none = ParseLauncherArguments({"--unsupported=", "notes.txt"}, "/tmp");
+  ASSERT_TRUE(none.options) << none.error;
+  EXPECT_TRUE(none.options->unsupported_services.empty());
+}
+
 struct ErrorCase {
   std::vector<std::string> arguments;
   std::string error;  // a part of the message
@@ -121,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--tail= x", "notes.txt"}, "--tail replaces FILE [SPEED]"},
         ErrorCase{{"--keys", "notes.txt"}, "--keys wants a value: --keys=LIST"},
         ErrorCase{{"--headless=yes"}, "--headless takes no value"},
+        ErrorCase{{"--unsupported=716C,3D00"}, "as 71xx in hex, comma-separated (got '3D00')"},
+        ErrorCase{{"--unsupported=716"}, "(got '716')"},
+        ErrorCase{{"--unsupported=7139,"}, "(got '')"},
         ErrorCase{{"--bogus\x1b]2;X\a"}, "unknown option --bogus\\x1b]2;X\\a ("},
         ErrorCase{{"--adapter=\x1b[2J" + std::string(100, 'e')},
                   "(got '\\x1b[2J" + std::string(53, 'e') + "...')"}));
@@ -185,13 +200,30 @@ TEST(LauncherOptions, FirstDriveGivenIsCurrentAtItsRoot) {
   EXPECT_EQ(setup.settings->drives[0].current_dir, "");
   EXPECT_EQ(setup.settings->drives[2].letter, 'C');  // C: stays the host root
   EXPECT_EQ(setup.settings->command_tail, " x.txt");
+  for (const pcsim::DriveMapping& drive : setup.settings->drives) {
+    EXPECT_FALSE(drive.writable) << drive.letter << ": protected unless :rw";
+  }
+}
+
+TEST(LauncherOptions, ADriveEndingInRwWritesThrough) {
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  const ParseResult parsed =
+      ParseLauncherArguments({"--drive=D:" + tmp + ":rw", "--drive=e:" + tmp + "/", "x"}, "/");
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  ASSERT_EQ(parsed.options->drives.size(), 2u);
+  EXPECT_EQ(parsed.options->drives[0].host_dir, tmp);
+  EXPECT_TRUE(parsed.options->drives[0].writable);
+  EXPECT_FALSE(parsed.options->drives[1].writable);
+  const ParseResult no_dir = ParseLauncherArguments({"--drive=D::rw", "x"}, "/");
+  EXPECT_FALSE(no_dir.options);
+  EXPECT_NE(no_dir.error.find("X:DIR:rw"), std::string::npos) << no_dir.error;
 }
 
 TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
   const std::string usage = LauncherUsage();
   for (const char* line :
        {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --screens=DIR ",
-        "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ", "  --drive=X:DIR ",
+        "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ", "  --drive=X:DIR[:rw] ",
         "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ", "\n  0 ", "\n  1 ",
         "\n  2 ", "\n  3 ", "\n  128+N "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;

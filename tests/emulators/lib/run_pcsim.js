@@ -7,6 +7,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawnSync } = require("child_process");
+const { DosName } = require("./scenarios");
 
 function RunPcsim(scenario, tickwavePath) {
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), "tickwave-pcsim-"));
@@ -21,7 +22,7 @@ function RunPcsim(scenario, tickwavePath) {
     for (const name of scenario.readOnly ?? []) fs.chmodSync(path.join(driveDir, name), 0o444);
     const args = [
       "--headless",
-      `--drive=C:${driveDir}`,
+      `--drive=C:${driveDir}:rw`,
       `--host=${scenario.host ?? "plain"}`,
       `--adapter=${scenario.adapter ?? "vga"}`,
       `--tail=${scenario.tail}`,
@@ -48,7 +49,7 @@ function RunPcsim(scenario, tickwavePath) {
       const filePath = path.join(driveDir, name);
       if (!fs.existsSync(filePath)) continue;
       const writable = (fs.statSync(filePath).mode & 0o200) !== 0;
-      result.files.push({ name: name.toUpperCase(), attributes: writable ? 0x20 : 0x21 });
+      result.files.push({ name: DosName(scenario, name), attributes: writable ? 0x20 : 0x21 });
       result.contents[name.toUpperCase()] = fs.readFileSync(filePath);
     }
     return result;

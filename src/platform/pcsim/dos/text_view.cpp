@@ -1,10 +1,12 @@
 #include "platform/pcsim/dos/text_view.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "platform/pcsim/code_page_437.h"
+#include "platform/pcsim/dos/handles.h"
 
 namespace pcsim::dos {
 namespace {
@@ -64,7 +66,15 @@ uint8_t Cp437ByteOf(char32_t code_point) {
 }  // namespace
 
 std::unique_ptr<TextView> TextView::Scan(int fd, size_t spacing) {
-  std::unique_ptr<TextView> view(new TextView(fd, std::max<size_t>(spacing, 1)));
+  return Scan(
+      [fd](uint64_t offset, uint8_t* out, size_t count) {
+        return pread(fd, out, count, static_cast<off_t>(offset));
+      },
+      spacing);
+}
+
+std::unique_ptr<TextView> TextView::Scan(ReadAt read_at, size_t spacing) {
+  std::unique_ptr<TextView> view(new TextView(std::move(read_at), std::max<size_t>(spacing, 1)));
   // One pass counts the view's bytes both ways, with and without the UTF-8
   // conversion, since whether the whole file is UTF-8 is known only at
   // its end.
@@ -83,7 +93,7 @@ std::unique_ptr<TextView> TextView::Scan(int fd, size_t spacing) {
   uint64_t source = 0;
   std::vector<uint8_t> buffer(view->spacing_ + 4);
   for (;;) {
-    const ssize_t n = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(source));
+    const ssize_t n = view->read_at_(source, buffer.data(), buffer.size());
     if (n < 0) return nullptr;
     if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i, ++source) {
@@ -134,7 +144,7 @@ bool TextView::LoadBlockAt(uint64_t position) {
   const Checkpoint& start = *(next - 1);
   const uint64_t source_end = next == checkpoints_.end() ? source_size_ : next->source;
   source_.resize(static_cast<size_t>(source_end - start.source));
-  const ssize_t n = pread(fd_, source_.data(), source_.size(), static_cast<off_t>(start.source));
+  const ssize_t n = read_at_(start.source, source_.data(), source_.size());
   if (n < 0) return false;
   source_.resize(static_cast<size_t>(n));  // a file cut since the open ends early
 
@@ -186,13 +196,24 @@ size_t TextView::MemoryBytes() const {
          block_.capacity();
 }
 
-std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path, int fd,
-                                            const struct stat& st) {
-  if (viewed_host_path.empty() || !S_ISREG(st.st_mode)) return nullptr;
+std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
+                                            const OpenFile& file) {
+  if (viewed_host_path.empty() || file.kind != DeviceKind::DiskFile) return nullptr;
   struct stat viewed {};
   if (stat(viewed_host_path.c_str(), &viewed) != 0) return nullptr;
-  if (viewed.st_dev != st.st_dev || viewed.st_ino != st.st_ino) return nullptr;
-  std::unique_ptr<TextView> view = TextView::Scan(fd);
+  if (viewed.st_dev != file.host_device || viewed.st_ino != file.host_inode) return nullptr;
+  std::unique_ptr<TextView> view;
+  if (file.snapshot) {
+    const std::vector<uint8_t>* contents = &*file.snapshot;  // lives as long as the view
+    view = TextView::Scan([contents](uint64_t offset, uint8_t* out, size_t count) -> ssize_t {
+      if (offset >= contents->size()) return 0;
+      const size_t n = std::min<size_t>(count, static_cast<size_t>(contents->size() - offset));
+      std::copy_n(contents->data() + offset, n, out);
+      return static_cast<ssize_t>(n);
+    });
+  } else {
+    view = TextView::Scan(file.fd);
+  }
   if (view == nullptr || view->form() == TextForm::AsIs) return nullptr;
   return view;
 }

@@ -15,16 +15,18 @@
 // bytes a block) and one block's buffers, whatever the file's size.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace pcsim::dos {
+
+struct OpenFile;
 
 enum class TextForm : uint8_t {
   AsIs,           // already DOS text: nothing to convert
@@ -36,9 +38,15 @@ class TextView {
  public:
   static constexpr size_t kCheckpointSpacing = 64 * 1024;
 
-  // Scans the host file behind `fd` (kept open by the caller for the
-  // view's life); nullptr when it cannot be read. `spacing`: the host
+  // Reads up to `count` bytes of the host file at `offset` into `out`:
+  // the count read, 0 at the end, -1 on an error.
+  using ReadAt = std::function<ssize_t(uint64_t offset, uint8_t* out, size_t count)>;
+
+  // Scans the host file that `read_at` reads (it must stay readable for
+  // the view's life); nullptr when it cannot be read. `spacing`: the host
   // bytes between checkpoints (tests make it small).
+  static std::unique_ptr<TextView> Scan(ReadAt read_at, size_t spacing = kCheckpointSpacing);
+  // The same over an open host file descriptor.
   static std::unique_ptr<TextView> Scan(int fd, size_t spacing = kCheckpointSpacing);
 
   TextForm form() const { return form_; }
@@ -57,12 +65,12 @@ class TextView {
     bool after_cr = false;  // the host byte before it is a CR
   };
 
-  TextView(int fd, size_t spacing) : fd_(fd), spacing_(spacing) {}
+  TextView(ReadAt read_at, size_t spacing) : read_at_(std::move(read_at)), spacing_(spacing) {}
   // Decodes the block that holds view byte `position`; false on a read
   // error.
   bool LoadBlockAt(uint64_t position);
 
-  int fd_;
+  ReadAt read_at_;
   size_t spacing_;
   TextForm form_ = TextForm::AsIs;
   uint64_t source_size_ = 0;
@@ -73,11 +81,12 @@ class TextView {
   uint64_t block_view_start_ = 0;  // valid while block_ is not empty
 };
 
-// The view for a file just opened: when `viewed_host_path` (the setting
-// naming the launcher's file; "" for none) is the same host file as `st`
-// and the file needs converting. nullptr otherwise, and for a file that
-// cannot be read, which is then read as it is.
-std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path, int fd,
-                                            const struct stat& st);
+// The view for a disk file just opened: when `viewed_host_path` (the
+// setting naming the launcher's file; "" for none) is the same host file
+// and the file needs converting. It reads what the handle would read (a
+// pseudo-file's contents as taken at the open). nullptr otherwise, and for
+// a file that cannot be read, which is then read as it is.
+std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
+                                            const OpenFile& file);
 
 }  // namespace pcsim::dos
