@@ -12,10 +12,6 @@ void BindTextName(TextFileRecord& record, const void* name, NameForm form) {
 
 void CloseFile(FileRecord& record) { RedirectTable.close_file(record); }
 
-uint16_t ArgCount() { return RedirectTable.arg_count(); }
-
-CountedString ArgString(uint16_t index) { return RedirectTable.arg_string(index); }
-
 CountedString SearchPath(const CountedString& name, const CountedString& dir_list) {
   return RedirectTable.search_path(name, dir_list);
 }
