@@ -34,7 +34,7 @@ const TailCase kTailCases[] = {
     {" \"\"\"\"", {}},
 };
 
-class QuotedParameters : public LayerMachineTest {};
+class QuotedParameters : public LayerTest {};
 
 TEST_F(QuotedParameters, EveryTailGivesItsCountAndParameters) {
   for (const TailCase& c : kTailCases) {

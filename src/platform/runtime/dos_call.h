@@ -7,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/runtime/counted_string.h"
+#include "platform/runtime/shared_calls.h"
 
 namespace runtime_detail {
 
@@ -28,11 +29,8 @@ inline void SetEsDi(ServiceRegisters& regs, FarPointer address) {
 
 // Copies at most `limit` characters of `text`, stopping at a zero byte, to
 // `out` and terminates it; `out` holds limit + 1 bytes. Returns the count.
-uint16_t CopyToZero(const CountedString& text, char* out, uint16_t limit);
+// (A CountedString goes through CountedToZero, shared_calls.h.)
 uint16_t CopyToZero(const char* text, char* out, uint16_t limit);
-
-// The characters before the first zero byte, at most `limit` of them.
-CountedString ZeroToCounted(const char* text, uint16_t limit);
 
 // Moves a handle's file pointer (INT 21h 42h: method 0 from the start, 1
 // from the current position, 2 from the end); the new position in

@@ -19,12 +19,14 @@ char current_directory[64];
 // A directory service on `name` cut to 127 characters; a failure's code
 // goes to PendingIoResult.
 void DirectoryService(uint8_t function, const CountedString& name) {
-  CopyToZero(name, directory_name, kDirectoryNameLimit);
+  CountedToZero(name, directory_name, kDirectoryNameLimit);
   ServiceRegisters regs{};
   regs.ax = MakeWord(function, 0);
   SetDsDx(regs, machine::AddressOf(directory_name, sizeof directory_name));
   if (!Dos(regs)) PendingIoResult = regs.ax;
 }
+
+}  // namespace
 
 char CurrentDriveLetter() {
   ServiceRegisters regs{};
@@ -33,9 +35,6 @@ char CurrentDriveLetter() {
   return static_cast<char>(LowByte(regs.ax) + 'A');
 }
 
-// Selects the drive of `letter` (0Eh) and reads the current drive back
-// (19h): true when it is the one asked for. A character that is no letter
-// names no drive.
 bool SelectDrive(char letter) {
   const uint8_t drive = static_cast<uint8_t>((static_cast<uint8_t>(letter) & 0xDF) - 0x41);
   ServiceRegisters regs{};
@@ -47,8 +46,6 @@ bool SelectDrive(char letter) {
   Dos(regs);
   return LowByte(regs.ax) == drive;
 }
-
-}  // namespace
 
 namespace runtime_detail {
 

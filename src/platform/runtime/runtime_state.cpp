@@ -47,16 +47,6 @@ uint16_t SeekHandle(uint16_t handle, uint8_t method, uint32_t distance, uint32_t
   return 0;
 }
 
-uint16_t CopyToZero(const CountedString& text, char* out, uint16_t limit) {
-  uint16_t count = 0;
-  while (count < text.length && count < limit && text.text[count] != 0) {
-    out[count] = text.text[count];
-    ++count;
-  }
-  out[count] = 0;
-  return count;
-}
-
 uint16_t CopyToZero(const char* text, char* out, uint16_t limit) {
   uint16_t count = 0;
   while (count < limit && text[count] != 0) {
@@ -64,6 +54,21 @@ uint16_t CopyToZero(const char* text, char* out, uint16_t limit) {
     ++count;
   }
   out[count] = 0;
+  return count;
+}
+
+}  // namespace runtime_detail
+
+// Reads the length first: when the destination is the source's own area,
+// the first character written covers the length byte.
+uint16_t CountedToZero(const CountedString& source, char* destination, uint16_t limit) {
+  const uint8_t length = source.length;
+  uint16_t count = 0;
+  while (count < length && count < limit && source.text[count] != 0) {
+    destination[count] = source.text[count];
+    ++count;
+  }
+  destination[count] = 0;
   return count;
 }
 
@@ -76,5 +81,3 @@ CountedString ZeroToCounted(const char* text, uint16_t limit) {
   }
   return result;
 }
-
-}  // namespace runtime_detail
