@@ -6,6 +6,7 @@
 
 #include "platform/runtime/file_io.h"
 #include "longname/layer.h"
+#include "longname/path_names.h"
 #include "longname/replacements.h"
 
 namespace longname {
@@ -100,7 +101,7 @@ uint16_t LocateArg(uint16_t n) {
 }
 
 CountedString ArgString(uint16_t n) {
-  if (n == 0) return RedirectTable.arg_string(0);
+  if (n == 0) return LongPathName(ProgramPath());
   CountedString result{};
   const uint16_t start = LocateArg(n);
   if (start == 0) return result;

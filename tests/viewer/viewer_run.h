@@ -62,6 +62,7 @@ struct RunOptions {
   std::string tail;  // the DOS command tail, e.g. " file.txt f"
   std::string keys;  // a key list, e.g. "1@5,ESC@40,SPACE"
   pcsim::Adapter adapter = pcsim::Adapter::Vga;
+  pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
   std::optional<uint32_t> start_ticks = std::nullopt;
   // The video mode in force when the program starts.
   std::optional<uint8_t> start_mode = std::nullopt;
