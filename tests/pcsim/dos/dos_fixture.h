@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,7 +54,8 @@ class DosTest : public ::testing::Test {
   // (Re)starts the machine over the host tree as it now stands.
   void StartMachine(std::string current_dir = "") {
     MachineSettings settings;
-    settings.host = HostKind::PlainDos;
+    settings.host = host_;
+    settings.unsupported_services = unsupported_;
     settings.drives = {{'C', root_, current_dir}};
     for (const DriveMapping& d : extra_drives_) settings.drives.push_back(d);
     settings.current_drive = 'C';
@@ -172,6 +174,8 @@ class DosTest : public ::testing::Test {
 
   std::string root_;
   std::vector<DriveMapping> extra_drives_;
+  HostKind host_ = HostKind::PlainDos;  // a test of the long-name services sets WindowsDosBox
+  std::set<uint16_t> unsupported_;
   std::unique_ptr<Machine> machine_;
   std::deque<std::vector<char>> buffers_;
 };

@@ -9,6 +9,7 @@
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/dos_time.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/path_operations.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -185,6 +186,38 @@ void FileDateTime(KernelState& state, ServiceRegisters& regs) {
   futimens(file->fd, times);
   file->pinned_time = when;
   Succeed(regs);
+}
+
+bool WriteTimeAt(const ResolvedPath& path, std::time_t& when) {
+  if (!path.final_name.empty() && !path.entry) return false;
+  struct stat st {};
+  if (stat(path.HostPath().c_str(), &st) != 0) return false;
+  when = st.st_mtime;
+  return true;
+}
+
+uint16_t SetWriteTimeAt(const ResolvedPath& path, std::time_t when) {
+  if (!path.final_name.empty() && !path.entry) return kErrorFileNotFound;
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  if (utimensat(AT_FDCWD, path.HostPath().c_str(), times, 0) != 0) return kErrorAccessDenied;
+  return 0;
+}
+
+// A time set by 5701h stands for the file's write time until the close
+// applies it.
+uint16_t DescribeOpenFile(const KernelState& state, uint16_t handle, OpenFileFacts& facts) {
+  const OpenFile* file = state.handles.Get(handle);
+  if (file == nullptr || file->kind != DeviceKind::DiskFile) return kErrorInvalidHandle;
+  struct stat st {};
+  if (fstat(file->fd, &st) != 0) return kErrorInvalidHandle;
+  facts.attributes = (st.st_mode & S_IWUSR) != 0 ? 0x20 : 0x21;
+  facts.created = st.st_ctime;
+  facts.accessed = st.st_atime;
+  facts.written = file->pinned_time ? *file->pinned_time : st.st_mtime;
+  facts.size = static_cast<uint64_t>(st.st_size);
+  facts.links = static_cast<uint32_t>(st.st_nlink);
+  facts.index = static_cast<uint64_t>(st.st_ino);
+  return 0;
 }
 
 }  // namespace pcsim::dos

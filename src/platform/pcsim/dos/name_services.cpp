@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/path_operations.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -28,16 +30,16 @@ std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
 
 }  // namespace
 
-bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
-
-namespace {
-
 bool HasFreeHandle(const HandleTable& handles) {
   for (uint16_t h = 0; h < kHandleCount; ++h) {
     if (handles.Get(h) == nullptr) return true;
   }
   return false;
 }
+
+bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
+
+namespace {
 
 // Puts an opened host file behind the lowest free handle.
 void AnswerOpened(KernelState& state, ServiceRegisters& regs, int fd, const ResolvedPath& path,
@@ -80,6 +82,11 @@ void CreateFile(KernelState& state, ServiceRegisters& regs) {
   if ((regs.cx & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  CreateAt(state, regs, path, regs.cx);
+}
+
+void CreateAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path,
+              uint16_t attributes) {
   if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
   if (auto device = DeviceByName(path.final_name)) {
     return AnswerDevice(state, regs, *device, Access::ReadWrite);
@@ -104,7 +111,7 @@ void CreateFile(KernelState& state, ServiceRegisters& regs) {
   // A new file is stored on the host under its upper-case 8.3 name.
   const int fd = open(path.HostPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(regs, kErrorAccessDenied);
-  if ((regs.cx & 0x01) != 0) {  // read-only: the host loses write permission, the handle keeps it
+  if ((attributes & 0x01) != 0) {  // read-only: the host loses write permission, the handle keeps it
     struct stat st {};
     fstat(fd, &st);
     fchmod(fd, st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
@@ -116,26 +123,37 @@ void CreateFile(KernelState& state, ServiceRegisters& regs) {
 // 2 both, 4 read without updating the access date), sharing in bits 4-6
 // (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none),
 // bit 7 no inheritance (there is no child). Other codes: 12.
-void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
-  const uint8_t mode = LowByte(regs.ax);
+bool DecodeOpenMode(uint8_t mode, Access& access, Sharing& sharing) {
   uint8_t access_bits = mode & 0x0F;
   const uint8_t sharing_bits = (mode >> 4) & 0x07;
   if (access_bits == 4) access_bits = 0;
-  if (access_bits > 2 || sharing_bits > 4) return Fail(regs, kErrorInvalidAccess);
-  const auto access = static_cast<Access>(access_bits);
-  const auto sharing = static_cast<Sharing>(sharing_bits);
+  if (access_bits > 2 || sharing_bits > 4) return false;
+  access = static_cast<Access>(access_bits);
+  sharing = static_cast<Sharing>(sharing_bits);
+  return true;
+}
+
+void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
+  Access access;
+  Sharing sharing;
+  if (!DecodeOpenMode(LowByte(regs.ax), access, sharing)) return Fail(regs, kErrorInvalidAccess);
   std::string name;
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   if (!HasFreeHandle(state.handles)) return Fail(regs, kErrorTooManyOpenFiles);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  OpenAt(state, regs, path, access, sharing);
+}
+
+void OpenAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path, Access access,
+            Sharing sharing) {
   if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
   if (auto device = DeviceByName(path.final_name)) return AnswerDevice(state, regs, *device, access);
   if (!path.entry) return Fail(regs, kErrorFileNotFound);
   if (path.entry->is_directory) return Fail(regs, kErrorAccessDenied);
   if (path.entry->read_only && access != Access::Read) return Fail(regs, kErrorAccessDenied);
   static constexpr int kHostFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  const int fd = open(path.HostPath().c_str(), kHostFlags[access_bits] | O_CLOEXEC);
+  const int fd = open(path.HostPath().c_str(), kHostFlags[static_cast<int>(access)] | O_CLOEXEC);
   if (fd < 0) return Fail(regs, kErrorAccessDenied);
   AnswerOpened(state, regs, fd, path, access, sharing);
 }
@@ -146,15 +164,31 @@ void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
 // nibble: 0 fail, 1 create); DS:SI: the name. AX = the handle, CX = what
 // was done (1 opened, 2 created, 3 truncated).
 void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
-  const uint8_t if_exists = LowByte(regs.dx) & 0x0F;
-  const uint8_t if_missing = LowByte(regs.dx) >> 4;
-  if (if_exists > 2 || if_missing > 1 || LowByte(regs.dx) == 0) {
-    return Fail(regs, kErrorInvalidFunction);
-  }
-  ServiceRegisters open = regs;
-  open.ax = MakeWord(0x3D, LowByte(regs.bx));
-  open.dx = regs.si;
-  OpenFileHandle(state, open);
+  const ServiceRegisters call = regs;
+  RunExtendedOpen(
+      state, regs, LowByte(regs.dx),
+      [&](ServiceRegisters& open) {
+        open = call;
+        open.ax = MakeWord(0x3D, LowByte(call.bx));
+        open.dx = call.si;
+        OpenFileHandle(state, open);
+      },
+      [&](ServiceRegisters& create) {
+        create = call;
+        create.ax = 0x3C00;
+        create.dx = call.si;
+        CreateFile(state, create);
+      });
+}
+
+void RunExtendedOpen(KernelState& state, ServiceRegisters& regs, uint8_t action,
+                     const std::function<void(ServiceRegisters&)>& open_file,
+                     const std::function<void(ServiceRegisters&)>& create_file) {
+  const uint8_t if_exists = action & 0x0F;
+  const uint8_t if_missing = action >> 4;
+  if (if_exists > 2 || if_missing > 1 || action == 0) return Fail(regs, kErrorInvalidFunction);
+  ServiceRegisters open{};
+  open_file(open);
   if ((open.flags & kCarryFlag) == 0) {
     if (if_exists == 0) {
       state.handles.Close(open.ax);
@@ -169,10 +203,8 @@ void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
   } else if (open.ax != kErrorFileNotFound || if_missing == 0) {
     return Fail(regs, open.ax);
   }
-  ServiceRegisters create = regs;
-  create.ax = 0x3C00;
-  create.dx = regs.si;
-  CreateFile(state, create);
+  ServiceRegisters create{};
+  create_file(create);
   if (create.flags & kCarryFlag) return Fail(regs, create.ax);
   regs.ax = create.ax;
   regs.cx = if_exists == 2 && (open.flags & kCarryFlag) == 0 ? 3 : 2;
@@ -190,6 +222,10 @@ void DeleteFile(KernelState& state, ServiceRegisters& regs) {
     const bool wildcard = name.find_first_of("*?") != std::string::npos;
     return Fail(regs, wildcard ? kErrorFileNotFound : kErrorPathNotFound);
   }
+  DeleteAt(regs, path);
+}
+
+void DeleteAt(ServiceRegisters& regs, const ResolvedPath& path) {
   if (path.final_name.empty() || IsDeviceName(path.final_name)) return Fail(regs, kErrorAccessDenied);
   if (!path.entry) return Fail(regs, kErrorFileNotFound);
   if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
@@ -210,23 +246,32 @@ void FileAttributes(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  if (subfunction == 0) return GetAttributesAt(regs, path);
+  SetAttributesAt(regs, path, regs.cx);
+}
+
+void GetAttributesAt(ServiceRegisters& regs, const ResolvedPath& path) {
   const bool names_directory = path.final_name.empty();
   if (!names_directory && !path.entry) return Fail(regs, kErrorFileNotFound);
   const bool is_directory = names_directory || path.entry->is_directory;
-  if (subfunction == 0) {
-    uint16_t attributes = 0x10;
-    if (!is_directory) attributes = path.entry->read_only ? 0x21 : 0x20;
-    regs.cx = attributes;
-    regs.ax = attributes;
-    return Succeed(regs);
-  }
-  if ((regs.cx & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
+  uint16_t attributes = 0x10;
+  if (!is_directory) attributes = path.entry->read_only ? 0x21 : 0x20;
+  regs.cx = attributes;
+  regs.ax = attributes;
+  Succeed(regs);
+}
+
+void SetAttributesAt(ServiceRegisters& regs, const ResolvedPath& path, uint16_t attributes) {
+  const bool names_directory = path.final_name.empty();
+  if (!names_directory && !path.entry) return Fail(regs, kErrorFileNotFound);
+  const bool is_directory = names_directory || path.entry->is_directory;
+  if ((attributes & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
   if (is_directory) return Succeed(regs);
   struct stat st {};
   const std::string host = path.HostPath();
   if (stat(host.c_str(), &st) != 0) return Fail(regs, kErrorFileNotFound);
   mode_t mode = st.st_mode & 07777;
-  if ((regs.cx & 0x01) != 0) {
+  if ((attributes & 0x01) != 0) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else {
     mode |= S_IWUSR;
@@ -249,6 +294,11 @@ void RenameFile(KernelState& state, ServiceRegisters& regs) {
   const uint16_t from_error = state.drives.Resolve(old_name, PathUse::Name, from);
   if (from_error != 0 && from_error != kErrorPathNotFound) return Fail(regs, from_error);
   if (uint16_t error = state.drives.Resolve(new_name, PathUse::Name, to)) return Fail(regs, error);
+  RenameAt(regs, from_error, from, to);
+}
+
+void RenameAt(ServiceRegisters& regs, uint16_t from_error, const ResolvedPath& from,
+              const ResolvedPath& to) {
   if (IsDeviceName(from.final_name) || IsDeviceName(to.final_name)) {
     return Fail(regs, kErrorFileNotFound);
   }
