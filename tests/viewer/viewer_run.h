@@ -68,6 +68,8 @@ struct RunOptions {
   std::optional<uint8_t> start_mode = std::nullopt;
   // The program's entry; a test may wrap the start-up to watch it.
   void (*entry)(uint16_t prefix_segment) = nullptr;
+  // The program's path in the environment block, when not the default.
+  std::optional<std::string> program_path = std::nullopt;
 };
 
 struct RunResult {
