@@ -3,7 +3,7 @@
 #include "longname/layer.h"
 #include "longname/name_services.h"
 #include "longname/replacements.h"
-#include "platform/runtime/shared_calls.h"
+#include "platform/runtime/counted_string.h"
 
 namespace longname {
 

@@ -20,7 +20,7 @@ uint8_t file_info[kFileInfoSize];
 // ServiceError becomes the failure's code, unless the host does not offer
 // the service; the caller then falls back.
 bool AttributeService(uint8_t request, FileRecord& record) {
-  SetLowByte(LayerRegisters.bx, request);
+  LayerRegisters.bx = request;
   if (RecordNameService(0x7143, record)) return true;
   if (!AnsweredNotSupported()) ServiceError = LayerRegisters.ax;
   return false;

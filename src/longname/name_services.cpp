@@ -4,7 +4,7 @@
 #include "longname/name_services.h"
 
 #include "longname/layer.h"
-#include "platform/runtime/shared_calls.h"
+#include "platform/runtime/counted_string.h"
 
 namespace longname {
 
@@ -59,7 +59,7 @@ uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]) {
 uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time) {
   const FarPointer source = machine::AddressOf(file_time, 8);
   LayerRegisters.ax = 0x71A7;
-  SetLowByte(LayerRegisters.bx, 0);  // file time to DOS date and time
+  LayerRegisters.bx = 0;  // file time to DOS date and time
   LayerRegisters.ds = source.segment;
   LayerRegisters.si = source.offset;
   if (!LayerDos()) return LayerRegisters.ax;

@@ -5,7 +5,7 @@
 #include "longname/path_text.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
-#include "platform/runtime/shared_calls.h"
+#include "platform/runtime/counted_string.h"
 #include "longname/layer.h"
 #include "longname/replacements.h"
 

@@ -17,6 +17,7 @@
 #include "longname/file_binding.h"
 #include "longname/file_opening.h"
 #include "longname/layer.h"
+#include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/file_io.h"
 
 namespace longname {
@@ -24,7 +25,6 @@ namespace {
 
 constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kAccessDenied = 5;
-constexpr uint8_t kLastStandardHandle = 4;
 constexpr uint8_t kCallerBits = 0x8C;  // bits 2, 3 and 7 of FileModeSetting
 
 struct OpenChoice {
@@ -46,16 +46,6 @@ uint16_t EraseNamedFile(const TextFileRecord& record) {
   for (uint16_t i = 0; i < sizeof target.name; ++i) target.name[i] = record.name[i];
   ::EraseFile(target);
   return TakeIoResult();
-}
-
-// An append whose seek to the end failed: the record is marked closed, so
-// its handle must not stay open behind it.
-void CloseAbandonedHandle(const TextFileRecord& record) {
-  if (record.handle <= kLastStandardHandle) return;
-  ServiceRegisters regs{};
-  regs.ax = 0x3E00;
-  regs.bx = record.handle;
-  CallDos(regs);
 }
 
 // Moves an appended file's pointer to its end; 0 or the DOS code.
@@ -103,7 +93,8 @@ uint16_t OpenNamed(TextFileRecord& record, uint8_t caller_setting) {
   if (append && PendingIoResult == 0) {
     const uint16_t sought = SeekToEnd(record);
     if (sought != 0) {
-      CloseAbandonedHandle(record);
+      // The record is marked closed: its handle must not stay open behind it.
+      CloseUnlessStandard(record.handle);
       PendingIoResult = sought;
     }
     record.mode = ModeOutput;

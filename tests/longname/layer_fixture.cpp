@@ -42,8 +42,7 @@ void LayerTest::StartLayer(const std::function<void(pcsim::MachineSettings&)>& a
 }
 
 void LayerTest::Unsupported(pcsim::MachineSettings& settings, std::vector<uint16_t> services) {
-  (void)settings;
-  (void)services;
+  settings.unsupported_services.insert(services.begin(), services.end());
 }
 
 FileRecord LayerTest::Bound(const std::string& name) {

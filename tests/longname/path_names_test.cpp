@@ -171,7 +171,7 @@ TEST_F(LayerNames, ParameterZeroIsTheProgramsLongPath) {
 }
 
 TEST(AliasPattern, KeepsSixCharactersThenATildeAndAQuestionMark) {
-  CountedString name = CountedString::From("LongDirectory");
+  CountedString name = ZeroToCounted("LongDirectory");
   longname::AliasPattern(name);
   EXPECT_EQ("LongDi~?", std::string(name.text, name.length));
 }

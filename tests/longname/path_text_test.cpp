@@ -14,7 +14,7 @@ using longname::NextComponent;
 using longname::UpperText;
 using longname::WithBackslash;
 
-CountedString Text(const std::string& text) { return CountedString::From(text.c_str()); }
+CountedString Text(const std::string& text) { return ZeroToCounted(text.c_str()); }
 std::string Str(const CountedString& text) { return std::string(text.text, text.length); }
 
 struct PartsCase {

@@ -1,13 +1,5 @@
-// Whole runs on a long-name host: the file named by a quoted long name
-// with spaces, the speed word after it, and the program's own long path.
-#include <filesystem>
-#include <string>
-
-#include "longname/layer.h"
-#include "platform/runtime/console.h"
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
-#include "viewer/viewer.h"
+// The viewer's file on hosts with and without long names: which services
+// mark and open it, and the fallback of the open within the run.
 #include "viewer_run.h"
 
 namespace viewer_test {
@@ -15,75 +7,60 @@ namespace {
 
 using LongNamesTest = ViewerRunTest;
 
-constexpr char kText[] = "0123456789abcdefghij";
-
-// Middle ends its pause at the clock's next step, slow at the second, and
-// fast makes none.
-const char* PaceOf(double ticks_per_byte) {
-  return ticks_per_byte < 0.5 ? "fast" : ticks_per_byte < 1.5 ? "middle" : "slow";
+bool IsLongNameCall(const LoggedEvent& e) { return e.IsInt(0x21, 0x71); }
+bool IsDos(const LoggedEvent& e, uint16_t ax) {
+  return e.kind == LoggedEvent::Kind::Interrupt && e.number == 0x21 && e.in.ax == ax;
 }
 
-struct QuotedCase {
-  std::string file;
-  std::string tail;
-  std::string pace;
-};
-
-TEST_F(LongNamesTest, AQuotedLongNameIsTypedAtTheSpeedThatFollowsIt) {
-  const QuotedCase cases[] = {
-      {"My Long File.txt", " \"My Long File.txt\" S", "slow"},
-      {"Two  Spaces.txt", " \"Two  Spaces.txt\"", "middle"},
-      {"S", " \"S\" s", "slow"},    // a file named like a speed keyword
-      {"-F", " -F f", "fast"},       // and one unquoted
-  };
-  for (const QuotedCase& c : cases) {
-    SCOPED_TRACE(c.tail);
-    WriteFile(c.file, kText);
-    RunResult run = Run({.tail = c.tail, .keys = "SPACE"});
-    EXPECT_EQ(run.exit_code, 0);
-    ASSERT_EQ(run.waits.size(), 1u);
-    EXPECT_EQ(run.waits[0].Row(1), kText);
-    EXPECT_EQ(PaceOf(MedianByteTicks(run.ByteReadClocks())), c.pace);
-    std::filesystem::remove(Path(c.file));
-  }
+TEST_F(LongNamesTest, TheFileIsMarkedAndOpenedByItsLongName) {
+  WriteFile("Quarterly-Report.text", "Q1 up");
+  RunResult run = Run({.tail = " Quarterly-Report.text f", .keys = "SPACE"});
+  EXPECT_EQ(run.exit_code, 0) << run.reason;
+  EXPECT_EQ(run.waits.at(0).Row(1), "Q1 up");
+  const int mark = run.Find([](const LoggedEvent& e) { return IsDos(e, 0x7143); });
+  const int open = run.Find([](const LoggedEvent& e) { return IsDos(e, 0x716C); });
+  ASSERT_GE(mark, 0);
+  ASSERT_GT(open, mark);
+  EXPECT_EQ(LowByte(run.events[mark].in.bx), 1);  // write attributes
+  EXPECT_EQ(run.events[mark].in.cx, 0x20);        // archive only
+  EXPECT_EQ(run.events[open].in.bx, 0x0012);      // read and write, deny both
+  EXPECT_EQ(run.events[open].in.dx, 0x0001);      // open an existing file
+  EXPECT_EQ(run.events[open].out.flags & kCarryFlag, 0);
+  EXPECT_TRUE(run.Interrupts(0x21, 0x3D).empty());
+  EXPECT_TRUE(run.Interrupts(0x21, 0x43).empty());
 }
 
-TEST_F(LongNamesTest, OnAPlainHostTheQuoteIsAnOrdinaryCharacterAndTheOpenFails) {
-  WriteFile("My Long File.txt", kText);
-  RunResult run = Run({.tail = " \"My Long File.txt\" S", .keys = "",
-                       .host = pcsim::HostKind::PlainDos});
+TEST_F(LongNamesTest, AnOpenThatIsNotSupportedCompletesThroughThePlainOpen) {
+  WriteFile("NOTES.TXT", "plain");
+  RunResult run = Run({.tail = " notes.txt f", .keys = "SPACE", .unsupported = {0x716C}});
+  EXPECT_EQ(run.exit_code, 0) << run.reason;
+  EXPECT_EQ(run.waits.at(0).Row(1), "plain");
+  const int open = run.Find([](const LoggedEvent& e) { return IsDos(e, 0x716C); });
+  const int plain = run.Find([](const LoggedEvent& e) { return IsDos(e, 0x3D02); });
+  ASSERT_GE(open, 0);
+  ASSERT_GT(plain, open);
+  EXPECT_EQ(run.events[open].out.ax, 0x7100);
+  EXPECT_EQ(run.events[plain].out.flags & kCarryFlag, 0);
+  EXPECT_EQ(run.Interrupts(0x21, 0x71).size(), 2u) << "7143h and the one 716Ch";
+}
+
+TEST_F(LongNamesTest, APlainHostIsNeverAskedForALongNameService) {
+  WriteFile("NOTES.TXT", "plain");
+  RunResult run = Run({.tail = " notes.txt f", .keys = "SPACE", .host = pcsim::HostKind::PlainDos});
+  EXPECT_EQ(run.exit_code, 0) << run.reason;
+  EXPECT_EQ(run.waits.at(0).Row(1), "plain");
+  EXPECT_EQ(run.Find(IsLongNameCall), -1);
+  EXPECT_GE(run.Find([](const LoggedEvent& e) { return IsDos(e, 0x4301); }), 0);
+  EXPECT_GE(run.Find([](const LoggedEvent& e) { return IsDos(e, 0x3D02); }), 0);
+}
+
+TEST_F(LongNamesTest, AMissingLongNamedFileShowsTheMessage) {
+  RunResult run = Run({.tail = " Missing-Report.text", .keys = ""});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(run.waits.empty());
   EXPECT_EQ(run.final_screen.Row(2), "Error accessing specified file!");
-}
-
-TEST_F(LongNamesTest, AQuotedNameInALongDirectoryIsTyped) {
-  std::filesystem::create_directories(Path("Long Directory"));
-  WriteFile("Long Directory/Read Me Now.txt", kText);
-  RunResult run = Run({.tail = " \"Long Directory\\Read Me Now.txt\" f", .keys = "SPACE"});
-  EXPECT_EQ(run.exit_code, 0);
-  ASSERT_EQ(run.waits.size(), 1u);
-  EXPECT_EQ(run.waits[0].Row(1), kText);
-}
-
-CountedString parameter_zero;
-void StartAndAskParameterZero(uint16_t prefix_segment) {
-  RuntimeStartup(prefix_segment);
-  ConsoleStartup();
-  longname::LayerStartup();
-  parameter_zero = ArgString(0);
-  ViewerMain();
-}
-
-TEST_F(LongNamesTest, ParameterZeroIsTheProgramsLongPath) {
-  std::filesystem::create_directories(Path("Tick Wave"));
-  WriteFile("Tick Wave/TICKWAVE.EXE", "MZ");
-  parameter_zero = CountedString{};
-  RunResult run = Run({.tail = "", .keys = "SPACE,SPACE", .entry = StartAndAskParameterZero,
-                       .program_path = "C:\\TICKWA~1\\TICKWAVE.EXE"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(std::string(parameter_zero.text, parameter_zero.length),
-            "C:\\Tick Wave\\TICKWAVE.EXE");
+  const int open = run.Find([](const LoggedEvent& e) { return IsDos(e, 0x716C); });
+  ASSERT_GE(open, 0);
+  EXPECT_EQ(run.events[open].out.ax, 2);
 }
 
 }  // namespace

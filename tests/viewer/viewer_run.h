@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,10 +63,13 @@ struct RunOptions {
   std::string tail;  // the DOS command tail, e.g. " file.txt f"
   std::string keys;  // a key list, e.g. "1@5,ESC@40,SPACE"
   pcsim::Adapter adapter = pcsim::Adapter::Vga;
-  pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
   std::optional<uint32_t> start_ticks = std::nullopt;
   // The video mode in force when the program starts.
   std::optional<uint8_t> start_mode = std::nullopt;
+  // The host: a Windows DOS box offering long names by default, and the
+  // services it answers "not supported".
+  pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
+  std::set<uint16_t> unsupported = {};
   // The program's entry; a test may wrap the start-up to watch it.
   void (*entry)(uint16_t prefix_segment) = nullptr;
   // The program's path in the environment block, when not the default.

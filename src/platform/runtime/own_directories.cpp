@@ -2,6 +2,7 @@
 // (39h), remove (3Ah) and change (3Bh) a directory by a name cut to 127
 // characters, and the current directory of a drive (47h).
 #include "platform/runtime/dos_call.h"
+#include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/operations.h"
 
 using namespace runtime_detail;
@@ -27,25 +28,6 @@ void DirectoryService(uint8_t function, const CountedString& name) {
 }
 
 }  // namespace
-
-char CurrentDriveLetter() {
-  ServiceRegisters regs{};
-  regs.ax = 0x1900;
-  Dos(regs);
-  return static_cast<char>(LowByte(regs.ax) + 'A');
-}
-
-bool SelectDrive(char letter) {
-  const uint8_t drive = static_cast<uint8_t>((static_cast<uint8_t>(letter) & 0xDF) - 0x41);
-  ServiceRegisters regs{};
-  regs.ax = 0x0E00;
-  regs.dx = drive;
-  Dos(regs);
-  regs = ServiceRegisters{};
-  regs.ax = 0x1900;
-  Dos(regs);
-  return LowByte(regs.ax) == drive;
-}
 
 namespace runtime_detail {
 
