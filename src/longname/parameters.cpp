@@ -4,10 +4,10 @@
 // up need no host service, so neither operation ever falls back.
 #include "longname/parameters.h"
 
-#include "platform/runtime/file_io.h"
 #include "longname/layer.h"
 #include "longname/path_names.h"
 #include "longname/replacements.h"
+#include "platform/runtime/file_io.h"
 
 namespace longname {
 

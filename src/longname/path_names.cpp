@@ -2,19 +2,18 @@
 // rebuild a path from directory searches and directory changes.
 #include "longname/path_names.h"
 
+#include "longname/layer.h"
 #include "longname/name_services.h"
 #include "longname/path_text.h"
 #include "longname/paths.h"
+#include "longname/replacements.h"
+#include "platform/runtime/counted_string.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
-#include "platform/runtime/counted_string.h"
-#include "longname/layer.h"
-#include "longname/replacements.h"
 
 namespace longname {
 namespace {
 
-constexpr uint16_t kNotSupported = 0x7100;
 constexpr uint16_t kEveryEntry = 63;  // read-only, hidden, system, label, directory, archive
 constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kFileNotFound = 2;
@@ -42,7 +41,7 @@ CountedString ConvertPath(const CountedString& path, uint16_t capability, uint8_
     converted_path[sizeof converted_path - 1] = 0;
     return ZeroToCounted(converted_path);
   }
-  if (LayerRegisters.ax == kNotSupported) {
+  if (AnsweredNotSupported()) {
     CapabilityMask &= static_cast<uint16_t>(~capability);
     return fallback(path);
   }

@@ -1,13 +1,13 @@
 // Path expansion, splitting and the path search of the layer.
 #include "longname/paths.h"
 
+#include "longname/layer.h"
 #include "longname/path_names.h"
 #include "longname/path_text.h"
+#include "longname/replacements.h"
+#include "platform/runtime/counted_string.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
-#include "platform/runtime/counted_string.h"
-#include "longname/layer.h"
-#include "longname/replacements.h"
 
 namespace longname {
 namespace {

@@ -51,6 +51,11 @@ TEST_F(LayerTextFiles, BindingInstallsTheLayersOpenAndClose) {
   record = BoundText(long_name);
   EXPECT_EQ(long_name.substr(0, 79), record.name);
   EXPECT_EQ(kNameTooLong, TakeIoResult());
+
+  // A zero-terminated name, as the bind call's flag says.
+  BindTextName(record, "Zero Ended.txt", NameForm::ZeroTerminated);
+  EXPECT_STREQ("Zero Ended.txt", record.name);
+  EXPECT_EQ(RoutineWord(longname::TextOpen), record.open_routine);
 }
 
 struct OpenCase {
