@@ -54,10 +54,11 @@ bool EveryComponentReached(const std::string& host_argument, const std::string& 
 // An 8.3 name reaches the entry whose own short name it is; another entry
 // whose name differs only in case has an alias instead.
 bool ReachedByShortNames(const std::string& host_argument, const std::string& host_cwd) {
-  return EveryComponentReached(host_argument, host_cwd,
-                               [](const pcsim::dos::AliasTable&, const pcsim::dos::DirectoryEntry& e) {
-                                 return e.short_name == pcsim::dos::UpperAscii(e.host_name);
-                               });
+  return EveryComponentReached(
+      host_argument, host_cwd,
+      [](const pcsim::dos::AliasTable&, const pcsim::dos::DirectoryEntry& e) {
+        return e.short_name == pcsim::dos::UpperAscii(e.host_name);
+      });
 }
 
 // A long name reaches the entry when no character of it is one a long name
@@ -121,7 +122,8 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   }
   const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;
   if (on_root_drive.size() <= kMaxDosPathLength) {
-    if (IsPlainDosPath(host_argument) && typed_fits && ReachedByShortNames(host_argument, host_cwd)) {
+    if (IsPlainDosPath(host_argument) && typed_fits &&
+        ReachedByShortNames(host_argument, host_cwd)) {
       return typed;
     }
     return {on_root_drive, std::nullopt};

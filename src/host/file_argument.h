@@ -25,9 +25,8 @@ namespace host {
 constexpr size_t kMaxDosPathLength = 79;
 
 // Whether the launcher hands FILE over by its long path on a host with
-// long names. Off while the program opens its file through the plain open
-// (3Dh), which cannot open a long name; on once it opens through the
-// long-name open (716Ch).
+// long names: the program opens its file there through the long-name open
+// (716Ch), which takes a long name (the plain open, 3Dh, cannot).
 constexpr bool kFileByLongPath = true;
 
 enum class FileNaming : uint8_t {

@@ -450,9 +450,9 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // short path; the words after it as typed.
     const bool by_long_path = kFileByLongPath && settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
-    const FileArgument file =
-        PlaceFileArgument(options.program_arguments.front(), host_cwd, root_drive,
-                          settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
+    const FileArgument file = PlaceFileArgument(
+        options.program_arguments.front(), host_cwd, root_drive, settings.drives,
+        by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     tail = " " + file.dos_text;
     for (size_t i = 1; i < options.program_arguments.size(); ++i) {

@@ -53,8 +53,10 @@ bool Open(OpenTarget record, uint16_t size, uint16_t action) {
   bool handled = true;
   if (LayerDos()) {
     record.handle = LayerRegisters.ax;
-    record.mode = record.is_text ? static_cast<uint16_t>(ModeInput + (FileModeSetting & kAccessBits))
-                                 : ModeInOut;
+    // A text record's mode follows its access: 0 reading, 1 writing.
+    record.mode = record.is_text
+                      ? static_cast<uint16_t>(ModeInput + (FileModeSetting & kAccessBits))
+                      : ModeInOut;
     record.size_field = size;
   } else if (AnsweredNotSupported()) {
     handled = false;
@@ -103,7 +105,10 @@ void OpenFile(FileRecord& record, uint16_t record_size) {
 // the long-name open is never asked to truncate. A file that cannot be
 // erased (5) then makes the create fail with "file exists", reported as 5;
 // an erase that fails otherwise (but for a missing file) stops the create.
+// A code pending from before (a cut name's 201) is cleared first, so that
+// only this erase's outcome counts, whichever erase it was.
 void CreateFile(FileRecord& record, uint16_t record_size) {
+  PendingIoResult = 0;
   ::EraseFile(record);
   const uint16_t erased = TakeIoResult();
   if (erased != 0 && erased != kEraseNotFound && erased != kAccessDenied) {

@@ -28,8 +28,9 @@ constexpr uint16_t kFileInfoSize = 52;
 constexpr uint16_t kLastWriteTimeOffset = 20;
 uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]);
 
-// The 8-byte file time at `file_time`, inside a buffer of the program, as a packed DOS time (71A7h BL=0): the date in the
-// high word, the time in the low word. Returns 0 or the DOS error code.
+// The 8-byte file time at `file_time` (inside a buffer of the program) as
+// a packed DOS time (71A7h BL=0): the date in the high word, the time in
+// the low word. Returns 0 or the DOS error code.
 uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time);
 
 }  // namespace longname

@@ -113,8 +113,8 @@ TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
   }
 }
 
-// The program opens by 8.3 names and splits parameters at spaces: a long
-// name, a name with spaces and a path deeper than DOS allows still reach it.
+// A long name with spaces reaches the program quoted, and a path deeper
+// than its file record holds (79 characters) by its short name.
 TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
   fs::create_directories(dir_ / "screens");
   fs::create_directories(dir_ / "My Documents");

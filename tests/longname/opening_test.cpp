@@ -2,6 +2,7 @@
 // flags it sends, the erase before a create, the alias hint, the errors.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,24 @@ TEST_F(Opening, AFailedOpenLeavesTheDosErrorAndTheRecordAsItWas) {
   EXPECT_TRUE(Redirected(RuntimeSlot::OpenFile));
 }
 
+// A record that was never bound: its name field holds no zero byte, so the
+// service finds no name inside the buffer it was handed.
+TEST_F(Opening, ANameFieldWithoutItsZeroByteIsAnErrorNotACrash) {
+  FileRecord record;
+  std::memset(&record, 'A', sizeof record);
+  record.mode = ModeClosed;
+  OpenFile(record, 1);
+  EXPECT_EQ(3, TakeIoResult()) << "path not found";
+  EXPECT_EQ(ModeClosed, record.mode);
+  uint16_t attributes = 0xFFFF;
+  GetAttributes(record, attributes);
+  EXPECT_EQ(3, ServiceError);
+  EXPECT_EQ(0, attributes);
+  EraseFile(record);
+  EXPECT_EQ(3, TakeIoResult());
+  for (uint8_t slot = 0; slot < kRuntimeSlotCount; ++slot) EXPECT_TRUE(Redirected(slot));
+}
+
 TEST_F(Opening, CreateFileErasesFirst) {
   // An existing writable file: erased and created anew, empty.
   WriteHostFile("Old Contents.txt", "old");
@@ -108,6 +127,38 @@ TEST_F(Opening, CreateFileErasesFirst) {
   EXPECT_EQ(3, TakeIoResult());
   EXPECT_EQ(0u, log_.Dos(0x716C).size());
   EXPECT_TRUE(Redirected(RuntimeSlot::CreateFile));
+}
+
+// The bound name of 80 characters is cut to 79 (201); the cut name is an
+// existing file of 8.3 components, which either erase can remove. The
+// run-time's erase leaves an earlier code pending when it succeeds.
+TEST_F(Opening, ACreateAfterACutNameCreatesTheFileByTheCutName) {
+  std::string directories;
+  for (int i = 0; i < 8; ++i) directories += "DIR" + std::to_string(10000 + i) + "\\";
+  ASSERT_EQ(72u, directories.size());
+  std::string host_path = directories;
+  std::replace(host_path.begin(), host_path.end(), '\\', '/');
+  for (bool plain_erase : {false, true}) {
+    SCOPED_TRACE(plain_erase ? "the run-time's erase" : "the layer's erase");
+    StartLayer([&](pcsim::MachineSettings& s) {
+      if (plain_erase) Unsupported(s, {0x7141});
+    });
+    if (plain_erase) {  // an erase that falls back: later erases are the run-time's
+      FileRecord other = Bound("NONE.TXT");
+      EraseFile(other);
+      TakeIoResult();
+      ASSERT_FALSE(Redirected(RuntimeSlot::EraseFile));
+    }
+    WriteHostFile(host_path + "FILE.TX", "old");
+    FileRecord record = Bound(directories + "FILE.TXT");
+    EXPECT_EQ(201, PendingIoResult);
+    CreateFile(record, 1);
+    EXPECT_EQ(0, TakeIoResult());
+    EXPECT_EQ(ModeInOut, record.mode);
+    EXPECT_TRUE(HostExists(host_path + "FILE.TX"));
+    EXPECT_EQ("", ReadHostFile(host_path + "FILE.TX"));
+    CloseFile(record);
+  }
 }
 
 TEST_F(Opening, TheAliasHintServesOneOpen) {

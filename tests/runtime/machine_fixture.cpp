@@ -35,7 +35,7 @@ void RuntimeMachineTest::Restart(const std::function<void(pcsim::MachineSettings
 
 void RuntimeMachineTest::Start(const std::function<void(pcsim::MachineSettings&)>& adjust) {
   pcsim::MachineSettings settings;
-  settings.drives = {{'C', host_dir_.string(), ""}};
+  settings.drives = {{'C', host_dir_.string(), "", true}};
   settings.current_drive = 'C';
   settings.host = pcsim::HostKind::PlainDos;
   if (adjust) adjust(settings);

@@ -136,7 +136,7 @@ void ViewerRunTest::WriteFile(const std::string& name, const std::string& bytes)
 
 RunResult ViewerRunTest::Run(const RunOptions& options) {
   pcsim::MachineSettings settings;
-  settings.drives = {{'C', dir_, ""}};
+  settings.drives = {{'C', dir_, "", options.writable_drive}};
   settings.command_tail = options.tail;
   settings.adapter = options.adapter;
   settings.host = options.host;

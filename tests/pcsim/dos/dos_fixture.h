@@ -1,5 +1,5 @@
-// A simulated PC whose drive C: is a fresh temporary host directory, and
-// helpers to call INT 21h with names and buffers registered as the program
+// A simulated PC whose drive C: is a fresh temporary host directory (written
+// through, unless a test makes it protected), and helpers to call INT 21h with names and buffers registered as the program
 // registers them.
 #pragma once
 
@@ -56,7 +56,7 @@ class DosTest : public ::testing::Test {
     MachineSettings settings;
     settings.host = host_;
     settings.unsupported_services = unsupported_;
-    settings.drives = {{'C', root_, current_dir}};
+    settings.drives = {{'C', root_, current_dir, c_writable_}};
     for (const DriveMapping& d : extra_drives_) settings.drives.push_back(d);
     settings.current_drive = 'C';
     machine_.reset();
@@ -173,6 +173,7 @@ class DosTest : public ::testing::Test {
   }
 
   std::string root_;
+  bool c_writable_ = true;
   std::vector<DriveMapping> extra_drives_;
   HostKind host_ = HostKind::PlainDos;  // a test of the long-name services sets WindowsDosBox
   std::set<uint16_t> unsupported_;

@@ -69,7 +69,8 @@ class LongNames : public DosTest {
     r.di = out.offset;
     r = Int21(r);
     if (r.flags & kCarryFlag) {
-      const bool untouched = std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == 'x'; });
+      const bool untouched =
+          std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == 'x'; });
       return "error " + std::to_string(r.ax) + (untouched ? "" : " (buffer written)");
     }
     return std::string(buffer.data());
@@ -118,8 +119,8 @@ TEST_F(LongNames, NotSupportedOnPlainDosForListedServicesAndForTheOthers) {
   unsupported_ = {};
   host_ = HostKind::PlainDos;
   StartMachine();
-  for (uint16_t ax : {0x7139, 0x713A, 0x713B, 0x7141, 0x7143, 0x7147, 0x7156, 0x7160, 0x716C,
-                      0x71A6, 0x71A7}) {
+  for (uint16_t ax :
+       {0x7139, 0x713A, 0x713B, 0x7141, 0x7143, 0x7147, 0x7156, 0x7160, 0x716C, 0x71A6, 0x71A7}) {
     EXPECT_EQ(LongNameAnswer(ax, "Read Me Now.txt"), kNotSupported) << std::hex << ax;
   }
 }
@@ -129,8 +130,8 @@ struct LongOpenCase {
   const char* name;
   uint16_t bx;
   uint16_t dx;
-  Answer answer;            // AX = 5 for success: the lowest free handle
-  uint16_t action_taken;    // CX on success
+  Answer answer;          // AX = 5 for success: the lowest free handle
+  uint16_t action_taken;  // CX on success
 };
 
 TEST_F(LongNames, ExtendedOpenByLongNameAnswersItsActions) {
@@ -212,9 +213,10 @@ TEST_F(LongNames, HostNamesThatCannotBeLongNamesAreReachedByTheirAliasesOnly) {
     const char* alias;
     const char* content;
   };
-  for (const AliasCase& c : {AliasCase{"REPORT~1.TXT", "first"}, AliasCase{"report~2.txt", "second"},
-                             AliasCase{"WHAT~1.TXT", "question"}, AliasCase{"AB~1.TXT", "angles"},
-                             AliasCase{"BELL~1.TXT", "control"}}) {
+  for (const AliasCase& c :
+       {AliasCase{"REPORT~1.TXT", "first"}, AliasCase{"report~2.txt", "second"},
+        AliasCase{"WHAT~1.TXT", "question"}, AliasCase{"AB~1.TXT", "angles"},
+        AliasCase{"BELL~1.TXT", "control"}}) {
     const ServiceRegisters r = LongOpen(c.alias, 0x0020, 0x0001);
     ASSERT_FALSE(r.flags & kCarryFlag) << c.alias;
     EXPECT_EQ(Read(r.ax, 20), c.content) << c.alias;
@@ -251,13 +253,12 @@ TEST_F(LongNames, AttributesAndWriteTimeByLongName) {
     uint8_t bl;
     Answer answer;
   };
-  for (const ErrorCase& c : {ErrorCase{"No Such File.txt", 0, Error(2)},
-                             ErrorCase{"No Such File.txt", 1, Error(2)},
-                             ErrorCase{"No Such File.txt", 3, Error(2)},
-                             ErrorCase{"No Such File.txt", 4, Error(2)},
-                             ErrorCase{"No Such Dir\\x.txt", 0, Error(3)},
-                             ErrorCase{"Read Me Now.txt", 1, Error(5)},  // CX 10h: a directory bit
-                             ErrorCase{"Read Me Now.txt", 9, Error(1)}}) {
+  for (const ErrorCase& c :
+       {ErrorCase{"No Such File.txt", 0, Error(2)}, ErrorCase{"No Such File.txt", 1, Error(2)},
+        ErrorCase{"No Such File.txt", 3, Error(2)}, ErrorCase{"No Such File.txt", 4, Error(2)},
+        ErrorCase{"No Such Dir\\x.txt", 0, Error(3)},
+        ErrorCase{"Read Me Now.txt", 1, Error(5)},  // CX 10h: a directory bit
+        ErrorCase{"Read Me Now.txt", 9, Error(1)}}) {
     EXPECT_EQ(LongNameAnswer(0x7143, c.name, c.bl, c.bl == 1 ? 0x10 : 0), c.answer)
         << c.name << " BL=" << int(c.bl);
   }
@@ -333,7 +334,7 @@ TEST_F(LongNames, DirectoriesByLongNameAndTheLongCurrentDirectory) {
   EXPECT_FALSE(LongNameAnswer(0x713B, "long directory\\sub dir").carry);
   EXPECT_EQ(LongCurrentDir(), "Long Directory\\Sub Dir");
   EXPECT_EQ(LongCurrentDir(3), "Long Directory\\Sub Dir");  // DL = 3: drive C
-  EXPECT_EQ(CurrentDir(), "LONGDI~1\\SUBDIR~1");           // 47h keeps short names
+  EXPECT_EQ(CurrentDir(), "LONGDI~1\\SUBDIR~1");            // 47h keeps short names
   EXPECT_EQ(LongCurrentDir(17), "error 15");
   EXPECT_EQ(LongNameAnswer(0x713B, "Missing"), Error(3));
   EXPECT_EQ(LongNameAnswer(0x713A, "..\\Sub Dir"), Error(16));  // the current directory
@@ -356,7 +357,8 @@ TEST_F(LongNames, RenameToAndFromLongNames) {
   EXPECT_FALSE(LongRename("a much longer name.TXT", "Long Directory\\Moved Here.txt").carry);
   EXPECT_TRUE(Exists("Long Directory/Moved Here.txt"));
   EXPECT_EQ(LongRename("Long Directory\\Moved Here.txt", "TAKEN NAME.TXT"), Error(5));
-  EXPECT_EQ(LongRename("Long Directory\\Moved Here.txt", "TWIN.txt"), Error(5));  // two differ in case
+  EXPECT_EQ(LongRename("Long Directory\\Moved Here.txt", "TWIN.txt"),
+            Error(5));  // two differ in case
   EXPECT_EQ(LongRename("No Such File.txt", "New Name.txt"), Error(2));
   EXPECT_EQ(LongRename("No Such Dir\\x.txt", "New Name.txt"), Error(3));
   EXPECT_TRUE(Exists("Long Directory/Moved Here.txt"));
@@ -493,6 +495,58 @@ TEST_F(LongNames, PointersThatReachNoBufferAreError9) {
   info.ds = small.segment;
   info.dx = small.offset;
   EXPECT_EQ(AnswerOf(Int21(info)), Error(9));
+}
+
+// On a protected drive the long-name services answer as DOS would and
+// change nothing on the host; what they set is kept for the run. (The other
+// tests run on a writable drive, where the changes reach the host.)
+TEST_F(LongNames, AProtectedDriveKeepsTheHostAsItWas) {
+  c_writable_ = false;
+  MakeFile("Read Me Now.txt", "long");
+  MakeDir("Long Directory");
+  StartMachine();
+  struct stat before {};
+  stat(Host("Read Me Now.txt").c_str(), &before);
+
+  EXPECT_EQ(LongOpenAnswer("Brand New File.txt", 0x0012, 0x0010), Error(5));
+  EXPECT_EQ(LongOpenAnswer("Read Me Now.txt", 0x0012, 0x0012), Error(5));  // truncate
+  EXPECT_EQ(LongNameAnswer(0x7141, "Read Me Now.txt"), Error(5));
+  EXPECT_EQ(LongNameAnswer(0x7139, "New Directory"), Error(5));
+  EXPECT_EQ(LongNameAnswer(0x713A, "Long Directory"), Error(5));
+  EXPECT_EQ(LongRename("Read Me Now.txt", "Other Name.txt"), Error(5));
+  const ServiceRegisters open = LongOpen("Read Me Now.txt", 0x0012, 0x0001);
+  ASSERT_FALSE(open.flags & kCarryFlag);  // opens for writing, as DOS would
+  EXPECT_EQ(Read(open.ax, 10), "long");
+  EXPECT_EQ(Write(open.ax, "x"), Error(5));  // the first write is refused
+
+  EXPECT_FALSE(LongNameAnswer(0x7143, "read me now.txt", 1, 0x21).carry);
+  EXPECT_EQ(LongNameCall(0x7143, "Read Me Now.txt", 0).cx, 0x21);
+  EXPECT_FALSE(AnswerOf(LongNameCall(0x7143, "Read Me Now.txt", 3, 0x0000, 0x2A21)).carry);
+  EXPECT_EQ(LongNameCall(0x7143, "Read Me Now.txt", 4).di, 0x2A21);
+  FarPointer info;
+  std::vector<char>& record = Buffer(52, info);
+  ServiceRegisters r{};
+  r.ax = 0x71A6;
+  r.bx = open.ax;
+  r.ds = info.segment;
+  r.dx = info.offset;
+  ASSERT_FALSE(Int21(r).flags & kCarryFlag);
+  EXPECT_EQ(DwordAt(record, 0x00), 0x21u);  // the attributes set for the run
+  ServiceRegisters convert{};
+  convert.ax = 0x71A7;
+  convert.ds = info.segment;
+  convert.si = static_cast<uint16_t>(info.offset + 0x14);
+  EXPECT_EQ(Int21(convert).dx, 0x2A21);  // and the time
+  Close(open.ax);
+
+  struct stat after {};
+  stat(Host("Read Me Now.txt").c_str(), &after);
+  EXPECT_EQ(Content("Read Me Now.txt"), "long");
+  EXPECT_TRUE(HostWritable("Read Me Now.txt"));
+  EXPECT_EQ(after.st_mtime, before.st_mtime);
+  EXPECT_FALSE(Exists("Brand New File.txt"));
+  EXPECT_TRUE(Exists("Long Directory"));
+  EXPECT_FALSE(Exists("New Directory"));
 }
 
 }  // namespace

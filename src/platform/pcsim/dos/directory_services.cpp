@@ -1,9 +1,5 @@
 // Drive and directory services: select and get the drive, make, remove and
 // change directories, report the current directory.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 
 #include "platform/pcsim/dos/dos_errors.h"
@@ -59,14 +55,16 @@ void MakeDirectory(KernelState& state, ServiceRegisters& regs) {
   if (name.empty() || name.back() == '\\' || name.back() == '/') return Fail(regs, kErrorPathNotFound);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
-  MakeDirectoryAt(regs, path);
+  MakeDirectoryAt(state, regs, path);
 }
 
-void MakeDirectoryAt(ServiceRegisters& regs, const ResolvedPath& path) {
+void MakeDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path) {
   if (path.final_name.empty() || path.entry || IsDeviceName(path.final_name)) {
     return Fail(regs, kErrorAccessDenied);
   }
-  if (mkdir(path.HostPath().c_str(), 0777) != 0) return Fail(regs, kErrorAccessDenied);
+  if (uint16_t error = state.host_files.MakeDirectory(path.drive, path.HostPath())) {
+    return Fail(regs, error);
+  }
   Succeed(regs);
 }
 
@@ -85,7 +83,9 @@ void RemoveDirectoryAt(KernelState& state, ServiceRegisters& regs, const Resolve
   if (!TargetDirectory(path, target)) return Fail(regs, kErrorPathNotFound);
   if (target == state.drives.CurrentDir(path.drive)) return Fail(regs, kErrorRemoveCurrentDirectory);
   if (target.empty()) return Fail(regs, kErrorAccessDenied);  // a drive's root
-  if (rmdir(path.HostPath().c_str()) != 0) return Fail(regs, kErrorAccessDenied);
+  if (uint16_t error = state.host_files.RemoveDirectory(path.drive, path.HostPath())) {
+    return Fail(regs, error);
+  }
   Succeed(regs);
 }
 

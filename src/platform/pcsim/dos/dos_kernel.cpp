@@ -6,6 +6,10 @@
 // (long_name_services.cpp); on plain DOS, and for those the settings list
 // as unsupported, they answer "not supported", carry set and AX = 7100h.
 //
+// A drive changes nothing on the host unless it was mapped writable:
+// HostFiles (dos/host_files.h) is the one gate between the services and the
+// host's files, and says what each kind of drive lets through.
+//
 // Where DOS versions answer differently, the kernel answers as MS-DOS 7
 // with SHARE loaded and as the DOS emulators do:
 // - 0Eh gives AL = 26 (LASTDRIVE=Z).
@@ -41,7 +45,11 @@ namespace pcsim {
 namespace dos {
 
 KernelState::KernelState(Machine& m)
-    : machine(m), drives(m.settings()), dta{0x0080, kPrefixSegment} {}
+    : machine(m),
+      directories(kept),
+      drives(m.settings(), directories),
+      host_files(drives, directories, kept),
+      dta{0x0080, kPrefixSegment} {}
 
 }  // namespace dos
 

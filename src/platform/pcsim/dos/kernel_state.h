@@ -4,6 +4,11 @@
 // directory_services, find_services, system_services, and for the
 // long-name functions long_name_services and long_name_info_services);
 // dos_kernel.cpp dispatches INT 21h to them.
+//
+// Services find host entries through `drives` (path resolution, over the
+// alias tables that `directories` keeps) and reach host files only through
+// `host_files`, which decides for every drive what may change on the host
+// (host_files.h).
 #pragma once
 
 #include <cstdint>
@@ -12,8 +17,11 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/pcsim/dos/directory_cache.h"
 #include "platform/pcsim/dos/drives.h"
 #include "platform/pcsim/dos/handles.h"
+#include "platform/pcsim/dos/host_files.h"
+#include "platform/pcsim/dos/kept_changes.h"
 
 namespace pcsim {
 class Machine;
@@ -43,7 +51,10 @@ struct KernelState {
   explicit KernelState(Machine& machine);
 
   Machine& machine;
+  KeptChanges kept;  // before the members that refer to it
+  DirectoryCache directories;
   DriveTable drives;
+  HostFiles host_files;
   HandleTable handles;
   FarPointer dta;
   SearchTable searches;

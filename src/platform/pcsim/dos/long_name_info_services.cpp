@@ -58,11 +58,11 @@ std::string ShortForm(const ResolvedPath& path) {
   return std::string(1, static_cast<char>('A' + path.drive)) + ":\\" + path.DosPath();
 }
 
-std::string LongForm(const DriveTable& drives, const ResolvedPath& path) {
+std::string LongForm(KernelState& state, const ResolvedPath& path) {
   std::vector<std::string> components = path.parent;
   if (!path.final_name.empty()) components.push_back(path.final_name);
   return std::string(1, static_cast<char>('A' + path.drive)) + ":\\" +
-         LongDirectoryPath(drives, path.drive, components);
+         LongDirectoryPath(state.drives, state.directories, path.drive, components);
 }
 
 }  // namespace
@@ -89,10 +89,11 @@ void LongPathName(KernelState& state, ServiceRegisters& regs) {
     return WriteAnswer(state, regs, full);
   }
   LongPath path;
-  if (uint16_t error = ResolveLongPath(state.drives, name, path)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path))
+    return Fail(regs, error);
   const ResolvedPath& resolved = path.resolved;
   if (!resolved.final_name.empty() && !resolved.entry) return Fail(regs, kErrorFileNotFound);
-  WriteAnswer(state, regs, form == 1 ? ShortForm(resolved) : LongForm(state.drives, resolved));
+  WriteAnswer(state, regs, form == 1 ? ShortForm(resolved) : LongForm(state, resolved));
 }
 
 // 71A6h: the 52-byte record of the file open behind handle BX to DS:DX:

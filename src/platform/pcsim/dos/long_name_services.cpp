@@ -30,10 +30,14 @@ namespace pcsim::dos {
 
 namespace {
 
+// What a long-name function answers, with the carry set, where it is not
+// offered.
+constexpr uint16_t kNotSupported = 0x7100;
+
 uint16_t LongPathAt(KernelState& state, uint16_t segment, uint16_t offset, LongPath& path) {
   std::string name;
   if (uint16_t error = ReadLongName(state, segment, offset, name)) return error;
-  return ResolveLongPath(state.drives, name, path);
+  return ResolveLongPath(state.drives, state.directories, name, path);
 }
 
 bool EndsInSeparator(const std::string& name) {
@@ -48,9 +52,11 @@ void LongMakeDirectory(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadLongName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   if (name.empty() || EndsInSeparator(name)) return Fail(regs, kErrorPathNotFound);
   LongPath path;
-  if (uint16_t error = ResolveLongPath(state.drives, name, path)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path)) {
+    return Fail(regs, error);
+  }
   if (path.final_name_taken) return Fail(regs, kErrorAccessDenied);
-  MakeDirectoryAt(regs, path.resolved);
+  MakeDirectoryAt(state, regs, path.resolved);
 }
 
 // 713Ah: remove the empty directory named at DS:DX; never a drive's
@@ -69,7 +75,9 @@ void LongChangeDirectory(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadLongName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   if (!NamesDirectoryToEnter(name)) return Fail(regs, kErrorPathNotFound);
   LongPath path;
-  if (uint16_t error = ResolveLongPath(state.drives, name, path)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, name, path)) {
+    return Fail(regs, error);
+  }
   ChangeDirectoryAt(state, regs, path.resolved);
 }
 
@@ -80,7 +88,7 @@ void LongDeleteFile(KernelState& state, ServiceRegisters& regs) {
   if (regs.si != 0) return Fail(regs, kErrorInvalidFunction);
   LongPath path;
   if (uint16_t error = LongPathAt(state, regs.ds, regs.dx, path)) return Fail(regs, error);
-  DeleteAt(regs, path.resolved);
+  DeleteAt(state, regs, path.resolved);
 }
 
 // 7143h: attributes and times of the entry named at DS:DX, by BL:
@@ -96,14 +104,14 @@ void LongFileAttributes(KernelState& state, ServiceRegisters& regs) {
   const ResolvedPath& path = long_path.resolved;
   switch (subfunction) {
     case 0: return GetAttributesAt(regs, path);
-    case 1: return SetAttributesAt(regs, path, regs.cx);
+    case 1: return SetAttributesAt(state, regs, path, regs.cx);
     case 2:
       if (!path.entry || path.entry->is_directory) return Fail(regs, kErrorFileNotFound);
       regs.ax = static_cast<uint16_t>(path.entry->size & 0xFFFF);
       regs.dx = static_cast<uint16_t>((path.entry->size >> 16) & 0xFFFF);
       return Succeed(regs);
     case 3:
-      if (uint16_t error = SetWriteTimeAt(path, UnpackDateTime({regs.di, regs.cx}))) {
+      if (uint16_t error = SetWriteTimeAt(state, path, UnpackDateTime({regs.di, regs.cx}))) {
         return Fail(regs, error);
       }
       regs.ax = 0;
@@ -128,7 +136,8 @@ void LongGetCurrentDirectory(KernelState& state, ServiceRegisters& regs) {
   const uint8_t drive = dl == 0 ? state.drives.current_drive() : static_cast<uint8_t>(dl - 1);
   if (dl > kDriveCount || !state.drives.IsMapped(drive)) return Fail(regs, kErrorInvalidDrive);
   const std::string path =
-      LongDirectoryPath(state.drives, drive, state.drives.CurrentDir(drive)).substr(0, kLongestLongPath);
+      LongDirectoryPath(state.drives, state.directories, drive, state.drives.CurrentDir(drive))
+          .substr(0, kLongestLongPath);
   uint8_t* out =
       state.machine.memory().Resolve(regs.ds, regs.si, static_cast<uint32_t>(path.size() + 1));
   if (out == nullptr) return Fail(regs, kErrorBadAddress);
@@ -147,11 +156,13 @@ void LongRenameFile(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadLongName(state, regs.es, regs.di, new_name)) return Fail(regs, error);
   LongPath from;
   LongPath to;
-  const uint16_t from_error = ResolveLongPath(state.drives, old_name, from);
+  const uint16_t from_error = ResolveLongPath(state.drives, state.directories, old_name, from);
   if (from_error != 0 && from_error != kErrorPathNotFound) return Fail(regs, from_error);
-  if (uint16_t error = ResolveLongPath(state.drives, new_name, to)) return Fail(regs, error);
+  if (uint16_t error = ResolveLongPath(state.drives, state.directories, new_name, to)) {
+    return Fail(regs, error);
+  }
   if (to.final_name_taken) return Fail(regs, kErrorAccessDenied);
-  RenameAt(regs, from_error, from.resolved, to.resolved);
+  RenameAt(state, regs, from_error, from.resolved, to.resolved);
 }
 
 // 716Ch: extended open or create by a long name. BX: the open mode of 3Dh
@@ -187,7 +198,7 @@ void LongExtendedOpen(KernelState& state, ServiceRegisters& regs) {
       });
 }
 
-bool HostOffersLongNames(const KernelState& state, uint16_t function) {
+bool ServiceOffered(const KernelState& state, uint16_t function) {
   const MachineSettings& settings = state.machine.settings();
   return settings.host == HostKind::WindowsDosBox &&
          settings.unsupported_services.count(function) == 0;
@@ -196,7 +207,7 @@ bool HostOffersLongNames(const KernelState& state, uint16_t function) {
 }  // namespace
 
 void LongNameServices(KernelState& state, ServiceRegisters& regs) {
-  if (!HostOffersLongNames(state, regs.ax)) return Fail(regs, 0x7100);
+  if (!ServiceOffered(state, regs.ax)) return Fail(regs, kNotSupported);
   switch (LowByte(regs.ax)) {
     case 0x39: return LongMakeDirectory(state, regs);
     case 0x3A: return LongRemoveDirectory(state, regs);
@@ -209,7 +220,7 @@ void LongNameServices(KernelState& state, ServiceRegisters& regs) {
     case 0x6C: return LongExtendedOpen(state, regs);
     case 0xA6: return LongFileInfoByHandle(state, regs);
     case 0xA7: return LongTimeConversion(state, regs);
-    default: return Fail(regs, 0x7100);
+    default: return Fail(regs, kNotSupported);
   }
 }
 

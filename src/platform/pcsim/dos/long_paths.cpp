@@ -132,7 +132,8 @@ uint16_t ReadLongName(KernelState& state, uint16_t segment, uint16_t offset, std
   return 0;
 }
 
-uint16_t ResolveLongPath(const DriveTable& drives, std::string_view dos_path, LongPath& out) {
+uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
+                         std::string_view dos_path, LongPath& out) {
   out = LongPath{};
   LexicalPath lexical;
   if (uint16_t error = SplitLongPath(drives, dos_path, false, lexical)) return error;
@@ -146,28 +147,37 @@ uint16_t ResolveLongPath(const DriveTable& drives, std::string_view dos_path, Lo
   std::string host = drives.HostRoot(lexical.drive);
   size_t long_length = 0;
   size_t short_length = 0;
-  AliasTable table;
   for (const std::string& component : lexical.components) {
-    if (!table.Load(host)) return kErrorPathNotFound;
-    const DirectoryEntry* entry = FindLongOrShort(table, component);
+    const AliasTable* table = directories.Table(host);
+    if (table == nullptr) return kErrorPathNotFound;
+    const DirectoryEntry* entry = FindLongOrShort(*table, component);
     if (entry == nullptr || !entry->is_directory) return kErrorPathNotFound;
-    long_length += LongNameOf(table, *entry).size() + 1;
+    long_length += LongNameOf(*table, *entry).size() + 1;
     short_length += entry->short_name.size() + 1;
     resolved.parent.push_back(entry->short_name);
     host = JoinHostPath(host, entry->host_name);
   }
-  if (!table.Load(host)) return kErrorPathNotFound;
+  const AliasTable* table = directories.Table(host);
+  if (table == nullptr) return kErrorPathNotFound;
   resolved.parent_host = host;
   if (!final_name.empty()) {
-    if (const DirectoryEntry* entry = FindLongOrShort(table, final_name)) {
-      long_length += LongNameOf(table, *entry).size() + 1;
+    const DirectoryEntry* entry = FindLongOrShort(*table, final_name);
+    DirectoryEntry fresh;
+    if (entry != nullptr) {
+      long_length += LongNameOf(*table, *entry).size() + 1;
       short_length += entry->short_name.size() + 1;
-      resolved.final_name = entry->short_name;
-      resolved.entry = *entry;
+      fresh = *entry;
+    }
+    // The entry as the host has it now, with what the program set for it.
+    if (entry != nullptr && directories.Refresh(host, fresh)) {
+      resolved.final_name = fresh.short_name;
+      resolved.entry = std::move(fresh);
     } else {
-      long_length += final_name.size() + 1;
-      short_length += final_name.size() + 1;  // a new entry's alias is no longer than its name
-      out.final_name_taken = CaseInsensitiveMatches(table, final_name) > 0;
+      if (entry == nullptr) {
+        long_length += final_name.size() + 1;
+        short_length += final_name.size() + 1;  // a new entry's alias is no longer than its name
+      }
+      out.final_name_taken = CaseInsensitiveMatches(*table, final_name) > 0;
       const std::string upper = UpperAscii(final_name);
       resolved.final_name = IsDeviceName(upper) ? upper : final_name;
     }
@@ -179,21 +189,23 @@ uint16_t ResolveLongPath(const DriveTable& drives, std::string_view dos_path, Lo
   return 0;
 }
 
-std::string LongDirectoryPath(const DriveTable& drives, uint8_t drive,
+std::string LongDirectoryPath(const DriveTable& drives, DirectoryCache& directories, uint8_t drive,
                               const std::vector<std::string>& components) {
   std::string path;
   std::string host = drives.HostRoot(drive);
   bool on_host = true;
   for (const std::string& component : components) {
     std::string name = component;
-    AliasTable table;
-    if (on_host && table.Load(host)) {
-      if (const DirectoryEntry* entry = table.FindByShortName(component)) {
-        name = LongNameOf(table, *entry);
+    const AliasTable* table = on_host ? directories.Table(host) : nullptr;
+    if (table != nullptr) {
+      if (const DirectoryEntry* entry = table->FindByShortName(component)) {
+        name = LongNameOf(*table, *entry);
         host = JoinHostPath(host, entry->host_name);
       } else {
         on_host = false;
       }
+    } else {
+      on_host = false;
     }
     path += (path.empty() ? "" : "\\") + name;
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/pcsim/dos/alias_table.h"
+#include "platform/pcsim/dos/directory_cache.h"
 #include "platform/pcsim/dos/drives.h"
 
 namespace pcsim::dos {
@@ -32,6 +33,10 @@ constexpr size_t kLongestLongPath = 255;
 // A character that may stand in a long name.
 bool IsLongNameChar(char c);
 
+// Path resolution reads directories through the kernel's directory cache
+// and hands on entries as the host has them now, with what the program set
+// on a protected drive (directory_cache.h).
+//
 // The entry a long-name service means by `name` in a directory: the one
 // whose host name matches it without regard to case, when that host name
 // can be a long name; else the one whose short name it is; nullptr when
@@ -61,12 +66,13 @@ struct LongPath {
 // drive, a character a long name cannot hold, a directory component that
 // names no directory or a path that is too long. Wildcards in the final
 // component name no entry (2).
-uint16_t ResolveLongPath(const DriveTable& drives, std::string_view dos_path, LongPath& out);
+uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
+                         std::string_view dos_path, LongPath& out);
 
 // The entry of `drive` given by its short components (a directory, or a
 // file as the last), in long names ("Long Directory\SUB\Read Me.txt"); the
 // components as given where the host tree does not hold them.
-std::string LongDirectoryPath(const DriveTable& drives, uint8_t drive,
+std::string LongDirectoryPath(const DriveTable& drives, DirectoryCache& directories, uint8_t drive,
                               const std::vector<std::string>& components);
 
 // The path as DOS spells it in full, without looking at the host: the

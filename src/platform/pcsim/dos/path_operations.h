@@ -36,26 +36,28 @@ void RunExtendedOpen(KernelState& state, ServiceRegisters& regs, uint8_t action,
                      const std::function<void(ServiceRegisters&)>& open_file,
                      const std::function<void(ServiceRegisters&)>& create_file);
 
-void DeleteAt(ServiceRegisters& regs, const ResolvedPath& path);
+void DeleteAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path);
 // 4300h: CX = AX = the attributes. 4301h: sets them.
 void GetAttributesAt(ServiceRegisters& regs, const ResolvedPath& path);
-void SetAttributesAt(ServiceRegisters& regs, const ResolvedPath& path, uint16_t attributes);
+void SetAttributesAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path,
+                     uint16_t attributes);
 // `from_error`: the resolution's answer for the old name (0 or 3).
-void RenameAt(ServiceRegisters& regs, uint16_t from_error, const ResolvedPath& from,
-              const ResolvedPath& to);
+void RenameAt(KernelState& state, ServiceRegisters& regs, uint16_t from_error,
+              const ResolvedPath& from, const ResolvedPath& to);
 
-void MakeDirectoryAt(ServiceRegisters& regs, const ResolvedPath& path);
+void MakeDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path);
 void RemoveDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path);
 // Whether a name can name a directory to enter: not empty, not a drive
 // letter alone, no separator at the end other than a root's.
 bool NamesDirectoryToEnter(const std::string& name);
 void ChangeDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path);
 
-// The last-write time of the entry a path names, as the kernel keeps it;
-// false when the entry does not exist.
+// The last-write time of the entry a path names, as the program sees it;
+// false when the path names no entry (also a drive's root, which has none).
 bool WriteTimeAt(const ResolvedPath& path, std::time_t& when);
-// Sets it (a file or a directory); 0 or the DOS error.
-uint16_t SetWriteTimeAt(const ResolvedPath& path, std::time_t when);
+// Sets it: on the host on a writable drive, for the rest of the run on a
+// protected one; 0 or the DOS error.
+uint16_t SetWriteTimeAt(KernelState& state, const ResolvedPath& path, std::time_t when);
 
 // What the kernel knows of a file open behind a handle.
 struct OpenFileFacts {
@@ -67,7 +69,9 @@ struct OpenFileFacts {
   uint32_t links = 0;
   uint64_t index = 0;  // unique per file on its drive
 };
-// 0, or 6 for a handle that is not open or leads to a device.
+// The attributes and the write time as the program sees them (what it set
+// on a protected drive). 0, or 6 for a handle that is not open or leads to
+// a device.
 uint16_t DescribeOpenFile(const KernelState& state, uint16_t handle, OpenFileFacts& facts);
 
 }  // namespace pcsim::dos
