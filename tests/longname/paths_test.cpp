@@ -76,6 +76,9 @@ TEST_F(LayerPaths, ExpandPathTakesTheDirectoryFromTheLongNameServices) {
   ASSERT_EQ(1u, log_.Dos(0x7160).size());
   EXPECT_EQ(0, log_.Dos(0x7160)[0].in.cx);
   EXPECT_EQ("C:\\LONG DIRECTORY\\..", Expanded("C:\\Long Directory\\.."));
+  // A directory part the host cannot expand is used as written.
+  EXPECT_EQ("Q:\\Nowhere\\x.txt", Expanded("Q:\\Nowhere\\x.txt"));
+  EXPECT_NE(0, ServiceError);
   EXPECT_EQ(longname::CapExpandPath, CapabilityMask & longname::CapExpandPath);
 }
 
