@@ -2,11 +2,12 @@
 #include "host/file_argument.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "host/launcher_options.h"
 
@@ -18,8 +19,15 @@ namespace fs = std::filesystem;
 class FileArgumentPlacement : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_file_argument_XXXXXX";
-    root_ = mkdtemp(pattern);
+    // An 8.3 name of its own in /tmp: a long one would get an alias among
+    // the entries that other tests make and remove there meanwhile, and
+    // the short paths compared below could differ.
+    std::mt19937 random(std::random_device{}());
+    do {
+      char name[16];
+      std::snprintf(name, sizeof name, "TWFA%04X", static_cast<unsigned>(random() & 0xFFFF));
+      root_ = fs::path("/tmp") / name;
+    } while (!fs::create_directory(root_));
     fs::create_directories(root_ / "Long Directory");
     for (const char* name : {"Quarterly-Report.text", "Read Me.txt", "notes.txt", "Twin.txt",
                              "TWIN.TXT", "Long Directory/Inner-File.text"}) {

@@ -13,6 +13,8 @@
 
 #include "platform/pcsim/dos/directory_cache.h"
 
+#include "support/temp_directory.h"
+
 namespace pcsim::dos {
 namespace {
 
@@ -106,8 +108,8 @@ TEST(AliasTable, ManyNamesOnFewBasesGetTheNumbersOfTheOneByOneRule) {
 }
 
 TEST(AliasTable, LoadsAHostDirectoryAndLooksUpBothNames) {
-  char pattern[] = "/tmp/tw_alias_test_XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const test_support::TempDirectory temp("tw_alias_test_");
+  const std::string& dir = temp.path();
   std::ofstream(dir + "/Read Me Now.txt") << "12345";
   std::filesystem::create_directory(dir + "/Long Directory");
   AliasTable table;

@@ -151,12 +151,12 @@ TEST_F(DriveProtection, ChangingServicesAnswerFiveOnAProtectedDriveAndWriteThrou
     Prepare(false);
     const HostTree before = Snapshot(root_);
     EXPECT_EQ(c.change(*this), Error(5)) << "protected: " << c.what;
-    machine_.reset();  // every handle closed
+    machine_.Stop();  // every handle closed
     EXPECT_EQ(Snapshot(root_), before) << "protected: " << c.what;
 
     Prepare(true);
     EXPECT_EQ(c.change(*this), c.on_writable) << "writable: " << c.what;
-    machine_.reset();
+    machine_.Stop();
     EXPECT_TRUE(c.written(*this)) << "writable: " << c.what;
   }
 }
@@ -210,7 +210,7 @@ TEST_F(DriveProtection, AttributesAndTimesSetOnAProtectedDriveReadBackForTheRun)
             ((2000 - 1980) << 9) | (1 << 5) | 1);
   EXPECT_EQ(Open("OLD.TXT", 0x02), Error(5));  // read-only again
 
-  machine_.reset();
+  machine_.Stop();
   EXPECT_EQ(Snapshot(root_), before);
   StartMachine();  // a new run sees the host as it is
   EXPECT_EQ(Attributes("OLD.TXT"), 0x21);
@@ -246,7 +246,7 @@ TEST_F(DriveProtection, AWritableDriveNeverChangesAnythingThroughALinkOutOfIt) {
   // The link itself lives in the drive: erasing it erases only the link.
   EXPECT_EQ(NameCall(0x4100, "LINK.TXT"), (Answer{false, 0x4100}));
 
-  machine_.reset();
+  machine_.Stop();
   EXPECT_EQ(Snapshot(outside), before);
   std::filesystem::remove(Host("OUTDIR"));
   chmod((outside + "/victim.txt").c_str(), 0644);
@@ -300,7 +300,7 @@ TEST_F(DriveProtection, FifosAndDevicesReachedThroughADriveAreNotOpened) {
     }
     EXPECT_EQ(Open("NUL", 0x02), (Answer{false, 5}));  // a DOS device by its reserved name
     Close(5);
-    machine_.reset();
+    machine_.Stop();
     std::filesystem::remove(Host("FIFO"));
     std::filesystem::remove(Host("ZERO.TXT"));
     std::filesystem::remove(Host("TTY.TXT"));

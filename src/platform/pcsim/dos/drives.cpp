@@ -54,7 +54,7 @@ DriveTable::DriveTable(const MachineSettings& settings, DirectoryCache& director
     drive.writable = mapping.writable;
     drive.host_root = mapping.host_dir;
     while (drive.host_root.size() > 1 && drive.host_root.back() == '/') drive.host_root.pop_back();
-    if (drive.host_root.empty()) drive.host_root = "/";
+    if (drive.host_root.empty()) drive.host_root.assign(1, '/');
     drive.current = InitialDirectory(drive.host_root, mapping.current_dir);
   }
   const char wanted = UpperAscii(settings.current_drive);

@@ -3,7 +3,8 @@
 // concern (console_services, handle_services, name_services,
 // directory_services, find_services, system_services, and for the
 // long-name functions long_name_services and long_name_info_services);
-// dos_kernel.cpp dispatches INT 21h to them.
+// dos_kernel.cpp dispatches INT 21h to them, README.md has the table.
+// ReadName and the character devices are in devices.cpp.
 //
 // Services find host entries through `drives` (path resolution, over the
 // alias tables that `directories` keeps) and reach host files only through
