@@ -80,8 +80,8 @@ uint16_t OpenNamed(TextFileRecord& record, uint8_t caller_setting) {
   const OpenChoice& choice = record.mode == ModeInput ? kInputChoice
                              : append                 ? kAppendChoice
                                                       : kOutputChoice;
-  FileModeSetting = static_cast<uint8_t>((caller_setting & kCallerBits) | choice.sharing |
-                                         choice.access);
+  FileModeSetting =
+      static_cast<uint8_t>((caller_setting & kCallerBits) | choice.sharing | choice.access);
   record.transfer_routine = RoutineWord(choice.transfer);
 
   if (!ExtendedOpen(record, record.buffer_size, choice.action)) {

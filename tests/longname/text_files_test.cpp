@@ -140,7 +140,7 @@ TEST_F(LayerTextFiles, FailedOpensReportTheirCodeAndLeaveTheFileAlone) {
     uint16_t mode;
     uint16_t code;
   } cases[] = {
-      {"Read Only.txt", ModeOutput, 5},   // the erase fails with 5, the create with 80
+      {"Read Only.txt", ModeOutput, 5},    // the erase fails with 5, the create with 80
       {"Missing File.txt", ModeInOut, 2},  // append creates nothing
       {"Missing File.txt", ModeInput, 2},
       {"No Dir\\New.txt", ModeOutput, 3},  // the erase's 3 ends it

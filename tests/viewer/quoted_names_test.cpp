@@ -33,8 +33,8 @@ TEST_F(LongNamesTest, AQuotedLongNameIsTypedAtTheSpeedThatFollowsIt) {
   const QuotedCase cases[] = {
       {"My Long File.txt", " \"My Long File.txt\" S", "slow"},
       {"Two  Spaces.txt", " \"Two  Spaces.txt\"", "middle"},
-      {"S", " \"S\" s", "slow"},    // a file named like a speed keyword
-      {"-F", " -F f", "fast"},       // and one unquoted
+      {"S", " \"S\" s", "slow"},  // a file named like a speed keyword
+      {"-F", " -F f", "fast"},    // and one unquoted
   };
   for (const QuotedCase& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -50,8 +50,8 @@ TEST_F(LongNamesTest, AQuotedLongNameIsTypedAtTheSpeedThatFollowsIt) {
 
 TEST_F(LongNamesTest, OnAPlainHostTheQuoteIsAnOrdinaryCharacterAndTheOpenFails) {
   WriteFile("My Long File.txt", kText);
-  RunResult run = Run({.tail = " \"My Long File.txt\" S", .keys = "",
-                       .host = pcsim::HostKind::PlainDos});
+  RunResult run =
+      Run({.tail = " \"My Long File.txt\" S", .keys = "", .host = pcsim::HostKind::PlainDos});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.waits.empty());
   EXPECT_EQ(run.final_screen.Row(2), "Error accessing specified file!");
@@ -79,11 +79,12 @@ TEST_F(LongNamesTest, ParameterZeroIsTheProgramsLongPath) {
   std::filesystem::create_directories(Path("Tick Wave"));
   WriteFile("Tick Wave/TICKWAVE.EXE", "MZ");
   parameter_zero = CountedString{};
-  RunResult run = Run({.tail = "", .keys = "SPACE,SPACE", .entry = StartAndAskParameterZero,
+  RunResult run = Run({.tail = "",
+                       .keys = "SPACE,SPACE",
+                       .entry = StartAndAskParameterZero,
                        .program_path = "C:\\TICKWA~1\\TICKWAVE.EXE"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(std::string(parameter_zero.text, parameter_zero.length),
-            "C:\\Tick Wave\\TICKWAVE.EXE");
+  EXPECT_EQ(std::string(parameter_zero.text, parameter_zero.length), "C:\\Tick Wave\\TICKWAVE.EXE");
 }
 
 }  // namespace
