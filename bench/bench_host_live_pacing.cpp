@@ -148,7 +148,8 @@ LiveRun RunLive(const std::string& tickwave, const std::string& file, const char
         run.typing_wakeups_per_s = (VoluntarySwitches(child) - switches_at_first) / typing_s;
       }
     });
-    tail = (tail + bytes).substr(tail.size() + bytes.size() > 200 ? tail.size() + bytes.size() - 200 : 0);
+    tail = (tail + bytes)
+               .substr(tail.size() + bytes.size() > 200 ? tail.size() + bytes.size() - 200 : 0);
     farewell = tail.find("PRESS ANY KEY") != std::string::npos;
   }
   // Waiting for a key: two seconds of it.
@@ -162,9 +163,8 @@ LiveRun RunLive(const std::string& tickwave, const std::string& file, const char
       if (read(master, buffer, sizeof buffer) <= 0) break;
     }
   }
-  run.waiting_wakeups_per_s =
-      (VoluntarySwitches(child) - before) /
-      std::chrono::duration<double>(Clock::now() - wait_start).count();
+  run.waiting_wakeups_per_s = (VoluntarySwitches(child) - before) /
+                              std::chrono::duration<double>(Clock::now() - wait_start).count();
   if (write(master, " ", 1) != 1) kill(child, SIGTERM);
   for (;;) {  // drain until it ends
     pollfd p{master, POLLIN, 0};
@@ -206,13 +206,15 @@ int main(int argc, char** argv) {
     {
       std::ofstream out(file);
       for (int line = 0; line < speed.lines; ++line) {
-        for (int i = 0; i < 20; ++i) out << static_cast<char>(i < 10 ? 'a' + (line + i) % 26 : '0' + i % 10);
+        for (int i = 0; i < 20; ++i) {
+          out << static_cast<char>(i < 10 ? 'a' + (line + i) % 26 : '0' + i % 10);
+        }
         out << '\n';
       }
     }
     const std::string cast = dir + "/" + speed.name + ".cast";
-    const std::string headless = tickwave + " --headless --keys=SPACE --cast=" + cast + " " + file +
-                                 " " + speed.word;
+    const std::string headless =
+        tickwave + " --headless --keys=SPACE --cast=" + cast + " " + file + " " + speed.word;
     if (std::system(headless.c_str()) != 0) return 1;
     std::string model_glyphs;
     std::vector<double> model_s = CastGlyphTimes(cast, model_glyphs);
@@ -229,7 +231,9 @@ int main(int argc, char** argv) {
         continue;
       }
       std::vector<double> offsets;
-      for (size_t i = 0; i < model_s.size(); ++i) offsets.push_back(live.arrivals_s[i] - model_s[i]);
+      for (size_t i = 0; i < model_s.size(); ++i) {
+        offsets.push_back(live.arrivals_s[i] - model_s[i]);
+      }
       const double earliest = *std::min_element(offsets.begin(), offsets.end());
       std::vector<double> late_ms;
       size_t late = 0;
@@ -251,9 +255,11 @@ int main(int argc, char** argv) {
   // For comparison: the same runs (three of each, medians) before the
   // screen was drawn ahead of every sleep, the machine allowed 12 ms ahead
   // of the wall clock and the key wait made to block in the terminal.
+  // clang-format off
   std::printf(
       "\nbefore (drawn at most every 10 ms; 1 ms of slack; the key wait a tick at a time):\n"
       "slow       80     6.2%%      0.1     45.0     45.0      8.219      8.219         97.8         18.4\n"
       "middle    160    13.1%%      0.2     45.0     45.7     16.083     16.082        174.4         18.5\n");
+  // clang-format on
   return 0;
 }

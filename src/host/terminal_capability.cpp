@@ -19,8 +19,8 @@ constexpr int kWideNumbersMagic = 01036;
 constexpr size_t kCursorAddressIndex = 10;  // `cup` among the strings
 
 int Word(const std::string& bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
-                              static_cast<uint8_t>(bytes[at + 1]) << 8);
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1])
+                                                                    << 8);
 }
 
 bool ReadFile(const std::string& path, std::string& contents) {
@@ -37,7 +37,8 @@ bool ReadFile(const std::string& path, std::string& contents) {
 std::vector<std::string> TerminfoDirectories() {
   std::vector<std::string> directories;
   if (const char* own = std::getenv("TERMINFO")) directories.emplace_back(own);
-  if (const char* home = std::getenv("HOME")) directories.push_back(std::string(home) + "/.terminfo");
+  if (const char* home = std::getenv("HOME"))
+    directories.push_back(std::string(home) + "/.terminfo");
   if (const char* list = std::getenv("TERMINFO_DIRS")) {
     std::stringstream dirs(list);
     std::string dir;

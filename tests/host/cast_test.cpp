@@ -114,7 +114,8 @@ TEST(Cast, AsciinemaReplaysAHeadlessRunToItsLastScreen) {
   std::ofstream text(dir / "text.txt", std::ios::binary);
   for (int i = 1; i <= 40; ++i) text << "line " << i << " \xE2\x95\x94\xE2\x95\x90 caf\xC3\xA9\n";
   text.close();
-  const std::string command = "cd " + dir.string() + " && " TICKWAVE_BINARY
+  const std::string command = "cd " + dir.string() +
+                              " && " TICKWAVE_BINARY
                               " --headless --keys=SPACE --screens=screens --cast=run.cast"
                               " text.txt f";
   ASSERT_EQ(std::system(command.c_str()), 0);

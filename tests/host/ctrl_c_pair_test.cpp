@@ -26,7 +26,8 @@ TEST(CtrlCPair, SecondWithinTwoSecondsEnds) {
   for (size_t i = 0; i < cases.size(); ++i) {
     CtrlCPair pair;
     for (const Press& press : cases[i]) {
-      EXPECT_EQ(pair.Feed(press.byte, press.at_ms), press.ends) << "case " << i << " at " << press.at_ms;
+      EXPECT_EQ(pair.Feed(press.byte, press.at_ms), press.ends)
+          << "case " << i << " at " << press.at_ms;
     }
   }
 }

@@ -24,8 +24,8 @@ std::string Entry(int magic, int cup_offset) {
   std::string bytes;
   for (int word : {magic, static_cast<int>(names.size() + 1), 1, 1, 11, 8}) PutWord(bytes, word);
   bytes += names + '\0';
-  bytes += '\1';                                       // the boolean
-  if (bytes.size() % 2 != 0) bytes += '\0';            // pad to an even offset
+  bytes += '\1';                                         // the boolean
+  if (bytes.size() % 2 != 0) bytes += '\0';              // pad to an even offset
   bytes += std::string(magic == 01036 ? 4 : 2, '\x50');  // the number
   for (int i = 0; i < 10; ++i) PutWord(bytes, -1);
   PutWord(bytes, cup_offset);

@@ -46,7 +46,10 @@ class TextTerminal {
       } else {
         const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         if (i + static_cast<size_t>(length) > bytes.size()) return Unknown("a cut character");
-        char32_t glyph = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+        char32_t glyph = length == 1   ? c
+                         : length == 2 ? (c & 0x1F)
+                         : length == 3 ? (c & 0x0F)
+                                       : (c & 0x07);
         for (int k = 1; k < length; ++k) glyph = (glyph << 6) | (bytes[i + k] & 0x3F);
         i += static_cast<size_t>(length);
         text_[row_][col_] = glyph;
@@ -112,10 +115,8 @@ class TextTerminal {
       case 'h':
       case 'l':
       case 'q':
-      case 'm':
-        return true;
-      default:
-        return Unknown("control " + params + final_byte);
+      case 'm': return true;
+      default: return Unknown("control " + params + final_byte);
     }
   }
 

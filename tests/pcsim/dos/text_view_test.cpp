@@ -19,8 +19,8 @@ namespace {
 
 struct ViewCase {
   const char* name;
-  std::string host;       // the file on the host
-  std::string dos;        // what the program reads
+  std::string host;  // the file on the host
+  std::string dos;   // what the program reads
   TextForm form;
 };
 
@@ -39,8 +39,7 @@ const ViewCase kCases[] = {
     {"CharactersCp437LacksBecomeQuestionMarks",
      "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC \xF0\x9F\x98\x80 \xC5\x93", "?q? ? ? ?",
      TextForm::LineEndsUtf8},
-    {"ControlGlyphsAreNotControlBytes", "\xE2\x98\xBA\xE2\x97\x99", "??",
-     TextForm::LineEndsUtf8},
+    {"ControlGlyphsAreNotControlBytes", "\xE2\x98\xBA\xE2\x97\x99", "??", TextForm::LineEndsUtf8},
     {"ByteOrderMarkAtTheStartIsDropped", "\xEF\xBB\xBFhi\n", "hi\r\n", TextForm::LineEndsUtf8},
     {"ByteOrderMarkElsewhereIsACharacter", "a\xEF\xBB\xBF\xC3\xA9", "a?\x82",
      TextForm::LineEndsUtf8},
@@ -70,8 +69,8 @@ class TextViewTest : public ::testing::TestWithParam<ViewCase> {
     std::string out;
     std::string buffer(chunk, '\0');
     for (;;) {
-      const ssize_t n = view.Read(from + out.size(), reinterpret_cast<uint8_t*>(buffer.data()),
-                                  chunk);
+      const ssize_t n =
+          view.Read(from + out.size(), reinterpret_cast<uint8_t*>(buffer.data()), chunk);
       if (n <= 0) return out;
       out.append(buffer.data(), static_cast<size_t>(n));
     }

@@ -66,11 +66,9 @@ uint8_t Cp437ByteOf(char32_t code_point) {
 }  // namespace
 
 std::unique_ptr<TextView> TextView::Scan(int fd, size_t spacing) {
-  return Scan(
-      [fd](uint64_t offset, uint8_t* out, size_t count) {
-        return pread(fd, out, count, static_cast<off_t>(offset));
-      },
-      spacing);
+  return Scan([fd](uint64_t offset, uint8_t* out,
+                   size_t count) { return pread(fd, out, count, static_cast<off_t>(offset)); },
+              spacing);
 }
 
 std::unique_ptr<TextView> TextView::Scan(ReadAt read_at, size_t spacing) {
@@ -138,9 +136,8 @@ std::unique_ptr<TextView> TextView::Scan(ReadAt read_at, size_t spacing) {
 
 bool TextView::LoadBlockAt(uint64_t position) {
   // The last checkpoint at or before the position.
-  const auto next = std::upper_bound(
-      checkpoints_.begin(), checkpoints_.end(), position,
-      [](uint64_t p, const Checkpoint& c) { return p < c.view; });
+  const auto next = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), position,
+                                     [](uint64_t p, const Checkpoint& c) { return p < c.view; });
   const Checkpoint& start = *(next - 1);
   const uint64_t source_end = next == checkpoints_.end() ? source_size_ : next->source;
   source_.resize(static_cast<size_t>(source_end - start.source));

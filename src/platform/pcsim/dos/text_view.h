@@ -29,9 +29,9 @@ namespace pcsim::dos {
 struct OpenFile;
 
 enum class TextForm : uint8_t {
-  AsIs,           // already DOS text: nothing to convert
-  LineEnds,       // bare line feeds read as CR LF
-  LineEndsUtf8,   // bare line feeds, and UTF-8 read as code page 437
+  AsIs,          // already DOS text: nothing to convert
+  LineEnds,      // bare line feeds read as CR LF
+  LineEndsUtf8,  // bare line feeds, and UTF-8 read as code page 437
 };
 
 class TextView {
@@ -60,8 +60,8 @@ class TextView {
 
  private:
   struct Checkpoint {
-    uint64_t source = 0;  // host byte where a block starts (a character's first)
-    uint64_t view = 0;    // view byte there
+    uint64_t source = 0;    // host byte where a block starts (a character's first)
+    uint64_t view = 0;      // view byte there
     bool after_cr = false;  // the host byte before it is a CR
   };
 
