@@ -52,6 +52,9 @@ struct MachineSettings {
   // Timer ticks since midnight when the program starts (default half the
   // day: DOS shows 11:59:59.99).
   uint32_t start_ticks = kTicksPerDay / 2;
+  // The video mode the program finds (INT 10h AH=00h with it before the
+  // start): 3, or another text or graphics mode of the adapter.
+  uint8_t start_mode = 3;
   std::vector<DriveMapping> drives;     // empty: C: is the host root "/"
   char current_drive = 'C';
   // Real-time mode sleeps to keep simulated time behind the wall clock;
