@@ -1,8 +1,11 @@
 #include "host/launcher_options.h"
 
 #include "host/file_argument.h"
+#include "host/start_options.h"
+#include "platform/pcsim/video.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -99,6 +102,14 @@ bool ParseOption(const std::string& argument, const std::string& cwd, LauncherOp
       error = "--host is lfn or plain (got '" + *kind + "')";
       return false;
     }
+  } else if (auto time = OptionValue(argument, "start-time")) {
+    const std::optional<uint32_t> ticks = ParseStartTime(*time, error);
+    if (!ticks) return false;
+    options.start_ticks = *ticks;
+  } else if (auto mode = OptionValue(argument, "start-mode")) {
+    const std::optional<uint8_t> number = ParseStartMode(*mode, error);
+    if (!number) return false;
+    options.start_mode = *number;
   } else if (auto audio = OptionValue(argument, "audio")) {
     if (*audio != "off" && *audio != "on") {
       error = "--audio is off or on (got '" + *audio + "')";
@@ -175,6 +186,14 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   settings.host = options.host;
   settings.adapter = options.adapter;
   settings.real_time = !options.headless;
+  if (!pcsim::IsVideoMode(options.start_mode, options.adapter)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%02Xh", options.start_mode);
+    return {std::nullopt, std::string("--start-mode: the EGA has no mode ") + mode +
+                              " (modes 11h to 13h are the VGA's)"};
+  }
+  settings.start_ticks = options.start_ticks;
+  settings.start_mode = options.start_mode;
 
   settings.drives = options.drives;
   char root_drive = 0;
@@ -251,6 +270,10 @@ const char* LauncherUsage() {
          "  --adapter=vga|ega   the display adapter (default vga)\n"
          "  --host=lfn|plain    a Windows 4.00 DOS box with long names (default),\n"
          "                      or DOS without long names\n"
+         "  --start-time=HH:MM:SS.cc  the time of day at the start, as the BIOS\n"
+         "                      tick count nearest to it (default 12:00:00.00)\n"
+         "  --start-mode=N      the video mode the program finds: 0-3, 7 (text),\n"
+         "                      4-6, 0Dh-13h (graphics; default 3)\n"
          "  --audio=off         no sound\n"
          "\n"
          "Exit code: the program's; 2 for a bad command line; 3 when a headless\n"

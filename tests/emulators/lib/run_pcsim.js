@@ -29,6 +29,8 @@ function RunPcsim(scenario, tickwavePath) {
       `--screens=${screensDir}`,
       "--audio=off",
     ];
+    if (scenario.startTime !== undefined) args.push(`--start-time=${scenario.startTime}`);
+    if (scenario.startMode !== undefined) args.push(`--start-mode=${scenario.startMode}`);
     const run = spawnSync(tickwavePath, args, { encoding: "utf8", timeout: 60000 });
     if (run.error) throw new Error(`${tickwavePath}: ${run.error.message}`);
     const result = {
