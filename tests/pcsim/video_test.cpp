@@ -89,7 +89,7 @@ TEST_F(VideoTest, Mode7IsMonochromeAtB000) {
   Bios(0x10, 0x0007);
   EXPECT_EQ(video().mode(), 7);
   EXPECT_EQ(memory().Word(bda::At(bda::kCrtcBase)), 0x3B4);
-  EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0B0C);
+  EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0607);  // emulated CGA lines
   PutText("M");
   EXPECT_EQ(memory().Byte(Linear(kMonoVideoSegment, 0)), 'M');
   EXPECT_EQ(video().CharAt(0, 0), 'M');

@@ -9,15 +9,24 @@
 //   readOnly  files made read-only before the run
 //   host      "plain" (the default) or "lfn" (long names, Windows 4.00)
 //   adapter   "vga" (the default) or "ega"
+//   startTime the time of day at the start, "HH:MM:SS.cc" (the tick count
+//             nearest to it; noon without it), on every machine
+//   startMode the video mode the program finds (3 without it)
 //   expect    what every machine must show: [screen, row, text] triples
-//             (screen -1 is the last), `screens` (how many), `readOnly`
-//             (files read-only afterwards; the others must not be),
-//             `ticks` ([min, max] timer ticks at the farewell screen's wait)
+//             (screen -1 is the last), `screens` (how many), `modes` (the
+//             video mode of each screen), `readOnly` (files read-only
+//             afterwards; the others must not be), `ticks` ([min, max]
+//             timer ticks at the farewell screen's wait)
 //
 // Timed keys fall inside the one-second start pause (ticks 1 to 18), when
 // their effect does not depend on how fast the machine types, or in the
 // middle of a slow byte's pause (two ticks a byte, from tick 19 on), away
 // from the ticks at which a byte is written.
+//
+// A slow byte's pause (0.1 s) ends after two ticks, or after three where
+// the clock's reading, in the program's floating point, makes two steps
+// of 5 or 6 hundredths come out just below 0.1 s: which depends on the
+// time of day, so every row starts at the same time on every machine.
 "use strict";
 
 const kShortText = "Hello, DOS.\r\nTyped one byte at a time.\r\n";
@@ -76,6 +85,35 @@ const kScenarios = [
   { name: "short_text_on_long_name_host", tail: " SHORT.TXT f", keys: "SPACE", host: "lfn",
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
+  { name: "esc_while_typing_slowly_at_a_three_tick_pause", tail: " SHORT.TXT s", keys: "ESC@34,SPACE",
+    startTime: "06:54:50.05", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 0, "Hello,  "], [0, 2, kFarewell]], ticks: [33, 40] } },
+  { name: "slow_text_with_three_tick_pauses", tail: " SHORT.TXT s", keys: "SPACE", startTime: "12:44:22.25",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [103, 103] } },
+  { name: "slow_pause_across_midnight", tail: " SHORT.TXT s", keys: "SPACE", startTime: "23:59:59.00",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [101, 101] } },
+  { name: "help_pages_in_mode_7", tail: "", keys: "SPACE,SPACE", startMode: 7,
+    expect: { screens: 3, modes: [7, 7, 7], rows: [[0, 22, "Press space to continue."]] } },
+  { name: "help_pages_in_mode_1", tail: "", keys: "SPACE,SPACE", startMode: 1,
+    expect: { screens: 3, modes: [1, 1, 1] } },
+  { name: "missing_file_in_mode_1", tail: " NOSUCH.TXT", keys: "", startMode: 1,
+    expect: { screens: 1, modes: [1], rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "missing_file_in_mode_7", tail: " NOSUCH.TXT", keys: "", startMode: 7,
+    expect: { screens: 1, modes: [7], rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "typing_from_mode_1_switches_to_mode_3", tail: " SHORT.TXT f", keys: "SPACE", startMode: 1,
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, modes: [3, 3], rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
+  { name: "help_pages_from_graphics_mode_13h", tail: "", keys: "SPACE,SPACE", startMode: 0x13,
+    expect: { screens: 3, modes: [3, 3, 3], rows: [[1, 21, "Press space to continue."]] } },
+  { name: "f11_f12_on_a_help_page", tail: "", keys: "F11,F12,SPACE,F12,SPACE",
+    expect: { screens: 6, rows: [[2, 22, "Press space to continue."], [4, 21, "Press space to continue."]] } },
+  { name: "comma_in_a_plain_name", tail: " SHORT.TXT,f", keys: "", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "comma_in_a_name_on_long_name_host", tail: " SHORT.TXT,f", keys: "", host: "lfn",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
   { name: "no_key_left_at_farewell", tail: " SHORT.TXT f", keys: "", files: { "SHORT.TXT": kShortText },
     expect: { endReason: "waited without keys" } },
 ];
