@@ -27,6 +27,11 @@
 // the clock's reading, in the program's floating point, makes two steps
 // of 5 or 6 hundredths come out just below 0.1 s: which depends on the
 // time of day, so every row starts at the same time on every machine.
+// DOSBox-X reads the time from the ticks with a timer of 1193182 Hz in
+// floating point, DOS (and DOSBox, and the simulated PC) with 1193180 Hz in
+// integers: the two drift apart by a hundredth a minute or so from
+// midnight on, so the rows that count on three-tick pauses start in the
+// first minute of the day, where both read every tick alike.
 "use strict";
 
 const kShortText = "Hello, DOS.\r\nTyped one byte at a time.\r\n";
@@ -86,9 +91,9 @@ const kScenarios = [
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
   { name: "esc_while_typing_slowly_at_a_three_tick_pause", tail: " SHORT.TXT s", keys: "ESC@34,SPACE",
-    startTime: "06:54:50.05", files: { "SHORT.TXT": kShortText },
+    startTime: "00:00:31.75", files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 0, "Hello,  "], [0, 2, kFarewell]], ticks: [33, 40] } },
-  { name: "slow_text_with_three_tick_pauses", tail: " SHORT.TXT s", keys: "SPACE", startTime: "12:44:22.25",
+  { name: "slow_text_with_three_tick_pauses", tail: " SHORT.TXT s", keys: "SPACE", startTime: "00:00:49.72",
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [103, 103] } },
   { name: "slow_pause_across_midnight", tail: " SHORT.TXT s", keys: "SPACE", startTime: "23:59:59.00",
