@@ -40,7 +40,7 @@ const kBareLineFeeds = "one\ntwo\nthree\n";
 const kManyLines = Array.from({ length: 30 }, (_, i) => `Line ${i + 1}\r\n`).join("");
 
 const kFarewell = "PRESS ANY KEY TO RETURN TO SYSTEM.";
-const kDosboxXCutsNamesFirst =
+const kDosboxXTakesTheComma =
     "DOSBox-X does not refuse the comma: SHORT.TXT,F opens SHORT.TXT (DOSBox 0.74: path not found)";
 
 const kScenarios = [
@@ -118,10 +118,10 @@ const kScenarios = [
   { name: "f11_f12_on_a_help_page", tail: "", keys: "F11,F12,SPACE,F12,SPACE",
     expect: { screens: 6, rows: [[2, 22, "Press space to continue."], [4, 21, "Press space to continue."]] } },
   { name: "comma_in_a_plain_name", tail: " SHORT.TXT,f", keys: "", files: { "SHORT.TXT": kShortText },
-    notOn: { dosboxx: kDosboxXCutsNamesFirst },
+    notOn: { dosboxx: kDosboxXTakesTheComma },
     expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
   { name: "comma_in_a_name_on_long_name_host", tail: " SHORT.TXT,f", keys: "", host: "lfn",
-    notOn: { dosboxx: kDosboxXCutsNamesFirst }, files: { "SHORT.TXT": kShortText },
+    notOn: { dosboxx: kDosboxXTakesTheComma }, files: { "SHORT.TXT": kShortText },
     expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
   { name: "no_key_left_at_farewell", tail: " SHORT.TXT f", keys: "", files: { "SHORT.TXT": kShortText },
     expect: { endReason: "waited without keys" } },
