@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/launcher_options.h"
+
 #include "platform/pcsim/clock.h"
 #include "platform/pcsim/video.h"
 
@@ -30,7 +32,7 @@ std::optional<uint32_t> ParseStartTime(const std::string& text, std::string& err
   const std::optional<uint8_t> hundredths = shaped ? TwoDigits(text, 9, 99) : std::nullopt;
   if (!hours || !minutes || !seconds || !hundredths) {
     error = "--start-time is a time of day HH:MM:SS.cc from 00:00:00.00 to 23:59:59.99 (got '" +
-            text + "')";
+            ShownArgument(text) + "')";
     return std::nullopt;
   }
   return pcsim::Clock::TicksFromTime({*hours, *minutes, *seconds, *hundredths});
@@ -54,7 +56,7 @@ std::optional<uint8_t> ParseStartMode(const std::string& text, std::string& erro
   }
   if (!ok || value > 0xFF || !pcsim::IsVideoMode(static_cast<uint8_t>(value), pcsim::Adapter::Vga)) {
     error = "--start-mode is a video mode: 0 to 3 or 7 (text), 4 to 6 or 0Dh to 13h (graphics) (got '" +
-            text + "')";
+            ShownArgument(text) + "')";
     return std::nullopt;
   }
   return static_cast<uint8_t>(value);
