@@ -7,6 +7,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawnSync } = require("child_process");
+const { StartTime } = require("./start_time");
 
 function RunPcsim(scenario, tickwavePath) {
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), "tickwave-pcsim-"));
@@ -29,7 +30,7 @@ function RunPcsim(scenario, tickwavePath) {
       `--screens=${screensDir}`,
       "--audio=off",
     ];
-    if (scenario.startTime !== undefined) args.push(`--start-time=${scenario.startTime}`);
+    args.push(`--start-time=${StartTime(scenario)}`);
     if (scenario.startMode !== undefined) args.push(`--start-mode=${scenario.startMode}`);
     const run = spawnSync(tickwavePath, args, { encoding: "utf8", timeout: 60000 });
     if (run.error) throw new Error(`${tickwavePath}: ${run.error.message}`);

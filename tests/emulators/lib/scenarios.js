@@ -10,7 +10,8 @@
 //   host      "plain" (the default) or "lfn" (long names, Windows 4.00)
 //   adapter   "vga" (the default) or "ega"
 //   startTime the time of day at the start, "HH:MM:SS.cc" (the tick count
-//             nearest to it; noon without it), on every machine
+//             nearest to it; 00:00:10.00 without it: lib/start_time.js), on
+//             every machine
 //   startMode the video mode the program finds (3 without it)
 //   notOn     machines that are known not to be a DOS here: { machine: why }
 //   expect    what every machine must show: [screen, row, text] triples
@@ -28,11 +29,9 @@
 // the clock's reading, in the program's floating point, makes two steps
 // of 5 or 6 hundredths come out just below 0.1 s: which depends on the
 // time of day, so every row starts at the same time on every machine.
-// DOSBox-X reads the time from the ticks with a timer of 1193182 Hz in
-// floating point, DOS (and DOSBox, and the simulated PC) with 1193180 Hz in
-// integers: the two drift apart by a hundredth a minute or so from
-// midnight on, so the rows that count on three-tick pauses start in the
-// first minute of the day, where both read every tick alike.
+// DOSBox-X reads the time from the ticks differently from DOS, alike only
+// in the first 70 seconds of the day (lib/start_time.js): the rows start
+// there, but for the one across midnight, which needs no three-tick pause.
 "use strict";
 
 const kShortText = "Hello, DOS.\r\nTyped one byte at a time.\r\n";
@@ -95,7 +94,7 @@ const kScenarios = [
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
   { name: "esc_while_typing_slowly_at_a_three_tick_pause", tail: " SHORT.TXT s", keys: "ESC@34,SPACE",
     startTime: "00:00:31.75", files: { "SHORT.TXT": kShortText },
-    expect: { screens: 2, rows: [[0, 0, "Hello,  "], [0, 2, kFarewell]], ticks: [33, 40] } },
+    expect: { screens: 2, rows: [[0, 0, "Hello,  "], [0, 2, kFarewell]], ticks: [34, 34] } },
   { name: "slow_text_with_three_tick_pauses", tail: " SHORT.TXT s", keys: "SPACE", startTime: "00:00:49.72",
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [103, 103] } },

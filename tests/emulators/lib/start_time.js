@@ -1,10 +1,18 @@
-// The time of day a scenario starts at, as the BIOS tick count: the tick
-// nearest to `startTime` ("HH:MM:SS.cc"), computed as the simulated PC's
-// --start-time computes it (Clock::TicksFromTime); noon without one, the
-// simulated PC's default (tick 1800B0h/2, which DOS shows as 11:59:59.99).
+// The time of day a scenario starts at: `startTime` ("HH:MM:SS.cc"), or
+// kDefaultStartTime; as the BIOS tick count, the tick nearest to it,
+// computed as the simulated PC's --start-time computes it
+// (Clock::TicksFromTime).
+//
+// The default is ten seconds after midnight, not the simulated PC's noon:
+// DOSBox-X reads the time from the ticks with a timer of 1193182 Hz in
+// floating point, DOS with 1193180 Hz in integers, and the two read every
+// tick alike only in the first 70 seconds of the day (up to tick 1274);
+// by noon DOSBox-X is 7 hundredths behind, enough to turn some slow
+// pauses from two ticks into three.
 "use strict";
 
 const kTicksPerDay = 0x1800b0;
+const kDefaultStartTime = "00:00:10.00";
 const kTimerHz = 1193180;
 const kClocksPerTick = 65536;
 
@@ -19,8 +27,12 @@ function TicksFromTime(text) {
   return Math.min(ticks, kTicksPerDay - 1);
 }
 
-function StartTicks(scenario) {
-  return scenario.startTime === undefined ? kTicksPerDay / 2 : TicksFromTime(scenario.startTime);
+function StartTime(scenario) {
+  return scenario.startTime ?? kDefaultStartTime;
 }
 
-module.exports = { StartTicks, TicksFromTime };
+function StartTicks(scenario) {
+  return TicksFromTime(StartTime(scenario));
+}
+
+module.exports = { StartTime, StartTicks, TicksFromTime };
