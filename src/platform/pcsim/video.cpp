@@ -66,8 +66,11 @@ const VideoMode* FindMode(uint8_t number) {
   return nullptr;
 }
 
-// Text video memory, and the 64 KiB window at A000h of the graphics modes.
-uint32_t VideoMemoryBytes(const VideoMode& m) { return m.text ? 0x8000 : 0x10000; }
+// The 32 KiB at B000h or B800h, or the 64 KiB window at A000h of the EGA
+// and VGA graphics modes.
+uint32_t VideoMemoryBytes(const VideoMode& m) {
+  return m.segment == kGraphicsVideoSegment ? 0x10000 : 0x8000;
+}
 
 }  // namespace
 
