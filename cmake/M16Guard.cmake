@@ -6,7 +6,7 @@ set(TICKWAVE_M16_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-pic -fno-asynchronous-unwind-tables
   -fno-stack-protector -fcf-protection=none -fno-delete-null-pointer-checks
-  -mregparm=3 -mpreferred-stack-boundary=2)
+  -mregparm=3 -mpreferred-stack-boundary=2 -fno-sanitize=all)
 
 function(tickwave_m16_guard name)
   add_library(${name} OBJECT ${ARGN})

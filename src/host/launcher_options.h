@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct LauncherOptions {
   pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
   uint32_t start_ticks = pcsim::kTicksPerDay / 2;  // --start-time, as the tick count
   uint8_t start_mode = 3;                          // --start-mode
+  std::set<uint16_t> unsupported_services;  // --unsupported
   std::vector<std::string> program_arguments;  // FILE [SPEED] ...
 };
 

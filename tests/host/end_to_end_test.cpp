@@ -15,6 +15,8 @@
 #include "host/launcher_options.h"
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,23 +57,18 @@ std::string ReadFile(const fs::path& path) {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Short names throughout: the plain DOS services see 8.3 names only.
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("tw" + std::to_string(getpid() % 10000) + "_" + std::to_string(serial++ % 10));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "texts");
-    std::ofstream(dir_ / "texts" / "hi.txt", std::ios::binary) << "Hi there\r\n";
-    std::ofstream(dir_ / "notes.txt", std::ios::binary) << "ab";
+    temp_.WriteFile("texts/hi.txt", "Hi there\r\n");
+    temp_.WriteFile("notes.txt", "ab");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Screen(int number) const {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.json", number);
     return ReadFile(dir_ / "screens" / name);
   }
-  fs::path dir_;
+  // Short names throughout: the plain DOS services see 8.3 names only.
+  test_support::TempDirectory temp_{"tw"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(EndToEnd, NoFileShowsTheTwoHelpPages) {
@@ -113,8 +110,9 @@ TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
   }
 }
 
-// The program opens by 8.3 names and splits parameters at spaces: a long
-// name, a name with spaces and a path deeper than DOS allows still reach it.
+// The program splits parameters at spaces and its record holds 79
+// characters: a name with spaces and a path deeper than DOS allows still
+// reach it, by their short names.
 TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
   fs::create_directories(dir_ / "screens");
   fs::create_directories(dir_ / "My Documents");
@@ -198,6 +196,47 @@ TEST_F(EndToEnd, TraceAndWavRecordTheRun) {
     peak = std::max(peak, std::abs(sample));
   }
   EXPECT_GT(peak, 3000);
+}
+
+// The trace shows which services marked and opened the file: the long-name
+// ones on the default host, only plain ones on a plain host.
+TEST_F(EndToEnd, TheTraceShowsTheFileOpenedByItsLongName) {
+  std::ofstream(dir_ / "Quarterly-Report.text", std::ios::binary) << "Q1 up\r\n";
+  const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--trace=trace.jsonl",
+                                  "--screens=screens", "Quarterly-Report.text", "f"},
+                                 dir_);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(Screen(1).find("\"text\":[\"Q1 up"), std::string::npos);
+  const std::string trace = ReadFile(dir_ / "trace.jsonl");
+  const size_t mark = trace.find("\"int\":\"21\",\"ax\":\"7143\",\"bx\":\"0001\",\"cx\":\"0020\"");
+  const size_t open = trace.find("\"int\":\"21\",\"ax\":\"716C\",\"bx\":\"0012\"");
+  ASSERT_NE(mark, std::string::npos) << trace.substr(0, 2000);
+  ASSERT_NE(open, std::string::npos);
+  EXPECT_LT(mark, open);
+  EXPECT_EQ(trace.find("\"ax\":\"3D"), std::string::npos);
+
+  // With 716Ch not supported the same open completes through 3Dh.
+  const RunResult fallback =
+      Tickwave({"--headless", "--keys=SPACE", "--trace=fallback.jsonl", "--unsupported=716C",
+                "--screens=fallback", "Quarterly-Report.text", "f"},
+               dir_);
+  ASSERT_EQ(fallback.exit_code, 0) << fallback.output;
+  EXPECT_NE(ReadFile(dir_ / "fallback" / "001.json").find("\"text\":[\"Q1 up"), std::string::npos);
+  const std::string fallback_trace = ReadFile(dir_ / "fallback.jsonl");
+  const size_t refused = fallback_trace.find("\"ax\":\"716C\"");
+  const size_t plain_open = fallback_trace.find("\"ax\":\"3D02\"");
+  ASSERT_NE(refused, std::string::npos);
+  ASSERT_NE(plain_open, std::string::npos);
+  EXPECT_LT(refused, plain_open);
+  EXPECT_NE(fallback_trace.find("\"ax_out\":\"7100\",\"cf\":1", refused), std::string::npos);
+
+  const RunResult plain = Tickwave({"--headless", "--keys=SPACE", "--trace=plain.jsonl",
+                                    "--host=plain", "notes.txt"},
+                                   dir_);
+  ASSERT_EQ(plain.exit_code, 0) << plain.output;
+  const std::string plain_trace = ReadFile(dir_ / "plain.jsonl");
+  EXPECT_NE(plain_trace.find("\"ax\":\"3D02\""), std::string::npos);
+  EXPECT_EQ(plain_trace.find("\"ax\":\"71"), std::string::npos);
 }
 
 }  // namespace

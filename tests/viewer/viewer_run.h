@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
+#include "support/temp_directory.h"
+#include "support/test_machine.h"
 
 namespace viewer_test {
 
@@ -65,8 +68,14 @@ struct RunOptions {
   std::optional<uint32_t> start_ticks = std::nullopt;
   // The video mode in force when the program starts.
   std::optional<uint8_t> start_mode = std::nullopt;
+  // The host: a Windows DOS box offering long names by default, and the
+  // services it answers "not supported".
+  pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
+  std::set<uint16_t> unsupported = {};
   // The program's entry; a test may wrap the start-up to watch it.
   void (*entry)(uint16_t prefix_segment) = nullptr;
+  // Drive C: written through (":rw") instead of protected.
+  bool writable_drive = false;
 };
 
 struct RunResult {
@@ -105,16 +114,14 @@ void ExpectBannerAtTop(const ScreenShot& screen);
 
 class ViewerRunTest : public testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return drive_c_.Host(name); }
   void WriteFile(const std::string& name, const std::string& bytes);
   RunResult Run(const RunOptions& options);
   pcsim::Machine& machine() { return *machine_; }
 
-  std::string dir_;
-  std::unique_ptr<pcsim::Machine> machine_;
+  test_support::TempDirectory drive_c_{"tw_viewer_"};
+  const std::string dir_ = drive_c_.path();
+  test_support::TestMachine machine_;
 };
 
 }  // namespace viewer_test

@@ -8,7 +8,7 @@
 
 const fs = require("fs");
 const path = require("path");
-
+const { DosName } = require("./scenarios");
 const { StartTicks } = require("./start_time");
 
 const kEndMarker = "TW-RUN-ENDED";
@@ -18,7 +18,7 @@ function DriverConfig(scenario) {
   lines.push(`start=${StartTicks(scenario)}`);
   lines.push(`mode=${(scenario.startMode ?? 3).toString(16)}`);
   if (scenario.host === "lfn") lines.push("windows=0400");
-  for (const name of scenario.readOnly ?? []) lines.push(`attrib=${name},21`);
+  for (const name of scenario.readOnly ?? []) lines.push(`attrib=${DosName(scenario, name)},21`);
   return lines.join("\r\n") + "\r\n";
 }
 

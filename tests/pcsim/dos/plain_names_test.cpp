@@ -2,7 +2,9 @@
 // before any component is cut to 8.3, with DOSBox 0.74's answer: 3 (path
 // not found) from every service that takes a name.
 #include "dos_fixture.h"
+#include "platform/pcsim/dos/directory_cache.h"
 #include "platform/pcsim/dos/drives.h"
+#include "platform/pcsim/dos/kept_changes.h"
 
 namespace pcsim::dos {
 namespace {
@@ -88,7 +90,9 @@ TEST_F(PlainNames, CheckingOnlyTheCutComponentsLetsTheRestBeCut) {
   MakeFile("SHORT.TXT");
   MachineSettings settings;
   settings.drives = {{'C', root_, ""}};
-  const DriveTable drives(settings);
+  KeptChanges kept;
+  DirectoryCache directories(kept);
+  const DriveTable drives(settings, directories);
   ResolvedPath path;
   EXPECT_EQ(drives.Resolve("SHORT.TXT,F", PathUse::Name, path), 3);
   ASSERT_EQ(drives.Resolve("SHORT.TXT,F", PathUse::Name, path, NameCheck::CutComponents), 0);
