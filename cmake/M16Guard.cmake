@@ -1,12 +1,14 @@
 # The 16-bit guard: everything that must run on DOS is also compiled with
 # g++ -m16, freestanding, so that nothing a real-mode build lacks (heap,
 # exceptions, iostream, 64-bit pointers) creeps in. The objects are only
-# compiled, not linked; the DOS build links its own.
+# compiled, not linked; the DOS build links its own. A sanitizer asked for
+# in CMAKE_CXX_FLAGS is the Linux build's: these flags come after those and
+# switch it off, since its run-time does not exist in real mode.
 set(TICKWAVE_M16_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-pic -fno-asynchronous-unwind-tables
   -fno-stack-protector -fcf-protection=none -fno-delete-null-pointer-checks
-  -mregparm=3 -mpreferred-stack-boundary=2)
+  -mregparm=3 -mpreferred-stack-boundary=2 -fno-sanitize=all)
 
 function(tickwave_m16_guard name)
   add_library(${name} OBJECT ${ARGN})
