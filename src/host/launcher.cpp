@@ -34,6 +34,14 @@ std::string WorkingDirectory() {
   return buffer.data();
 }
 
+// "13 h 31 min 35 s".
+std::string DurationText(uint64_t seconds) {
+  std::string text;
+  if (seconds >= 3600) text += std::to_string(seconds / 3600) + " h ";
+  if (seconds >= 60) text += std::to_string(seconds / 60 % 60) + " min ";
+  return text + std::to_string(seconds % 60) + " s";
+}
+
 // Removes an observer when the run ends, however it ends.
 class ObserverScope {
  public:
@@ -121,6 +129,13 @@ int RunLauncher(const std::vector<std::string>& arguments) {
 
   if (!trace.Close()) code = Fail("could not write all of the trace to " + options.trace_path, 1);
   if (!wav.Close()) code = Fail("could not write all of the sound to " + options.wav_path, 1);
+  if (wav.full()) {
+    const uint64_t seconds = wav.data_bytes() / 2 / kAudioSampleRateHz;
+    std::fprintf(stderr,
+                 "tickwave: --wav=%s: the recording stopped after %s, the longest a WAV file "
+                 "holds\n",
+                 options.wav_path.c_str(), DurationText(seconds).c_str());
+  }
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) std::fprintf(stderr, "tickwave: %s\n", reason.c_str());
   return code;
