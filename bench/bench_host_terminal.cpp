@@ -134,6 +134,9 @@ void ProgramTyping(const std::string& dir, const char* speed) {
 }  // namespace
 
 int main() {
+  // Measured with the renderer that moved the cursor by position sequence
+  // for every space and scrolled the whole screen for a window's scroll.
+  std::printf("before (recorded): made-up 2.70 and 1.69, program m 3.22, f 2.19 bytes per typed byte\n");
   const std::string text = SampleText(20000);
   MadeUpTyping(text, 1);
   MadeUpTyping(text, 4);

@@ -23,8 +23,14 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// Every message goes out with its control bytes escaped: whatever of an
+// argument or a path it echoes cannot drive the terminal.
+void Say(const std::string& message) {
+  std::fprintf(stderr, "tickwave: %s\n", ShownArgument(message, std::string::npos).c_str());
+}
+
 int Fail(const std::string& message, int code) {
-  std::fprintf(stderr, "tickwave: %s\n", message.c_str());
+  Say(message);
   return code;
 }
 
@@ -71,6 +77,10 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     std::fputs(LauncherUsage(), stdout);
     return 0;
   }
+  if (options.show_version) {
+    std::printf("tickwave %s\n", LauncherVersion());
+    return 0;
+  }
   MachineSetup setup = MakeMachineSettings(options, cwd);
   if (!setup.settings) return Fail(setup.error, kUsageError);
 
@@ -104,7 +114,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     // screen hides the normal one, and is read there after the run.
     if (options.audio) {
       std::string notice;
-      if (!audio.Open(kAudioSampleRateHz, notice)) std::fprintf(stderr, "tickwave: %s\n", notice.c_str());
+      if (!audio.Open(kAudioSampleRateHz, notice)) Say(notice);
     }
     if (!terminal.Open(error)) return Fail(error, 1);
     live.emplace(machine, terminal);
@@ -137,7 +147,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
                  options.wav_path.c_str(), DurationText(seconds).c_str());
   }
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
-  if (!reason.empty()) std::fprintf(stderr, "tickwave: %s\n", reason.c_str());
+  if (!reason.empty()) Say(reason);
   return code;
 }
 

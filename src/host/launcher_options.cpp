@@ -2,23 +2,16 @@
 
 #include "host/file_argument.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace host {
 namespace {
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// "--name=value": the value when `argument` is that option, else nullopt.
-std::optional<std::string> OptionValue(const std::string& argument, const std::string& name) {
-  const std::string prefix = "--" + name + "=";
-  if (!StartsWith(argument, prefix)) return std::nullopt;
-  return argument.substr(prefix.size());
-}
 
 std::string AbsoluteDirectory(const std::string& dir, const std::string& cwd) {
   std::filesystem::path path(dir);
@@ -26,11 +19,30 @@ std::string AbsoluteDirectory(const std::string& dir, const std::string& cwd) {
   return path.lexically_normal().string();
 }
 
+// What an option's action sees besides its value.
+struct OptionContext {
+  const std::string& cwd;  // the host working directory
+};
+
+using OptionAction = bool (*)(const std::string& value, const OptionContext& context,
+                              LauncherOptions& options, std::string& error);
+
+// One host option.
+struct HostOption {
+  const char* name;        // "keys" for --keys
+  const char* short_name;  // "-h", or nullptr
+  const char* value_name;  // "LIST" in --keys=LIST; nullptr: a flag, which takes no value
+  const char* help;        // its --help text; a '\n' starts an indented line
+  OptionAction action;     // applies the value (a flag's is ""); false and `error`
+                           // (one line, naming the option) when it is malformed
+};
+
 // --drive=X:DIR
-bool ParseDrive(const std::string& value, const std::string& cwd, LauncherOptions& options,
+bool ApplyDrive(const std::string& value, const OptionContext& context, LauncherOptions& options,
                 std::string& error) {
   if (value.size() < 3 || value[1] != ':' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
-    error = "--drive wants X:DIR, a drive letter and a host directory (got '" + value + "')";
+    error = "--drive wants X:DIR, a drive letter and a host directory (got '" +
+            ShownArgument(value) + "')";
     return false;
   }
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
@@ -40,10 +52,10 @@ bool ParseDrive(const std::string& value, const std::string& cwd, LauncherOption
       return false;
     }
   }
-  std::string dir = AbsoluteDirectory(value.substr(2), cwd);
+  std::string dir = AbsoluteDirectory(value.substr(2), context.cwd);
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    error = "--drive=" + value + ": " + dir + " is not a directory";
+    error = "--drive=" + ShownArgument(value) + ": " + ShownArgument(dir) + " is not a directory";
     return false;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -51,84 +63,283 @@ bool ParseDrive(const std::string& value, const std::string& cwd, LauncherOption
   return true;
 }
 
-// One host option; false and `error` when it is not one or is malformed.
-bool ParseOption(const std::string& argument, const std::string& cwd, LauncherOptions& options,
-                 std::string& error) {
-  if (argument == "--help") {
-    options.show_usage = true;
-  } else if (argument == "--headless") {
-    options.headless = true;
-  } else if (auto keys = OptionValue(argument, "keys")) {
-    options.keys_list = *keys;
-    options.keys.clear();
-    std::string key_error;
-    if (!pcsim::ParseKeyList(*keys, options.keys, key_error)) {
-      error = "--keys: " + key_error;
-      return false;
-    }
-  } else if (auto screens = OptionValue(argument, "screens")) {
-    options.screens_dir = *screens;
-  } else if (auto wav = OptionValue(argument, "wav")) {
-    options.wav_path = *wav;
-  } else if (auto trace = OptionValue(argument, "trace")) {
-    options.trace_path = *trace;
-  } else if (auto tail = OptionValue(argument, "tail")) {
-    if (tail->size() > kMaxCommandTail) {
-      error = "--tail is " + std::to_string(tail->size()) +
-              " characters long; a DOS command tail holds at most 127";
-      return false;
-    }
-    options.tail_override = *tail;
-  } else if (auto drive = OptionValue(argument, "drive")) {
-    return ParseDrive(*drive, cwd, options, error);
-  } else if (auto adapter = OptionValue(argument, "adapter")) {
-    if (*adapter == "vga") {
-      options.adapter = pcsim::Adapter::Vga;
-    } else if (*adapter == "ega") {
-      options.adapter = pcsim::Adapter::Ega;
-    } else {
-      error = "--adapter is vga or ega (got '" + *adapter + "')";
-      return false;
-    }
-  } else if (auto kind = OptionValue(argument, "host")) {
-    if (*kind == "lfn") {
-      options.host = pcsim::HostKind::WindowsDosBox;
-    } else if (*kind == "plain") {
-      options.host = pcsim::HostKind::PlainDos;
-    } else {
-      error = "--host is lfn or plain (got '" + *kind + "')";
-      return false;
-    }
-  } else if (auto audio = OptionValue(argument, "audio")) {
-    if (*audio != "off" && *audio != "on") {
-      error = "--audio is off or on (got '" + *audio + "')";
-      return false;
-    }
-    options.audio = *audio == "on";
-  } else {
-    error = "unknown option " + argument + " (tickwave --help lists the options)";
+// The host options, in the order --help lists them. Each is applied in the
+// order given on the command line; one given twice is applied twice (the
+// last value stands, unless its action collects them like --drive's).
+//
+// To add an option: a field in LauncherOptions, and one row here: its
+// name, the name of its value in --help (nullptr for a flag), its --help
+// text and an action that checks the value and sets the field (echo the
+// value through ShownArgument). Parsing, --help and the errors for an
+// unknown option, a missing value or a flag given a value follow from
+// the row; the launcher then reads the field.
+const HostOption kHostOptions[] = {
+    {"help", "-h", nullptr, "this text",
+     [](const std::string&, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.show_usage = true;
+       return true;
+     }},
+    {"version", nullptr, nullptr, "the version (tickwave " TICKWAVE_VERSION ")",
+     [](const std::string&, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.show_version = true;
+       return true;
+     }},
+    {"headless", nullptr, nullptr,
+     "no terminal and no sound; simulated time runs\n"
+     "without sleeping (for tests and recordings)",
+     [](const std::string&, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.headless = true;
+       return true;
+     }},
+    {"keys", nullptr, "LIST",
+     "keys to press: KEY@TICK (at that timer tick since\n"
+     "the start) or KEY (when the program next waits),\n"
+     "comma-separated; KEY is a character or one of ESC\n"
+     "SPACE ENTER TAB BKSP COMMA UP DOWN LEFT RIGHT\n"
+     "F1-F12 ALT-D CTRL-BREAK",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       o.keys_list = v;
+       o.keys.clear();
+       std::string key_error;
+       if (pcsim::ParseKeyList(v, o.keys, key_error)) return true;
+       error = "--keys: " + ShownArgument(key_error, std::string::npos);
+       return false;
+     }},
+    {"screens", nullptr, "DIR",
+     "the screen as DIR/001.json, 002.json, ... each time\n"
+     "the program waits for a key, and at its end",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.screens_dir = v;
+       return true;
+     }},
+    {"wav", nullptr, "FILE", "the speaker as a 16-bit mono WAV file, 44100 Hz",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.wav_path = v;
+       return true;
+     }},
+    {"trace", nullptr, "FILE", "one JSON line per software interrupt and port write",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.trace_path = v;
+       return true;
+     }},
+    {"tail", nullptr, "TEXT",
+     "the DOS command tail exactly as given (at most 127\n"
+     "characters) instead of FILE [SPEED]",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       if (v.size() > kMaxCommandTail) {
+         error = "--tail is " + std::to_string(v.size()) +
+                 " characters long; a DOS command tail holds at most 127";
+         return false;
+       }
+       o.tail_override = v;
+       return true;
+     }},
+    {"drive", nullptr, "X:DIR",
+     "drive X: is host directory DIR (repeatable); the\n"
+     "first one given is the current drive, at its root",
+     ApplyDrive},
+    {"adapter", nullptr, "vga|ega", "the display adapter (default vga)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       if (v == "vga") {
+         o.adapter = pcsim::Adapter::Vga;
+       } else if (v == "ega") {
+         o.adapter = pcsim::Adapter::Ega;
+       } else {
+         error = "--adapter is vga or ega (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       return true;
+     }},
+    {"host", nullptr, "lfn|plain",
+     "a Windows 4.00 DOS box with long names (default),\n"
+     "or DOS without long names",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       if (v == "lfn") {
+         o.host = pcsim::HostKind::WindowsDosBox;
+       } else if (v == "plain") {
+         o.host = pcsim::HostKind::PlainDos;
+       } else {
+         error = "--host is lfn or plain (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       return true;
+     }},
+    {"audio", nullptr, "off|on", "off: no sound (default on)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       if (v != "off" && v != "on") {
+         error = "--audio is off or on (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.audio = v == "on";
+       return true;
+     }},
+};
+
+std::string LongName(const HostOption& option) { return std::string("--") + option.name; }
+
+const HostOption* FindLong(const std::string& name) {
+  for (const HostOption& option : kHostOptions) {
+    if (name == LongName(option)) return &option;
+  }
+  return nullptr;
+}
+
+// An argument before FILE: `--NAME[=VALUE]`, or a short name (-h).
+bool IsOptionArgument(const std::string& argument) {
+  if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) return true;
+  for (const HostOption& option : kHostOptions) {
+    if (option.short_name != nullptr && argument == option.short_name) return true;
+  }
+  return false;
+}
+
+// The shape CLI11 would read too kindly: `--keys` without `=` (CLI11: an
+// empty value) and `--headless=X` (CLI11: a flag set to X).
+bool CheckShape(const std::string& argument, std::string& error) {
+  if (argument.compare(0, 2, "--") != 0) return true;
+  const size_t equals = argument.find('=');
+  const HostOption* option = FindLong(argument.substr(0, equals));
+  if (option == nullptr) return true;  // unknown: CLI11 leaves it over
+  if (option->value_name != nullptr && equals == std::string::npos) {
+    error = LongName(*option) + " wants a value: " + LongName(*option) + "=" + option->value_name;
     return false;
+  }
+  if (option->value_name == nullptr && equals != std::string::npos) {
+    error = LongName(*option) + " takes no value (got '" + ShownArgument(argument) + "')";
+    return false;
+  }
+  return true;
+}
+
+// The options part of the command line through CLI11; `options` gets
+// each value in the order given.
+bool ParseHostOptions(const std::vector<std::string>& arguments, const OptionContext& context,
+                      LauncherOptions& options, std::string& error) {
+  CLI::App app;
+  app.set_help_flag();  // --help is a row of the table, its text LauncherUsage
+  app.allow_extras();   // unknown options are left over, reported below
+  std::vector<std::pair<const CLI::Option*, const HostOption*>> rows;
+  for (const HostOption& row : kHostOptions) {
+    std::string names = LongName(row);
+    if (row.short_name != nullptr) names = std::string(row.short_name) + "," + names;
+    CLI::Option* option = nullptr;
+    if (row.value_name == nullptr) {
+      option = app.add_flag(names)->disable_flag_override();
+    } else {
+      // expected(0, 1): `--tail=` is an empty value, not a missing one.
+      option = app.add_option(names)
+                   ->expected(0, 1)
+                   ->allow_extra_args(false)
+                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+    rows.emplace_back(option, &row);
+  }
+
+  for (const std::string& argument : arguments) {
+    if (!CheckShape(argument, error)) return false;
+  }
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11's order
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    error = ShownArgument(e.what(), std::string::npos);
+    return false;
+  }
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) {
+    error = "unknown option " + ShownArgument(extras.front()) + " (tickwave --help lists the options)";
+    return false;
+  }
+
+  // Each occurrence holds one result (a flag's is "true"): the k-th time
+  // an option comes in the parse order, its k-th result.
+  std::vector<size_t> taken(rows.size(), 0);
+  for (const CLI::Option* parsed : app.parse_order()) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].first != parsed) continue;
+      const HostOption& row = *rows[i].second;
+      const CLI::results_t& results = parsed->results();
+      const size_t k = taken[i]++;
+      const std::string value =
+          row.value_name != nullptr && k < results.size() ? results[k] : std::string();
+      if (!row.action(value, context, options, error)) return false;
+    }
   }
   return true;
 }
 
 }  // namespace
 
+std::string ShownArgument(const std::string& text, size_t max_characters) {
+  std::string shown;
+  size_t characters = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::string piece;
+    size_t length = 1;  // bytes of `text` the piece stands for
+    if (c >= 0x20 && c < 0x7F) {
+      piece = std::string(1, static_cast<char>(c));
+    } else if (c >= 0xC2 && c <= 0xF4) {
+      // A whole UTF-8 character passes, but not one of the C1 controls
+      // (U+0080 to U+009F), which some terminals obey.
+      length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      bool valid = i + length <= text.size();
+      for (size_t k = 1; valid && k < length; ++k) {
+        valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      }
+      if (valid && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) valid = false;
+      if (valid && c == 0xE0 && static_cast<unsigned char>(text[i + 1]) < 0xA0) valid = false;
+      if (valid && c == 0xF0 && static_cast<unsigned char>(text[i + 1]) < 0x90) valid = false;
+      if (valid && c == 0xF4 && static_cast<unsigned char>(text[i + 1]) > 0x8F) valid = false;
+      if (valid) {
+        piece = text.substr(i, length);
+      } else {
+        length = 1;
+      }
+    }
+    if (piece.empty()) {
+      static const char kNamed[] = "abtnvfr";  // \a (7) to \r (13)
+      char escape[8];
+      if (c >= 7 && c <= 13) {
+        std::snprintf(escape, sizeof escape, "\\%c", kNamed[c - 7]);
+      } else {
+        std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      }
+      piece = escape;
+    }
+    const size_t piece_characters = length == 1 ? piece.size() : 1;
+    if (max_characters != std::string::npos && characters + piece_characters > max_characters) {
+      return shown + "...";
+    }
+    shown += piece;
+    characters += piece_characters;
+    i += length;
+  }
+  return shown;
+}
+
+const char* LauncherVersion() { return TICKWAVE_VERSION; }
+
 ParseResult ParseLauncherArguments(const std::vector<std::string>& arguments,
                                    const std::string& cwd) {
-  LauncherOptions options;
-  size_t i = 0;
-  for (; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") {
-      ++i;
-      break;
-    }
-    if (!StartsWith(argument, "--")) break;
-    std::string error;
-    if (!ParseOption(argument, cwd, options, error)) return {std::nullopt, error};
+  // FILE and everything after it are the program's, untouched: only the
+  // arguments before it go to CLI11 (which would read `-S` after FILE as
+  // an option of its own).
+  size_t file = 0;
+  while (file < arguments.size() && arguments[file] != "--" && IsOptionArgument(arguments[file])) {
+    ++file;
   }
-  options.program_arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+  const std::vector<std::string> host_arguments(
+      arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(file));
+  if (file < arguments.size() && arguments[file] == "--") ++file;
+
+  LauncherOptions options;
+  std::string error;
+  if (!ParseHostOptions(host_arguments, OptionContext{cwd}, options, error)) {
+    return {std::nullopt, error};
+  }
+  options.program_arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(file),
                                    arguments.end());
   if (options.tail_override && !options.program_arguments.empty()) {
     return {std::nullopt, "--tail replaces FILE [SPEED]: give one or the other"};
@@ -199,7 +410,7 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // beeps over garbage: refuse it here, before the screen is taken.
     // (--tail still hands the program any name.)
     if (LooksBinary(options.program_arguments.front(), host_cwd)) {
-      return {std::nullopt, options.program_arguments.front() +
+      return {std::nullopt, ShownArgument(options.program_arguments.front()) +
                                 " is not a text file (it holds NUL bytes); Tickwave types text files"};
     }
     // FILE goes by a name the plain DOS services can open; the words after
@@ -214,7 +425,7 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   }
   if (tail.size() > kMaxCommandTail) {
     return {std::nullopt, "the command line is " + std::to_string(tail.size()) +
-                              " characters long as DOS sees it (\"" + tail +
+                              " characters long as DOS sees it (\"" + ShownArgument(tail) +
                               "\"); DOS allows at most 127"};
   }
   settings.command_tail = tail;
@@ -222,39 +433,52 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
 }
 
 const char* LauncherUsage() {
-  return "usage: tickwave [HOST OPTIONS] [--] FILE [SPEED]\n"
-         "\n"
-         "Types FILE onto a simulated PC text screen in this terminal, one byte\n"
-         "at a time, with a speaker click per byte. SPEED is s, m (the default)\n"
-         "or f; keys 1, 2 and 3 change it while typing, ESC ends. Without FILE\n"
-         "the program shows its help pages. FILE may be a relative or absolute\n"
-         "host path: drive C: is the host root, its current directory the\n"
-         "working directory.\n"
-         "\n"
-         "Host options (the simulated machine's, never the program's):\n"
-         "  --help              this text\n"
-         "  --headless          no terminal and no sound; simulated time runs\n"
-         "                      without sleeping (for tests and recordings)\n"
-         "  --keys=LIST         keys to press: KEY@TICK (at that timer tick since\n"
-         "                      the start) or KEY (when the program next waits),\n"
-         "                      comma-separated; KEY is a character or one of ESC\n"
-         "                      SPACE ENTER TAB BKSP COMMA UP DOWN LEFT RIGHT\n"
-         "                      F1-F12 ALT-D CTRL-BREAK\n"
-         "  --screens=DIR       the screen as DIR/001.json, 002.json, ... each time\n"
-         "                      the program waits for a key, and at its end\n"
-         "  --wav=FILE          the speaker as a 16-bit mono WAV file, 44100 Hz\n"
-         "  --trace=FILE        one JSON line per software interrupt and port write\n"
-         "  --tail=TEXT         the DOS command tail exactly as given (at most 127\n"
-         "                      characters) instead of FILE [SPEED]\n"
-         "  --drive=X:DIR       drive X: is host directory DIR (repeatable); the\n"
-         "                      first one given is the current drive, at its root\n"
-         "  --adapter=vga|ega   the display adapter (default vga)\n"
-         "  --host=lfn|plain    a Windows 4.00 DOS box with long names (default),\n"
-         "                      or DOS without long names\n"
-         "  --audio=off         no sound\n"
-         "\n"
-         "Exit code: the program's; 2 for a bad command line; 3 when a headless\n"
-         "run waits for a key that --keys does not give.\n";
+  static const std::string usage = [] {
+    std::string text =
+        "usage: tickwave [HOST OPTIONS] [--] FILE [SPEED]\n"
+        "\n"
+        "Types FILE onto a simulated PC text screen in this terminal, one byte\n"
+        "at a time, with a speaker click per byte. SPEED is s, m (the default)\n"
+        "or f; keys 1, 2 and 3 change it while typing, ESC ends. Without FILE\n"
+        "the program shows its help pages. FILE may be a relative or absolute\n"
+        "host path: drive C: is the host root, its current directory the\n"
+        "working directory. FILE and everything after it go to the program\n"
+        "untouched (in `tickwave notes.txt -S`, -S is the program's); so does\n"
+        "everything after `--`.\n"
+        "\n"
+        "Host options (the simulated machine's, never the program's):\n";
+    constexpr size_t kColumn = 20;  // where the help text starts, after "  "
+    for (const HostOption& option : kHostOptions) {
+      std::string left = option.short_name != nullptr ? std::string(option.short_name) + ", " : "";
+      left += LongName(option);
+      if (option.value_name != nullptr) left += std::string("=") + option.value_name;
+      left.resize(std::max(left.size() + 2, kColumn), ' ');
+      text += "  " + left;
+      for (const char* c = option.help; *c != '\0'; ++c) {
+        text += *c;
+        if (*c == '\n') text += std::string(kColumn + 2, ' ');
+      }
+      text += '\n';
+    }
+    text +=
+        "\n"
+        "Exit codes:\n"
+        "  0      the program ended (it always ends with 0, also when it cannot\n"
+        "         open FILE, which it says on its screen); --help; --version\n"
+        "  1      a live run without a terminal (standard input and output must\n"
+        "         be one) or whose terminal modes cannot be read or set; a\n"
+        "         recording (--trace, --wav, --screens) not written in full; an\n"
+        "         internal error\n"
+        "  2      a bad command line: an unknown option, a missing or malformed\n"
+        "         value, a FILE that is not a text file, a command tail of more\n"
+        "         than 127 characters, or a recording file or directory that\n"
+        "         cannot be created\n"
+        "  3      a headless run waits for a key that --keys does not give\n"
+        "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"
+        "         first\n";
+    return text;
+  }();
+  return usage.c_str();
 }
 
 }  // namespace host

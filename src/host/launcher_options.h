@@ -1,7 +1,9 @@
 // The launcher's command line: `tickwave [HOST OPTIONS] [--] FILE [SPEED]`.
 //
-// Host options are the simulated machine's, never the program's. The first
-// argument that does not begin with `--`, and everything after `--`, form
+// Host options are the simulated machine's, never the program's; they are
+// parsed with CLI11 from a table in launcher_options.cpp (one row an
+// option). The first argument that is not a host option (one beginning
+// with `--`, or -h), and everything after `--`, form
 // the DOS command tail, built the way a DOS user would have typed it: `/`
 // becomes `\`, an argument holding a space is quoted, an absolute host path
 // gets the drive letter of the host root, and a space comes before the
@@ -22,7 +24,8 @@ namespace host {
 constexpr size_t kMaxCommandTail = 127;
 
 struct LauncherOptions {
-  bool show_usage = false;  // --help
+  bool show_usage = false;    // -h, --help
+  bool show_version = false;  // --version
   bool headless = false;
   bool audio = true;        // --audio=off clears it
   std::string keys_list;    // --keys, as given
@@ -70,7 +73,16 @@ struct MachineSetup {
 // real time unless headless.
 MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);
 
-// The launcher's own usage text (--help).
+// The launcher's own usage text (--help), with every exit code.
 const char* LauncherUsage();
+
+// The version --version prints after "tickwave " (CMake's project version).
+const char* LauncherVersion();
+
+// `text` safe to echo in a message: control bytes (C0, DEL, the C1 range)
+// and bytes that are not UTF-8 written as \a, \x1b, ..., and cut after
+// `max_characters` with "..." (std::string::npos: not cut). An argument
+// so shown can never drive the terminal.
+std::string ShownArgument(const std::string& text, size_t max_characters = 60);
 
 }  // namespace host

@@ -73,9 +73,10 @@ void LiveFrontEnd::Draw() {
   }
   const ScreenImage screen = CaptureScreen(machine_.video());
   output_.clear();
-  if (terminal_rows_ < screen.rows || terminal_columns_ < kScreenColumns) {
+  // A shorter terminal shows a view of the screen; a narrower one cannot.
+  if (terminal_columns_ < kScreenColumns || terminal_rows_ < 1) {
     if (message_rows_ != screen.rows) {
-      output_ = "\x1b[0m\x1b[?25l\x1b[2J\x1b[H" +
+      output_ = "\x1b[r\x1b[0m\x1b[?25l\x1b[2J\x1b[H" +
                 TooSmallMessage(screen.rows, terminal_rows_, terminal_columns_);
       message_rows_ = screen.rows;
       renderer_.Invalidate();

@@ -1,7 +1,8 @@
 // The live run in a terminal: every few milliseconds of wall-clock time it
 // draws the screen's changes, reads the keys typed and hands them to the
-// machine's keyboard. A terminal too small for the screen gets a message
-// instead, until it is made larger.
+// machine's keyboard. A terminal narrower than the screen gets a message
+// instead, until it is made wider; a shorter one shows a view of the rows
+// in use (see TerminalRenderer).
 #pragma once
 
 #include <chrono>
@@ -47,7 +48,7 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   std::string output_;
 };
 
-// The message for a terminal smaller than the screen.
+// The message for a terminal narrower than the screen.
 std::string TooSmallMessage(int screen_rows, int terminal_rows, int terminal_columns);
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/terminal_renderer.h"
 
+#include <algorithm>
+
 #include "host/cp437.h"
 
 namespace host {
@@ -60,30 +62,56 @@ void TerminalRenderer::SetAttribute(uint8_t attribute, std::string& out) {
   attribute_ = attribute;
 }
 
+// Writes the cells from the terminal cursor up to `col` again, when they
+// need no colour change and are surely one column wide: shorter than a
+// cursor position sequence for a gap of a few cells.
+bool TerminalRenderer::RewriteGap(int row, int col, const ScreenImage& screen, std::string& out) {
+  for (int c = cursor_col_; c < col; ++c) {
+    const ScreenCell& gap = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c));
+    if (gap.attribute != attribute_ || shadow_[row * kScreenColumns + c] == kUnknown ||
+        !SurelySingleWidth(kCp437ToUnicode[gap.character])) {
+      return false;
+    }
+  }
+  for (int c = cursor_col_; c < col; ++c) {
+    AppendCp437Glyph(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c)).character,
+                     out);
+  }
+  cursor_col_ = col;
+  return true;
+}
+
 void TerminalRenderer::MoveTo(int row, int col, const ScreenImage& screen, std::string& out) {
   if (row == cursor_row_ && col == cursor_col_) return;
-  if (row == cursor_row_ && cursor_col_ >= 0 && col > cursor_col_ &&
-      col - cursor_col_ <= kMaxGapRewrite) {
-    // Write the unchanged cells between again if they need no colour change.
-    bool same_colour = true;
-    for (int c = cursor_col_; c < col; ++c) {
-      const ScreenCell& gap = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c));
-      if (gap.attribute != attribute_ || shadow_[row * kScreenColumns + c] == kUnknown ||
-          !SurelySingleWidth(kCp437ToUnicode[gap.character])) {
-        same_colour = false;
-      }
-    }
-    if (same_colour) {
-      for (int c = cursor_col_; c < col; ++c) {
-        AppendCp437Glyph(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c)).character,
-                         out);
-      }
-      cursor_col_ = col;
+  if (cursor_row_ >= 0) {
+    // LF moves the cursor down unless it stands at the row where LF
+    // scrolls.
+    const bool next_row = row == cursor_row_ + 1 && cursor_row_ != ScrollRow();
+    if ((row == cursor_row_ || next_row) && col == 0) {
+      out += next_row ? "\r\n" : "\r";
+      cursor_row_ = row;
+      cursor_col_ = 0;
       return;
+    }
+    if (cursor_col_ >= 0) {
+      if (next_row && col == cursor_col_) {
+        out += '\n';
+        cursor_row_ = row;
+        return;
+      }
+      if (row == cursor_row_ && col == cursor_col_ - 1) {
+        out += '\b';
+        cursor_col_ = col;
+        return;
+      }
+      if (row == cursor_row_ && col > cursor_col_ && col - cursor_col_ <= kMaxGapRewrite &&
+          RewriteGap(row, col, screen, out)) {
+        return;
+      }
     }
   }
   out += "\x1b[";
-  AppendNumber(row + 1, out);
+  AppendNumber(row - top_ + 1, out);
   if (col > 0) {
     out += ';';
     AppendNumber(col + 1, out);
@@ -93,38 +121,95 @@ void TerminalRenderer::MoveTo(int row, int col, const ScreenImage& screen, std::
   cursor_col_ = col;
 }
 
-// When the new screen is the old one moved up a row (text scrolling at the
-// bottom), scrolls the terminal's rows too and draws only the new row.
-bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
-  if (rows_ < 2) return false;
-  int changed_in_place = 0;
-  int changed_after_scroll = 0;
-  for (int row = 0; row < rows_ - 1; ++row) {
-    for (int col = 0; col < kScreenColumns; ++col) {
-      const uint32_t want =
-          Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
-      if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
-      if (shadow_[(row + 1) * kScreenColumns + col] != want) ++changed_after_scroll;
-    }
+// Sets the terminal's scroll margins to screen rows first..last (the whole
+// terminal when they are its rows), unless they are set so already. The
+// margins stay set between draws, so that text scrolling in a window of
+// the screen scrolls with one LF; setting them sends the cursor home.
+void TerminalRenderer::SetMargins(int first, int last, std::string& out) {
+  const bool whole = first == top_ && last - top_ == terminal_rows_ - 1;
+  if (whole) first = last = -1;
+  if (first == margin_first_ && last == margin_last_) return;
+  if (whole) {
+    out += "\x1b[r";
+  } else {
+    out += "\x1b[" + std::to_string(first - top_ + 1) + ";" + std::to_string(last - top_ + 1) + "r";
   }
-  // A scroll costs about a row's worth of output and must save more.
-  if (changed_after_scroll * 4 > changed_in_place || changed_in_place < kScreenColumns) {
+  margin_first_ = first;
+  margin_last_ = last;
+  cursor_row_ = top_;
+  cursor_col_ = 0;
+}
+
+// The screen row at which an LF scrolls instead of moving down: the bottom
+// margin, or the terminal's last row.
+int TerminalRenderer::ScrollRow() const {
+  return margin_last_ >= 0 ? margin_last_ : top_ + terminal_rows_ - 1;
+}
+
+// When rows of the view are the old ones moved up a row (text scrolling at
+// the bottom of the screen or of a window of it), scrolls those rows of the
+// terminal with one LF at the bottom margin, and draws only what is new.
+bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
+  const int view_end = top_ + ViewRows();
+  auto row_equal = [&](int screen_row, int shadow_row) {
+    for (int col = 0; col < kScreenColumns; ++col) {
+      if (shadow_[shadow_row * kScreenColumns + col] !=
+          Pack(screen.At(static_cast<uint8_t>(screen_row), static_cast<uint8_t>(col)))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  int first = -1;
+  int last = -1;
+  for (int row = top_; row < view_end; ++row) {
+    if (row_equal(row, row)) continue;
+    if (first < 0) first = row;
+    last = row;
+  }
+  if (first < 0 || last == first) return false;
+  // A scroll costs a few bytes and must save a row's worth of cells.
+  auto scroll_pays = [&](int from, int to) {
+    int changed_in_place = 0;
+    int changed_after_scroll = 0;
+    for (int row = from; row <= to; ++row) {
+      for (int col = 0; col < kScreenColumns; ++col) {
+        const uint32_t want =
+            Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
+        if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
+        if (row < to && shadow_[(row + 1) * kScreenColumns + col] != want) {
+          ++changed_after_scroll;
+        }
+      }
+    }
+    return changed_after_scroll * 4 <= changed_in_place && changed_in_place >= kScreenColumns;
+  };
+  // The margins already set, when the change lies within them (a blank row
+  // scrolling in leaves the window's last row as it was); else the rows
+  // that changed.
+  if (margin_first_ >= 0 && margin_first_ <= first && last <= margin_last_ &&
+      margin_last_ < view_end && scroll_pays(margin_first_, margin_last_)) {
+    first = margin_first_;
+    last = margin_last_;
+  } else if (!scroll_pays(first, last)) {
     return false;
   }
-  // Scroll just the screen's rows: a margin when the terminal is taller.
-  if (terminal_rows_ > rows_) out += "\x1b[1;" + std::to_string(rows_) + "r";
-  out += "\x1b[" + std::to_string(rows_) + "H\n";
-  if (terminal_rows_ > rows_) out += "\x1b[r";  // margins reset: cursor goes home
-  cursor_row_ = cursor_col_ = -1;
-  for (int row = 0; row < rows_ - 1; ++row) {
+  SetMargins(first, last, out);
+  if (cursor_row_ != last || cursor_col_ < 0) {
+    MoveTo(last, cursor_row_ == last ? 0 : std::max(cursor_col_, 0), screen, out);
+  }
+  out += '\n';  // at the bottom margin: the rows scroll, the cursor stays
+  for (int row = first; row < last; ++row) {
     for (int col = 0; col < kScreenColumns; ++col) {
       shadow_[row * kScreenColumns + col] = shadow_[(row + 1) * kScreenColumns + col];
     }
   }
-  // The new row's colour depends on the terminal: draw it whole.
-  for (int col = 0; col < kScreenColumns; ++col) {
-    shadow_[(rows_ - 1) * kScreenColumns + col] = kUnknown;
-  }
+  // The terminal fills the new row with blanks in the colour of the current
+  // SGR (background colour erase, as xterm, tmux and the other common
+  // terminals do); unknown until an SGR was sent.
+  const uint32_t blank =
+      attribute_ >= 0 ? Pack({' ', static_cast<uint8_t>(attribute_)}) : kUnknown;
+  for (int col = 0; col < kScreenColumns; ++col) shadow_[last * kScreenColumns + col] = blank;
   return true;
 }
 
@@ -176,11 +261,7 @@ void TerminalRenderer::DrawCursor(const ScreenImage& screen, std::string& out) {
   }
   const int row = screen.cursor_row < rows_ ? screen.cursor_row : rows_ - 1;
   const int col = screen.cursor_col < kScreenColumns ? screen.cursor_col : kScreenColumns - 1;
-  if (row != cursor_row_ || col != cursor_col_) {
-    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-    cursor_row_ = row;
-    cursor_col_ = col;
-  }
+  MoveTo(row, col, screen, out);
   if (shape_ != static_cast<int>(shape)) {
     // Blinking, as a PC's cursor blinks: 1 block, 3 underline.
     out += shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q";
@@ -191,12 +272,52 @@ void TerminalRenderer::DrawCursor(const ScreenImage& screen, std::string& out) {
   visibility_known_ = true;
 }
 
+// A cleared screen forgets which rows were used.
+void TerminalRenderer::NoteUsedRows(const ScreenImage& screen) {
+  bool any = false;
+  std::array<bool, kMaxScreenRows> now{};
+  for (int row = 0; row < rows_; ++row) {
+    for (int col = 0; col < kScreenColumns && !now[row]; ++col) {
+      const ScreenCell& cell = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col));
+      now[row] = !IsBlank(cell.character) || (cell.attribute & 0x70) != 0;
+    }
+    any = any || now[row];
+  }
+  for (int row = 0; row < rows_; ++row) used_[row] = any && (used_[row] || now[row]);
+}
+
+// All used rows and the cursor's when they fit; else the rows down to the
+// cursor's, from the first used row on where the cursor stands higher.
+int TerminalRenderer::ChooseViewTop(const ScreenImage& screen) const {
+  const int view_rows = ViewRows();
+  if (view_rows >= rows_) return 0;
+  const int cursor = screen.cursor_row < rows_ ? screen.cursor_row : rows_ - 1;
+  int first = cursor;
+  int last = cursor;
+  for (int row = 0; row < rows_; ++row) {
+    if (!used_[row]) continue;
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  int top = last - first + 1 <= view_rows ? first : std::max(first, cursor - view_rows + 1);
+  return std::clamp(top, 0, rows_ - view_rows);
+}
+
 void TerminalRenderer::Render(const ScreenImage& screen, std::string& out) {
-  if (!valid_ || rows_ != screen.rows) {
+  bool redraw = !valid_ || rows_ != screen.rows;
+  if (redraw) {
     rows_ = screen.rows;
+    used_.fill(false);
+  }
+  NoteUsedRows(screen);
+  const int top = ChooseViewTop(screen);
+  if (top != top_) redraw = true;
+  top_ = top;
+  if (redraw) {
     shadow_.fill(kUnknown);
     attribute_ = -1;
-    out += "\x1b[0m\x1b[2J";
+    out += "\x1b[r\x1b[0m\x1b[2J";
+    margin_first_ = margin_last_ = -1;
     cursor_row_ = cursor_col_ = -1;
     shape_ = -1;
     visibility_known_ = false;
@@ -204,7 +325,7 @@ void TerminalRenderer::Render(const ScreenImage& screen, std::string& out) {
   } else {
     TryScroll(screen, out);
   }
-  for (int row = 0; row < rows_; ++row) DrawRow(screen, row, out);
+  for (int row = top_; row < top_ + ViewRows(); ++row) DrawRow(screen, row, out);
   DrawCursor(screen, out);
 }
 

@@ -1,14 +1,10 @@
 #include "viewer/display.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/machine.h"
 #include "platform/runtime/records.h"
 
 namespace {
-
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kVideoPageSize = 0x004C;  // word: bytes per video page
-constexpr uint16_t kCrtcBasePort = 0x0063;   // word: 3D4h colour, 3B4h mono
-constexpr uint16_t kRowsMinusOne = 0x0084;   // byte: text rows - 1
 
 constexpr uint16_t kThirtyRowPageSize = 0x2000;
 constexpr uint8_t kThirtyRowsMinusOne = 29;
@@ -63,9 +59,9 @@ bool DetectVga() {
 }
 
 void SetThirtyRows() {
-  machine::WriteFar16(kBiosDataSegment, kVideoPageSize, kThirtyRowPageSize);
-  machine::WriteFar8(kBiosDataSegment, kRowsMinusOne, kThirtyRowsMinusOne);
-  uint16_t crtc_port = machine::ReadFar16(kBiosDataSegment, kCrtcBasePort);
+  machine::WriteFar16(bda::kSegment, bda::kPageSize, kThirtyRowPageSize);
+  machine::WriteFar8(bda::kSegment, bda::kRowsMinusOne, kThirtyRowsMinusOne);
+  uint16_t crtc_port = machine::ReadFar16(bda::kSegment, bda::kCrtcBase);
 
   // An interrupt between the timing writes would run with a half-set
   // screen and registers 0-7 unprotected.

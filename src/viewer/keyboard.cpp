@@ -1,17 +1,8 @@
 #include "viewer/keyboard.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/machine.h"
 #include "platform/runtime/records.h"
-
-namespace {
-
-// BIOS data area: the keyboard buffer's head (next key to read) and tail
-// (where the next key goes); equal when the buffer is empty.
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kKeyBufferHead = 0x001A;
-constexpr uint16_t kKeyBufferTail = 0x001C;
-
-}  // namespace
 
 // INT 16h AH=01h, check for keystroke: zero flag clear when a key is
 // pending, its character code in AL; the key stays in the buffer.
@@ -26,6 +17,6 @@ int16_t PeekKey() {
 // The tail takes the head's value: the buffer holds nothing. A key that the
 // interrupt stores meanwhile is dropped with the others.
 void DiscardKeys() {
-  uint16_t head = machine::ReadFar16(kBiosDataSegment, kKeyBufferHead);
-  machine::WriteFar16(kBiosDataSegment, kKeyBufferTail, head);
+  uint16_t head = machine::ReadFar16(bda::kSegment, bda::kKeyHead);
+  machine::WriteFar16(bda::kSegment, bda::kKeyTail, head);
 }

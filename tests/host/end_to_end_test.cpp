@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "host/launcher_options.h"
 #include <vector>
 
 namespace {
@@ -166,6 +168,9 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
   const RunResult help = Tickwave({"--help"}, dir_);
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.output.rfind("usage: tickwave", 0), 0u);
+  const RunResult version = Tickwave({"--version"}, dir_);
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, std::string("tickwave ") + host::LauncherVersion() + "\n");
 }
 
 TEST_F(EndToEnd, TraceAndWavRecordTheRun) {

@@ -55,21 +55,98 @@ TEST(LauncherOptions, HostOptionsAreReadBeforeTheFile) {
   EXPECT_EQ(o.program_arguments, std::vector<std::string>{"notes.txt"});
 }
 
-TEST(LauncherOptions, ErrorsAreOneClearLine) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--verbose"},        {"--adapter=cga"},   {"--host=nt"},
-      {"--audio=loud"},     {"--keys=NOSUCHKEY"}, {"--drive=CC"},
-      {"--drive=Q:/no/such/dir/here"},
-      {"--tail=" + std::string(128, 'x')},
-      {"--tail= x", "notes.txt"},
-  };
-  for (const auto& arguments : bad) {
-    const ParseResult parsed = ParseLauncherArguments(arguments, "/tmp");
-    EXPECT_FALSE(parsed.options) << arguments[0];
-    EXPECT_FALSE(parsed.error.empty()) << arguments[0];
-    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
-  }
+struct ParsedCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> program_arguments;  // FILE and after, untouched
+  bool show_usage = false;
+  bool show_version = false;
+  std::string keys_list;
+};
+
+class Parsed : public ::testing::TestWithParam<ParsedCase> {};
+
+TEST_P(Parsed, SplitsHostOptionsFromTheProgramsArguments) {
+  const ParseResult parsed = ParseLauncherArguments(GetParam().arguments, "/tmp");
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->program_arguments, GetParam().program_arguments);
+  EXPECT_EQ(parsed.options->show_usage, GetParam().show_usage);
+  EXPECT_EQ(parsed.options->show_version, GetParam().show_version);
+  EXPECT_EQ(parsed.options->keys_list, GetParam().keys_list);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Parsed,
+    ::testing::Values(
+        // arguments, program arguments, -h/--help, --version, --keys
+        ParsedCase{{"--help"}, {}, true, false, ""},
+        ParsedCase{{"-h"}, {}, true, false, ""},
+        ParsedCase{{"--version"}, {}, false, true, ""},
+        ParsedCase{{"notes.txt", "-S"}, {"notes.txt", "-S"}, false, false, ""},  // a speed word
+        ParsedCase{{"notes.txt", "-h", "--version"}, {"notes.txt", "-h", "--version"}, false,
+                   false, ""},
+        ParsedCase{{"--headless", "--", "-h"}, {"-h"}, false, false, ""},
+        ParsedCase{{"-x", "--help"}, {"-x", "--help"}, false, false, ""},  // one dash: a file
+        ParsedCase{{"--keys=a", "--keys=b,c", "f.txt"}, {"f.txt"}, false, false, "b,c"},
+        ParsedCase{{"--keys=", "f.txt"}, {"f.txt"}, false, false, ""}));
+
+struct ErrorCase {
+  std::vector<std::string> arguments;
+  std::string error;  // a part of the message
+};
+
+class Refused : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(Refused, WithOneClearLineThatCannotDriveTheTerminal) {
+  const ParseResult parsed = ParseLauncherArguments(GetParam().arguments, "/tmp");
+  ASSERT_FALSE(parsed.options) << GetParam().arguments[0];
+  EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
+  for (char c : parsed.error) {
+    EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << parsed.error;
+  }
+  EXPECT_LT(parsed.error.size(), 200u) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refused,
+    ::testing::Values(
+        ErrorCase{{"--verbose"}, "unknown option --verbose (tickwave --help lists the options)"},
+        ErrorCase{{"--adapter=cga"}, "--adapter is vga or ega (got 'cga')"},
+        ErrorCase{{"--host=nt"}, "--host is lfn or plain (got 'nt')"},
+        ErrorCase{{"--audio=loud"}, "--audio is off or on (got 'loud')"},
+        ErrorCase{{"--keys=NOSUCHKEY"}, "--keys: unknown key 'NOSUCHKEY'"},
+        ErrorCase{{"--drive=CC"}, "--drive wants X:DIR"},
+        ErrorCase{{"--drive=Q:/no/such/dir/here"}, "is not a directory"},
+        ErrorCase{{"--drive=D:/tmp", "--drive=d:/"}, "drive D: is given twice"},
+        ErrorCase{{"--tail=" + std::string(128, 'x')}, "at most 127"},
+        ErrorCase{{"--tail= x", "notes.txt"}, "--tail replaces FILE [SPEED]"},
+        ErrorCase{{"--keys", "notes.txt"}, "--keys wants a value: --keys=LIST"},
+        ErrorCase{{"--headless=yes"}, "--headless takes no value"},
+        ErrorCase{{"--bogus\x1b]2;X\a"}, "unknown option --bogus\\x1b]2;X\\a ("},
+        ErrorCase{{"--adapter=\x1b[2J" + std::string(100, 'e')},
+                  "(got '\\x1b[2J" + std::string(53, 'e') + "...')"}));
+
+struct ShownCase {
+  std::string text;
+  std::string shown;
+};
+
+class Shown : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(Shown, EscapesControlBytesAndCutsLongText) {
+  EXPECT_EQ(ShownArgument(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Shown,
+    ::testing::Values(ShownCase{"notes.txt", "notes.txt"},
+                      ShownCase{"\x1b]2;X\a", "\\x1b]2;X\\a"},
+                      ShownCase{"\t\n\r\b\x7f\x01", "\\t\\n\\r\\b\\x7f\\x01"},
+                      ShownCase{"caf\xc3\xa9", "caf\xc3\xa9"},    // UTF-8 stays
+                      ShownCase{"\xc2\x9b" "2J", "\\xc2\\x9b2J"},  // C1 CSI does not
+                      ShownCase{"\xff\xc3", "\\xff\\xc3"},         // nor bytes that are not UTF-8
+                      ShownCase{std::string(60, 'a'), std::string(60, 'a')},
+                      ShownCase{std::string(61, 'a'), std::string(60, 'a') + "..."},
+                      ShownCase{std::string(58, 'a') + "\x1b", std::string(58, 'a') + "..."}));
 
 TEST(LauncherOptions, TailOfMoreThan127CharactersIsRefused) {
   const std::string long_name(126, 'a');  // " " + name = 127: still fits
@@ -110,11 +187,16 @@ TEST(LauncherOptions, FirstDriveGivenIsCurrentAtItsRoot) {
   EXPECT_EQ(setup.settings->command_tail, " x.txt");
 }
 
-TEST(LauncherOptions, HelpIsAskedFor) {
-  const ParseResult parsed = ParseLauncherArguments({"--help"}, "/");
-  ASSERT_TRUE(parsed.options);
-  EXPECT_TRUE(parsed.options->show_usage);
-  EXPECT_NE(std::string(LauncherUsage()).find("--drive=X:DIR"), std::string::npos);
+TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
+  const std::string usage = LauncherUsage();
+  for (const char* line :
+       {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --screens=DIR ",
+        "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ", "  --drive=X:DIR ",
+        "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ", "\n  0 ", "\n  1 ",
+        "\n  2 ", "\n  3 ", "\n  128+N "}) {
+    EXPECT_NE(usage.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(usage.find(std::string("tickwave ") + LauncherVersion()), std::string::npos);
 }
 
 }  // namespace

@@ -175,14 +175,28 @@ TEST_F(LiveTerminal, SignalsTheParentIgnoresStayIgnored) {
   ExpectModesAsBefore();
 }
 
-// The common 80x24 terminal cannot show the help pages' 25 rows: the
-// message instead must tell the keys that still go on, since ESC does not
-// end a help page and Ctrl+C is a key.
-TEST_F(LiveTerminal, TooSmallTerminalTellsTheKeyThatTurnsAHelpPage) {
-  Start(24, 80);
-  ASSERT_TRUE(ReadUntil("this terminal is 80x24"));
+// A terminal narrower than the screen cannot show it: the message instead
+// must tell the keys that still go on, since ESC does not end a help page
+// and Ctrl+C is a key.
+TEST_F(LiveTerminal, NarrowTerminalTellsTheKeyThatTurnsAHelpPage) {
+  Start(24, 79);
+  ASSERT_TRUE(ReadUntil("this terminal is 79x24"));
   ASSERT_TRUE(ReadUntil("space"));
   Type(" ");
+  Type(" ");
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ExpectModesAsBefore();
+}
+
+// The common 80x24 terminal is one row short of the help pages' screen; the
+// pages' blank last rows are left out, so both pages show whole.
+TEST_F(LiveTerminal, ShortTerminalShowsTheHelpPages) {
+  Start(24, 80);
+  ASSERT_TRUE(ReadUntil("Press space to continue."));
+  Type(" ");
+  ASSERT_TRUE(ReadUntil("Published"));
   Type(" ");
   int status = 0;
   ASSERT_EQ(waitpid(child_, &status, 0), child_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "host/cp437.h"
@@ -27,6 +28,12 @@ class FakeTerminal {
         while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) params += bytes[j++];
         Control(params, bytes[j]);
         i = j + 1;
+      } else if (c == '\r') {
+        col_ = 0;
+        ++i;
+      } else if (c == '\b') {
+        if (col_ > 0) --col_;
+        ++i;
       } else if (c == '\n') {
         if (row_ == bottom_) {
           for (int r = top_; r < bottom_; ++r) text_[r] = text_[r + 1];
@@ -146,6 +153,92 @@ TEST(TerminalRenderer, ATypedByteCostsOneByte) {
   }
 }
 
+// What typing sends: a space is the space itself, not a cursor move; a line
+// end is CR and LF, and at the bottom of the typing window (the BIOS
+// scrolls rows 1-25 of the 30) the LF alone scrolls the window.
+TEST(TerminalRenderer, TypingCostsAboutOneByteAByte) {
+  TerminalRenderer renderer(30);
+  FakeTerminal terminal(30);
+  ScreenImage screen = TypingScreen();
+  for (int row = 0; row < 24; ++row) {
+    for (int col = 0; col < 60; ++col) {
+      screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)).character =
+          static_cast<uint8_t>('A' + (row + col) % 26);
+    }
+  }
+  for (int col = 0; col < 80; ++col) screen.At(29, static_cast<uint8_t>(col)) = {'-', 0x07};
+  screen.cursor_row = 24;
+  std::string out;
+  renderer.Render(screen, out);
+  terminal.Apply(out);
+  auto scroll_window = [&screen] {
+    for (int row = 0; row < 24; ++row) {
+      for (int col = 0; col < 80; ++col) {
+        screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)) =
+            screen.At(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col));
+      }
+    }
+    for (int col = 0; col < 80; ++col) screen.At(24, static_cast<uint8_t>(col)) = {' ', 0x0A};
+  };
+  const std::string text = "a b  c\r\nde f\r\n\r\ng";
+  // The first byte's colour follows the grey row drawn last.
+  const std::vector<std::string> expected = {"\x1b[92ma", " ", "b", " ", " ", "c", "\r", "\n",
+                                             "d", "e", " ", "f", "\r", "\n", "",   "\n", "g"};
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      screen.cursor_col = 0;
+    } else if (c == '\n') {
+      scroll_window();
+    } else {
+      screen.At(screen.cursor_row, screen.cursor_col) = {static_cast<uint8_t>(c), 0x0A};
+      ++screen.cursor_col;
+    }
+    out.clear();
+    renderer.Render(screen, out);
+    terminal.Apply(out);
+    if (i == 7) {
+      // The first scroll sets the window's margins once.
+      EXPECT_NE(out.find("\x1b[1;25r"), std::string::npos);
+    } else {
+      EXPECT_EQ(out, expected[i]) << i;
+    }
+  }
+  for (int row = 0; row < 30; ++row) EXPECT_EQ(terminal.Row(row), RowText(screen, row)) << row;
+}
+
+// An 80x24 terminal shows the rows in use: a help page's 25th row is blank
+// and left out; typing in rows 1-25 shows the 24 that end at the cursor.
+TEST(TerminalRenderer, ShortTerminalShowsTheRowsInUse) {
+  struct Case {
+    int screen_rows;
+    int last_used_row;
+    int cursor_row;
+    int expected_top;
+  };
+  for (const Case& c : {Case{25, 22, 22, 0}, Case{30, 24, 24, 1}, Case{30, 10, 10, 0},
+                        Case{30, 29, 3, 0}}) {
+    TerminalRenderer renderer(24);
+    FakeTerminal terminal(24);
+    ScreenImage screen = TypingScreen();
+    screen.rows = static_cast<uint8_t>(c.screen_rows);
+    for (int row = 0; row <= c.last_used_row; ++row) {
+      screen.At(static_cast<uint8_t>(row), 0).character = static_cast<uint8_t>('A' + row % 26);
+    }
+    screen.cursor_row = static_cast<uint8_t>(c.cursor_row);
+    screen.cursor_col = 5;
+    std::string out;
+    renderer.Render(screen, out);
+    terminal.Apply(out);
+    EXPECT_EQ(renderer.view_top(), c.expected_top) << c.screen_rows << " " << c.last_used_row;
+    for (int row = 0; row < 24 && row + c.expected_top < c.screen_rows; ++row) {
+      EXPECT_EQ(terminal.Row(row), RowText(screen, row + c.expected_top)) << row;
+    }
+    EXPECT_EQ(terminal.row(), c.cursor_row - c.expected_top);
+    EXPECT_EQ(terminal.col(), 5);
+  }
+}
+
 TEST(TerminalRenderer, ColoursAreTheVgaPaletteWithoutBold) {
   EXPECT_EQ(SgrOf(0x0A), "0;92;40");  // light green on black
   EXPECT_EQ(SgrOf(0x07), "0;37;40");  // light grey
@@ -210,28 +303,46 @@ TEST(TerminalRenderer, ScrollingTextScrollsTheTerminal) {
   }
 }
 
+// Random cell changes, scrolls of random windows and cursor moves, on
+// terminals as tall as the screen, shorter and taller: the terminal always
+// shows the view's rows of the screen, and the cursor where it is.
 TEST(TerminalRenderer, RandomChangesLeaveTheTerminalShowingTheScreen) {
-  std::mt19937 random(7);
-  TerminalRenderer renderer(30);
-  FakeTerminal terminal(30);
-  ScreenImage screen = TypingScreen();
-  for (int round = 0; round < 200; ++round) {
-    const int changes = round % 10 == 0 ? 500 : 1 + static_cast<int>(random() % 8);
-    for (int i = 0; i < changes; ++i) {
-      auto& cell = screen.At(static_cast<uint8_t>(random() % 30), static_cast<uint8_t>(random() % 80));
-      cell = {static_cast<uint8_t>(random() % 4 == 0 ? ' ' : random() % 256),
-              static_cast<uint8_t>(random() % 3 == 0 ? random() % 256 : 0x0A)};
+  for (int terminal_rows : {30, 24, 40}) {
+    std::mt19937 random(7);
+    TerminalRenderer renderer(terminal_rows);
+    FakeTerminal terminal(terminal_rows);
+    ScreenImage screen = TypingScreen();
+    for (int round = 0; round < 300; ++round) {
+      if (round % 3 == 1) {
+        const int first = static_cast<int>(random() % 20);
+        const int last = first + 2 + static_cast<int>(random() % (28 - first));
+        for (int row = first; row < last; ++row) {
+          for (int col = 0; col < 80; ++col) {
+            screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)) =
+                screen.At(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col));
+          }
+        }
+        for (int col = 0; col < 80; ++col) screen.At(static_cast<uint8_t>(last), static_cast<uint8_t>(col)) = {' ', 0x0A};
+      }
+      const int changes = round % 10 == 0 ? 500 : 1 + static_cast<int>(random() % 8);
+      for (int i = 0; i < changes; ++i) {
+        auto& cell = screen.At(static_cast<uint8_t>(random() % 30), static_cast<uint8_t>(random() % 80));
+        cell = {static_cast<uint8_t>(random() % 4 == 0 ? ' ' : random() % 256),
+                static_cast<uint8_t>(random() % 3 == 0 ? random() % 256 : 0x0A)};
+      }
+      screen.cursor_row = static_cast<uint8_t>(random() % 30);
+      screen.cursor_col = static_cast<uint8_t>(random() % 80);
+      std::string out;
+      renderer.Render(screen, out);
+      terminal.Apply(out);
+      const int top = renderer.view_top();
+      for (int row = 0; row < std::min(terminal_rows, 30); ++row) {
+        ASSERT_EQ(terminal.Row(row), RowText(screen, row + top))
+            << terminal_rows << " rows, round " << round << " row " << row;
+      }
+      ASSERT_EQ(terminal.row(), screen.cursor_row - top) << terminal_rows << " round " << round;
+      ASSERT_EQ(terminal.col(), screen.cursor_col) << terminal_rows << " round " << round;
     }
-    screen.cursor_row = static_cast<uint8_t>(random() % 30);
-    screen.cursor_col = static_cast<uint8_t>(random() % 80);
-    std::string out;
-    renderer.Render(screen, out);
-    terminal.Apply(out);
-    for (int row = 0; row < 30; ++row) {
-      ASSERT_EQ(terminal.Row(row), RowText(screen, row)) << "round " << round << " row " << row;
-    }
-    ASSERT_EQ(terminal.row(), screen.cursor_row);
-    ASSERT_EQ(terminal.col(), screen.cursor_col);
   }
 }
 

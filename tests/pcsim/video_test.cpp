@@ -37,7 +37,7 @@ TEST_F(VideoTest, PowerOnIsMode3AsAVgaBiosLeavesIt) {
   EXPECT_EQ(memory().Word(bda::At(bda::kPageSize)), 0x1000);
   EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0607);
   EXPECT_EQ(memory().Word(bda::At(bda::kCrtcBase)), 0x3D4);
-  EXPECT_EQ(memory().Byte(bda::At(bda::kRowsMinus1)), 24);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kRowsMinusOne)), 24);
   EXPECT_EQ(memory().Byte(bda::At(bda::kCharHeight)), 16);
   EXPECT_EQ(memory().Byte(bda::At(bda::kVideoControl)), 0x60);
   EXPECT_EQ(memory().Byte(bda::At(bda::kVideoSwitches)), 0xF9);
@@ -78,7 +78,7 @@ TEST_F(VideoTest, ModeSetResetsTimingMiscOutputAndBiosData) {
   EXPECT_EQ(video().rows_shown(), 25);
   EXPECT_EQ(video().misc_output(), 0x67);
   EXPECT_EQ(memory().Word(bda::At(bda::kPageSize)), 0x1000);
-  EXPECT_EQ(memory().Byte(bda::At(bda::kRowsMinus1)), 24);
+  EXPECT_EQ(memory().Byte(bda::At(bda::kRowsMinusOne)), 24);
   EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0607);
   EXPECT_EQ(video().cursor_row(), 0);
   EXPECT_EQ(video().cursor_col(), 0);

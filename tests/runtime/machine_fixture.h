@@ -29,7 +29,7 @@ class RuntimeMachineTest : public ::testing::Test {
   std::string ReadHostFile(const std::string& name) const;
   bool HostExists(const std::string& name) const;
 
-  static CountedString Text(const std::string& text) { return CountedString::From(text.c_str()); }
+  static CountedString Text(const std::string& text) { return ZeroToCounted(text.c_str()); }
   static std::string Str(const CountedString& text) { return std::string(text.text, text.length); }
 
  private:

@@ -75,13 +75,13 @@ TEST(PlainSplitPath, CutsTheShortNameLimits) {
   };
   for (const SplitCase& c : cases) {
     CountedString dir{}, name{}, ext{};
-    PlainSplitPath(CountedString::From(c.path), dir, name, ext);
+    PlainSplitPath(ZeroToCounted(c.path), dir, name, ext);
     EXPECT_EQ(c.dir, std::string(dir.text, dir.length)) << c.path;
     EXPECT_EQ(c.name, std::string(name.text, name.length)) << c.path;
     EXPECT_EQ(c.ext, std::string(ext.text, ext.length)) << c.path;
   }
   CountedString dir{}, name{}, ext{};
-  PlainSplitPath(CountedString::From(("C:\\" + std::string(80, 'd') + "\\f").c_str()), dir, name, ext);
+  PlainSplitPath(ZeroToCounted(("C:\\" + std::string(80, 'd') + "\\f").c_str()), dir, name, ext);
   EXPECT_EQ(67, dir.length);
 }
 

@@ -52,14 +52,14 @@ TEST(RoutineWord, NullIsZeroAndEveryRoutineComesBack) {
   EXPECT_NE(RoutineWord(SomeLayerRoutine), RoutineWord(OtherLayerRoutine));
 }
 
-TEST(CountedStringTest, FromEqualsAppend) {
-  CountedString s = CountedString::From("abc");
+TEST(CountedStringTest, ZeroToCountedEqualsAppend) {
+  CountedString s = ZeroToCounted("abc");
   EXPECT_EQ(3, s.length);
   EXPECT_TRUE(s.Equals("abc"));
   EXPECT_FALSE(s.Equals("ab"));
   EXPECT_FALSE(s.Equals("abcd"));
-  EXPECT_TRUE(s.Equals(CountedString::From("abc")));
-  EXPECT_FALSE(s.Equals(CountedString::From("abd")));
+  EXPECT_TRUE(s.Equals(ZeroToCounted("abc")));
+  EXPECT_FALSE(s.Equals(ZeroToCounted("abd")));
   s.Append(s);
   EXPECT_TRUE(s.Equals("abcabc")) << "appending a string to itself doubles it once";
   s.Append('!');
@@ -68,12 +68,28 @@ TEST(CountedStringTest, FromEqualsAppend) {
 
 TEST(CountedStringTest, CutAt255Characters) {
   std::string long_text(300, 'x');
-  CountedString s = CountedString::From(long_text.c_str());
+  CountedString s = ZeroToCounted(long_text.c_str());
   EXPECT_EQ(255, s.length);
   s.Append('y');
-  s.Append(CountedString::From("zz"));
+  s.Append(ZeroToCounted("zz"));
   EXPECT_EQ(255, s.length);
   EXPECT_EQ('x', s.text[254]);
+  EXPECT_EQ(3, ZeroToCounted(long_text.c_str(), 3).length);
+}
+
+// A name made zero-terminated in its own 256 bytes: all 255 characters
+// move one place down and the zero byte fits at the end.
+TEST(CountedStringTest, CountedToZeroInPlaceKeepsAll255Characters) {
+  std::string long_text(254, 'n');
+  long_text += 'z';
+  CountedString name = ZeroToCounted(long_text.c_str());
+  char* bytes = reinterpret_cast<char*>(&name);
+  EXPECT_EQ(255, CountedToZero(name, bytes));
+  EXPECT_EQ(long_text, std::string(bytes));
+
+  char cut[4];
+  EXPECT_EQ(3, CountedToZero(ZeroToCounted("abcdef"), cut, 3));
+  EXPECT_STREQ("abc", cut);
 }
 
 int fake_calls = 0;
@@ -83,7 +99,7 @@ TEST(RedirectTable, ARepointedSlotTakesTheCallsUntilReset) {
   ResetRuntimeTable();
   EXPECT_EQ(RuntimeOwnRoutines.make_dir, RuntimeTable.make_dir);
   RuntimeTable.make_dir = FakeMakeDir;
-  MakeDir(CountedString::From("X"));
+  MakeDir(ZeroToCounted("X"));
   EXPECT_EQ(1, fake_calls);
   ResetRuntimeTable();
   EXPECT_EQ(own::MakeDir, RuntimeTable.make_dir);

@@ -17,7 +17,6 @@ namespace pcsim {
 constexpr uint32_t kMemorySize = 0x100000;
 
 // Fixed layout of the simulated PC.
-constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint16_t kPrefixSegment = 0x1000;       // the program's PSP
 constexpr uint16_t kEnvironmentSegment = 0x0F00;  // its environment block
 constexpr uint16_t kTextVideoSegment = 0xB800;

@@ -77,7 +77,7 @@ void Video::SetMode(uint8_t mode_with_flags) {
   mem.SetWord(bda::At(bda::kCrtcBase), m->crtc_base);
   mem.SetByte(bda::At(bda::kModeControl), m->mode_control);
   mem.SetByte(bda::At(bda::kPalette), 0x30);
-  mem.SetByte(bda::At(bda::kRowsMinus1), 24);
+  mem.SetByte(bda::At(bda::kRowsMinusOne), 24);
   mem.SetWord(bda::At(bda::kCharHeight), 16);
   const bool keep_memory = (mode_with_flags & 0x80) != 0;
   mem.SetByte(bda::At(bda::kVideoControl), static_cast<uint8_t>(0x60 | (keep_memory ? 0x80 : 0)));
@@ -101,7 +101,7 @@ uint8_t Video::columns() const {
 }
 
 uint8_t Video::rows() const {
-  const uint8_t rows_minus_1 = machine_.memory().Byte(bda::At(bda::kRowsMinus1));
+  const uint8_t rows_minus_1 = machine_.memory().Byte(bda::At(bda::kRowsMinusOne));
   return rows_minus_1 == 0 || rows_minus_1 > 59 ? 25 : static_cast<uint8_t>(rows_minus_1 + 1);
 }
 

@@ -2,6 +2,7 @@
 // and its colours. Video services are INT 10h; the geometry comes from the
 // BIOS (function 0Fh) and its data area (rows at 0040:0084, page size at
 // 0040:004C).
+#include "platform/bios_data_area.h"
 #include "platform/machine.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/console_state.h"
@@ -12,10 +13,6 @@ namespace console_detail {
 ScreenState screen{};
 
 namespace {
-
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kPageSizeOffset = 0x004C;
-constexpr uint16_t kRowsMinusOneOffset = 0x0084;
 
 ServiceRegisters Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
   ServiceRegisters regs{};
@@ -37,10 +34,10 @@ void ReadGeometry() {
   screen.columns = HighByte(state.ax);
   if (screen.columns == 0) screen.columns = 80;
   screen.page = HighByte(state.bx);
-  const uint8_t rows_minus_one = machine::ReadFar8(kBiosDataSegment, kRowsMinusOneOffset);
+  const uint8_t rows_minus_one = machine::ReadFar8(bda::kSegment, bda::kRowsMinusOne);
   screen.rows = rows_minus_one == 0 ? 25 : static_cast<uint8_t>(rows_minus_one + 1);
   screen.video_segment = screen.mode == 7 ? 0xB000 : 0xB800;
-  const uint16_t page_size = machine::ReadFar16(kBiosDataSegment, kPageSizeOffset);
+  const uint16_t page_size = machine::ReadFar16(bda::kSegment, bda::kPageSize);
   screen.page_offset = static_cast<uint16_t>(page_size * screen.page);
   screen.window = ConsoleWindow{1, 1, screen.columns, screen.rows};
 }

@@ -1,14 +1,5 @@
 #include "platform/runtime/counted_string.h"
 
-CountedString CountedString::From(const char* zero_terminated) {
-  CountedString result{};
-  while (result.length < 255 && zero_terminated[result.length] != 0) {
-    result.text[result.length] = zero_terminated[result.length];
-    ++result.length;
-  }
-  return result;
-}
-
 bool CountedString::Equals(const char* zero_terminated) const {
   uint16_t i = 0;
   for (; i < length; ++i) {
@@ -33,4 +24,26 @@ void CountedString::Append(const CountedString& other) {
 
 void CountedString::Append(char c) {
   if (length < 255) text[length++] = c;
+}
+
+CountedString ZeroToCounted(const char* text, uint16_t limit) {
+  CountedString result{};
+  if (limit > 255) limit = 255;
+  while (result.length < limit && text[result.length] != 0) {
+    result.text[result.length] = text[result.length];
+    ++result.length;
+  }
+  return result;
+}
+
+uint16_t CountedToZero(const CountedString& source, char* destination, uint16_t limit) {
+  // The length is read before the first write, which may overwrite it.
+  const uint8_t length = source.length;
+  uint16_t count = 0;
+  while (count < length && count < limit && source.text[count] != 0) {
+    destination[count] = source.text[count];
+    ++count;
+  }
+  destination[count] = 0;
+  return count;
 }

@@ -8,8 +8,6 @@ struct CountedString {
   uint8_t length;
   char text[255];  // character i (1-based) is text[i - 1]
 
-  // Builds one from a zero-terminated text, cut at 255 characters.
-  static CountedString From(const char* zero_terminated);
   bool Equals(const char* zero_terminated) const;
   bool Equals(const CountedString& other) const;
   // Appends as much of `other` as fits in 255 characters.
@@ -17,3 +15,14 @@ struct CountedString {
   void Append(char c);
 };
 static_assert(sizeof(CountedString) == 256, "length byte and 255 characters");
+
+// The characters of `text` before its first zero byte, at most `limit`
+// of them and never more than 255.
+CountedString ZeroToCounted(const char* text, uint16_t limit = 255);
+
+// Writes the characters of `source`, at most `limit` and none from a zero
+// byte among them on, followed by a zero byte to `destination`, which
+// holds limit + 1 bytes. `destination` may be the string itself: the
+// characters then move one place towards its start. Returns the number of
+// characters written.
+uint16_t CountedToZero(const CountedString& source, char* destination, uint16_t limit = 255);

@@ -1,6 +1,7 @@
 // Helpers the run-time's own routines share for their DOS calls: the call
-// itself, far addresses into registers, and zero-terminated name copies.
-// Internal to the run-time.
+// itself, far addresses into registers, and zero-terminated copies.
+// Internal to the run-time; the calls the long-name layer shares are in
+// drives_and_handles.h, the string conversions in counted_string.h.
 #pragma once
 
 #include <cstdint>
@@ -26,18 +27,9 @@ inline void SetEsDi(ServiceRegisters& regs, FarPointer address) {
   regs.di = address.offset;
 }
 
-// Copies at most `limit` characters of `text`, stopping at a zero byte, to
-// `out` and terminates it; `out` holds limit + 1 bytes. Returns the count.
-uint16_t CopyToZero(const CountedString& text, char* out, uint16_t limit);
+// Copies at most `limit` characters of the zero-terminated `text` to `out`
+// and terminates it; `out` holds limit + 1 bytes. Returns the count.
 uint16_t CopyToZero(const char* text, char* out, uint16_t limit);
-
-// The characters before the first zero byte, at most `limit` of them.
-CountedString ZeroToCounted(const char* text, uint16_t limit);
-
-// Moves a handle's file pointer (INT 21h 42h: method 0 from the start, 1
-// from the current position, 2 from the end); the new position in
-// `position`. Returns 0 or the DOS error code.
-uint16_t SeekHandle(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& position);
 
 // The current directory of drive `drive` (0 = current, 1 = A) by function
 // 47h, without drive and leading backslash; empty at the root or when the

@@ -18,7 +18,7 @@ char transfer_area[43 + 1];  // one byte more, so the name always ends
 }  // namespace
 
 CountedString FindFirstMatch(const CountedString& pattern, uint16_t attribute_mask) {
-  CopyToZero(pattern, pattern_text, kPatternLimit);
+  CountedToZero(pattern, pattern_text, kPatternLimit);
   ServiceRegisters regs{};
   regs.ax = 0x1A00;  // set the disk transfer area
   SetDsDx(regs, machine::AddressOf(transfer_area, sizeof transfer_area));

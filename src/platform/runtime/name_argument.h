@@ -13,7 +13,7 @@ namespace runtime_detail {
 // an 80-byte name field and terminates it.
 inline void StoreBoundName(char (&field)[80], const void* name, NameForm form) {
   if (form == NameForm::Counted) {
-    CopyToZero(*static_cast<const CountedString*>(name), field, 79);
+    CountedToZero(*static_cast<const CountedString*>(name), field, 79);
   } else {
     CopyToZero(static_cast<const char*>(name), field, 79);
   }

@@ -2,6 +2,7 @@
 // (39h), remove (3Ah) and change (3Bh) a directory by a name cut to 127
 // characters, and the current directory of a drive (47h).
 #include "platform/runtime/dos_call.h"
+#include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/operations.h"
 
 using namespace runtime_detail;
@@ -19,33 +20,11 @@ char current_directory[64];
 // A directory service on `name` cut to 127 characters; a failure's code
 // goes to PendingIoResult.
 void DirectoryService(uint8_t function, const CountedString& name) {
-  CopyToZero(name, directory_name, kDirectoryNameLimit);
+  CountedToZero(name, directory_name, kDirectoryNameLimit);
   ServiceRegisters regs{};
   regs.ax = MakeWord(function, 0);
   SetDsDx(regs, machine::AddressOf(directory_name, sizeof directory_name));
   if (!Dos(regs)) PendingIoResult = regs.ax;
-}
-
-char CurrentDriveLetter() {
-  ServiceRegisters regs{};
-  regs.ax = 0x1900;
-  Dos(regs);
-  return static_cast<char>(LowByte(regs.ax) + 'A');
-}
-
-// Selects the drive of `letter` (0Eh) and reads the current drive back
-// (19h): true when it is the one asked for. A character that is no letter
-// names no drive.
-bool SelectDrive(char letter) {
-  const uint8_t drive = static_cast<uint8_t>((static_cast<uint8_t>(letter) & 0xDF) - 0x41);
-  ServiceRegisters regs{};
-  regs.ax = 0x0E00;
-  regs.dx = drive;
-  Dos(regs);
-  regs = ServiceRegisters{};
-  regs.ax = 0x1900;
-  Dos(regs);
-  return LowByte(regs.ax) == drive;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void EraseFile(FileRecord& record) {
 // The new name is cut to 79 characters; after a successful rename the
 // record holds it, so cut.
 void RenameFile(FileRecord& record, const CountedString& name) {
-  const uint16_t length = CopyToZero(name, new_name, kNameLimit);
+  const uint16_t length = CountedToZero(name, new_name, kNameLimit);
   ServiceRegisters regs = OnRecordName(0x5600, record);
   SetEsDi(regs, machine::AddressOf(new_name, sizeof new_name));
   if (!Dos(regs)) {

@@ -1,9 +1,10 @@
 // The run-time's own binding, opening, creating and closing of record
-// files, on the plain DOS services 3Dh, 3Ch and 3Eh. Handles 0 to 4 are the
-// standard handles DOS opens for every program: they are never closed.
+// files, on the plain DOS services 3Dh, 3Ch and 3Eh. The standard handles
+// are never closed.
 #include <cstddef>
 
 #include "platform/runtime/dos_call.h"
+#include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/name_argument.h"
 #include "platform/runtime/operations.h"
@@ -11,8 +12,6 @@
 using namespace runtime_detail;
 
 namespace {
-
-constexpr uint16_t kLastStandardHandle = 4;
 
 enum class OpenKind : uint8_t { Existing, New };
 
@@ -96,12 +95,8 @@ void CloseFile(FileRecord& record) {
     PendingIoResult = kFileNotOpen;
     return;
   }
-  if (record.handle > kLastStandardHandle) {
-    ServiceRegisters regs{};
-    regs.ax = 0x3E00;
-    regs.bx = record.handle;
-    if (!Dos(regs)) PendingIoResult = regs.ax;
-  }
+  const uint16_t code = CloseUnlessStandard(record.handle);
+  if (code != 0) PendingIoResult = code;
   record.mode = ModeClosed;
 }
 

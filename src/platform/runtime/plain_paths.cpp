@@ -1,6 +1,7 @@
 // Path expansion and splitting on the plain DOS services, without long
 // names: the current drive (19h) and a drive's current directory (47h).
 #include "platform/runtime/dos_call.h"
+#include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/file_io.h"
 
 using namespace runtime_detail;
@@ -10,14 +11,6 @@ namespace {
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsDirectoryEnd(char c) { return c == '\\' || c == ':'; }
-
-uint8_t CurrentDrive() {
-  ServiceRegisters regs{};
-  regs.ax = 0x1900;
-  Dos(regs);
-  return LowByte(regs.ax);
-}
-
 
 // Removes the last component from `out` (back to its backslash), never
 // the drive and its colon.
@@ -39,7 +32,7 @@ CountedString PlainExpandPath(const CountedString& name) {
     drive_letter = Upper(name.text[0]);
     i = 2;
   } else {
-    drive_letter = static_cast<char>('A' + CurrentDrive());
+    drive_letter = CurrentDriveLetter();
   }
   CountedString whole{};  // the rest, from its root
   if (i >= name.length || name.text[i] != '\\') {

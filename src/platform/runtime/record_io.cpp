@@ -5,6 +5,7 @@
 // run-time, so that a short read leaves the destination as it was; a
 // larger record is read straight into the destination.
 #include "platform/runtime/dos_call.h"
+#include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/file_io.h"
 
 using namespace runtime_detail;
@@ -21,8 +22,8 @@ bool IsOpen(const FileRecord& record) {
 }
 
 // A seek whose failure goes to PendingIoResult.
-bool Seek(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& position) {
-  const uint16_t code = SeekHandle(handle, method, distance, position);
+bool Seek(uint16_t handle, SeekFrom from, uint32_t distance, uint32_t& position) {
+  const uint16_t code = SeekHandle(handle, from, distance, position);
   if (code != 0) PendingIoResult = code;
   return code == 0;
 }
@@ -83,8 +84,8 @@ bool AtEndOfFile(FileRecord& record) {
   uint32_t position = 0;
   uint32_t size = 0;
   uint32_t unused = 0;
-  if (!Seek(record.handle, 1, 0, position)) return true;
-  if (!Seek(record.handle, 2, 0, size)) return true;
-  if (!Seek(record.handle, 0, position, unused)) return true;
+  if (!Seek(record.handle, SeekFrom::Current, 0, position)) return true;
+  if (!Seek(record.handle, SeekFrom::End, 0, size)) return true;
+  if (!Seek(record.handle, SeekFrom::Start, position, unused)) return true;
   return position >= size;
 }

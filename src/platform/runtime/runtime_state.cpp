@@ -36,27 +36,6 @@ bool Dos(ServiceRegisters& regs) {
   return (regs.flags & kCarryFlag) == 0;
 }
 
-uint16_t SeekHandle(uint16_t handle, uint8_t method, uint32_t distance, uint32_t& position) {
-  ServiceRegisters regs{};
-  regs.ax = MakeWord(0x42, method);
-  regs.bx = handle;
-  regs.cx = static_cast<uint16_t>(distance >> 16);
-  regs.dx = static_cast<uint16_t>(distance & 0xFFFF);
-  if (!Dos(regs)) return regs.ax;
-  position = (static_cast<uint32_t>(regs.dx) << 16) | regs.ax;
-  return 0;
-}
-
-uint16_t CopyToZero(const CountedString& text, char* out, uint16_t limit) {
-  uint16_t count = 0;
-  while (count < text.length && count < limit && text.text[count] != 0) {
-    out[count] = text.text[count];
-    ++count;
-  }
-  out[count] = 0;
-  return count;
-}
-
 uint16_t CopyToZero(const char* text, char* out, uint16_t limit) {
   uint16_t count = 0;
   while (count < limit && text[count] != 0) {
@@ -65,16 +44,6 @@ uint16_t CopyToZero(const char* text, char* out, uint16_t limit) {
   }
   out[count] = 0;
   return count;
-}
-
-CountedString ZeroToCounted(const char* text, uint16_t limit) {
-  CountedString result{};
-  if (limit > 255) limit = 255;
-  while (result.length < limit && text[result.length] != 0) {
-    result.text[result.length] = text[result.length];
-    ++result.length;
-  }
-  return result;
 }
 
 }  // namespace runtime_detail

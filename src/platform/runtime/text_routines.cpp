@@ -2,13 +2,13 @@
 // close routines it installs, on the DOS handle services. Each takes the
 // record and returns 0 or a code.
 #include "platform/runtime/dos_call.h"
+#include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/file_io.h"
 
 using namespace runtime_detail;
 
 namespace {
 
-constexpr uint16_t kLastStandardHandle = 4;
 constexpr uint8_t kCharacterDevice = 0x80;  // DL bit 7 of 4400h
 constexpr char kEndOfText = 0x1A;
 
@@ -28,10 +28,10 @@ ServiceRegisters OnBuffer(uint16_t function, const TextFileRecord& record, uint1
 uint16_t CutAtEndMark(TextFileRecord& record) {
   uint32_t size = 0;
   uint32_t start = 0;
-  uint16_t code = SeekHandle(record.handle, 2, 0, size);
+  uint16_t code = SeekHandle(record.handle, SeekFrom::End, 0, size);
   if (code != 0) return code;
   start = size > kTextBufferSize ? size - kTextBufferSize : 0;
-  code = SeekHandle(record.handle, 0, start, start);
+  code = SeekHandle(record.handle, SeekFrom::Start, start, start);
   if (code != 0) return code;
   ServiceRegisters regs = OnBuffer(0x3F00, record, record.buffer_size);
   if (!Dos(regs)) return regs.ax;
@@ -39,7 +39,7 @@ uint16_t CutAtEndMark(TextFileRecord& record) {
   for (uint16_t i = 0; i < count; ++i) {
     if (record.buffer[i] != kEndOfText) continue;
     uint32_t unused = 0;
-    code = SeekHandle(record.handle, 0, start + i, unused);
+    code = SeekHandle(record.handle, SeekFrom::Start, start + i, unused);
     if (code != 0) return code;
     regs = OnBuffer(0x4000, record, 0);  // a write of 0 bytes cuts the file here
     return Dos(regs) ? 0 : regs.ax;
@@ -50,12 +50,7 @@ uint16_t CutAtEndMark(TextFileRecord& record) {
 // A failure after the open itself: the handle is given back, so that the
 // record, which the protocol marks closed, leaves no handle open.
 uint16_t Abandon(TextFileRecord& record, uint16_t code) {
-  if (record.handle > kLastStandardHandle) {
-    ServiceRegisters regs{};
-    regs.ax = 0x3E00;
-    regs.bx = record.handle;
-    Dos(regs);
-  }
+  CloseUnlessStandard(record.handle);
   return code;
 }
 
@@ -128,11 +123,5 @@ uint16_t TextDeviceWrite(TextFileRecord& record) {
   return Dos(regs) ? 0 : regs.ax;
 }
 
-// The standard handles 0 to 4 are never closed.
-uint16_t TextClose(TextFileRecord& record) {
-  if (record.handle <= kLastStandardHandle) return 0;
-  ServiceRegisters regs{};
-  regs.ax = 0x3E00;
-  regs.bx = record.handle;
-  return Dos(regs) ? 0 : regs.ax;
-}
+// The standard handles are never closed.
+uint16_t TextClose(TextFileRecord& record) { return CloseUnlessStandard(record.handle); }

@@ -1,10 +1,9 @@
 #include "screen_snapshot.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/machine.h"
 
 namespace {
-
-constexpr uint16_t kBiosData = 0x0040;
 
 uint8_t CrtcRegister(uint16_t base_port, uint8_t index) {
   machine::OutPort8(base_port, index);
@@ -14,7 +13,7 @@ uint8_t CrtcRegister(uint16_t base_port, uint8_t index) {
 }  // namespace
 
 uint8_t RowsShown() {
-  const uint16_t base_port = machine::ReadFar16(kBiosData, 0x0063);
+  const uint16_t base_port = machine::ReadFar16(bda::kSegment, bda::kCrtcBase);
   const uint8_t overflow = CrtcRegister(base_port, 0x07);
   const uint8_t max_scan_line = CrtcRegister(base_port, 0x09);
   uint16_t display_end = CrtcRegister(base_port, 0x12);
@@ -31,12 +30,12 @@ uint8_t RowsShown() {
 void TakeSnapshot(uint16_t segment, uint32_t tick) {
   SnapshotHead head{};
   head.tick = tick;
-  head.mode = machine::ReadFar8(kBiosData, 0x0049);
+  head.mode = machine::ReadFar8(bda::kSegment, bda::kVideoMode);
   head.rows = RowsShown();
-  head.cursor_col = machine::ReadFar8(kBiosData, 0x0050);
-  head.cursor_row = machine::ReadFar8(kBiosData, 0x0051);
-  head.cursor_end = machine::ReadFar8(kBiosData, 0x0060);
-  head.cursor_start = machine::ReadFar8(kBiosData, 0x0061);
+  head.cursor_col = machine::ReadFar8(bda::kSegment, bda::kCursorPositions);
+  head.cursor_row = machine::ReadFar8(bda::kSegment, bda::kCursorPositions + 1);
+  head.cursor_end = machine::ReadFar8(bda::kSegment, bda::kCursorShape);
+  head.cursor_start = machine::ReadFar8(bda::kSegment, bda::kCursorShape + 1);
   const auto* head_bytes = reinterpret_cast<const uint8_t*>(&head);
   for (uint16_t i = 0; i < sizeof head; ++i) machine::WriteFar8(segment, i, head_bytes[i]);
 

@@ -1,6 +1,7 @@
 // The character services on the console: read a key (01h, 07h, 08h),
 // write a character (02h) or a '$'-terminated string (09h), direct console
 // input and output (06h), input status (0Bh).
+#include "platform/pcsim/bios_data.h"
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
 #include "platform/pcsim/keyboard.h"
@@ -20,7 +21,7 @@ uint8_t TakeCharacter(KernelState& state, bool echo) {
 bool CharacterWaiting(KernelState& state) {
   if (state.pending_scan_code != 0) return true;
   Memory& memory = state.machine.memory();
-  return memory.Word(Linear(kBiosDataSegment, 0x1A)) != memory.Word(Linear(kBiosDataSegment, 0x1C));
+  return memory.Word(bda::At(bda::kKeyHead)) != memory.Word(bda::At(bda::kKeyTail));
 }
 
 void WriteCharacter(KernelState& state, uint8_t c) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/pcsim/bios_data.h"
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/dos_time.h"
 #include "platform/pcsim/dos/kernel_state.h"
@@ -135,8 +136,8 @@ void DeviceControl(KernelState& state, ServiceRegisters& regs) {
   switch (file->kind) {
     case DeviceKind::Console: {
       Memory& memory = state.machine.memory();
-      const bool key_waiting = memory.Word(Linear(kBiosDataSegment, 0x1A)) !=
-                               memory.Word(Linear(kBiosDataSegment, 0x1C));
+      const bool key_waiting =
+          memory.Word(bda::At(bda::kKeyHead)) != memory.Word(bda::At(bda::kKeyTail));
       info = key_waiting || state.pending_scan_code != 0 ? 0x8093 : 0x80D3;
       break;
     }
