@@ -141,10 +141,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (!wav.Close()) code = Fail("could not write all of the sound to " + options.wav_path, 1);
   if (wav.full()) {
     const uint64_t seconds = wav.data_bytes() / 2 / kAudioSampleRateHz;
-    std::fprintf(stderr,
-                 "tickwave: --wav=%s: the recording stopped after %s, the longest a WAV file "
-                 "holds\n",
-                 options.wav_path.c_str(), DurationText(seconds).c_str());
+    Say("--wav=" + options.wav_path + ": the recording stopped after " + DurationText(seconds) +
+        ", the longest a WAV file holds");
   }
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) Say(reason);

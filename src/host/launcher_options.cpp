@@ -403,20 +403,22 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   settings.current_drive = options.drives.empty() ? 'C' : options.drives.front().letter;
 
   std::string tail;
+  std::string file_host_path;
   if (options.tail_override) {
     tail = *options.tail_override;
   } else if (!options.program_arguments.empty()) {
-    // Typed byte by byte, a binary file is a long run of clicks, bells and
-    // beeps over garbage: refuse it here, before the screen is taken.
-    // (--tail still hands the program any name.)
-    if (LooksBinary(options.program_arguments.front(), host_cwd)) {
-      return {std::nullopt, ShownArgument(options.program_arguments.front()) +
-                                " is not a text file (it holds NUL bytes); Tickwave types text files"};
-    }
+    // FILE is looked at where the program will open it: on the current
+    // drive, which need not be the working directory's. Not a text file
+    // (a FIFO, a device, a binary file) is refused here, before the screen
+    // is taken. (--tail still hands the program any name.)
+    const std::string& argument = options.program_arguments.front();
+    file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive);
+    const std::string refusal = FileRefusal(ShownArgument(argument), file_host_path);
+    if (!refusal.empty()) return {std::nullopt, refusal, ""};
     // FILE goes by a name the plain DOS services can open; the words after
     // it as typed.
-    const FileArgument file = PlaceFileArgument(options.program_arguments.front(), host_cwd,
-                                                root_drive, settings.drives);
+    const FileArgument file =
+        PlaceFileArgument(argument, file_host_path, root_drive, settings.drives);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     tail = " " + file.dos_text;
     for (size_t i = 1; i < options.program_arguments.size(); ++i) {
@@ -426,10 +428,11 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   if (tail.size() > kMaxCommandTail) {
     return {std::nullopt, "the command line is " + std::to_string(tail.size()) +
                               " characters long as DOS sees it (\"" + ShownArgument(tail) +
-                              "\"); DOS allows at most 127"};
+                              "\"); DOS allows at most 127",
+            ""};
   }
   settings.command_tail = tail;
-  return {settings, ""};
+  return {settings, "", file_host_path};
 }
 
 const char* LauncherUsage() {

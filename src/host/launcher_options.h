@@ -65,12 +65,13 @@ std::string DosCurrentDirectory(const std::string& host_cwd);
 struct MachineSetup {
   std::optional<pcsim::MachineSettings> settings;
   std::string error;
+  std::string file_host_path;  // where the program will find FILE ("" without one)
 };
 
 // The machine settings of a run: drives (C: the host root with the host
 // working directory current, unless --drive maps C:), host, adapter,
-// command tail (at most 127 characters; FILE placed by PlaceFileArgument),
-// real time unless headless.
+// command tail (at most 127 characters; FILE placed by PlaceFileArgument,
+// refused by FileRefusal), real time unless headless.
 MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);
 
 // The launcher's own usage text (--help), with every exit code.
