@@ -9,11 +9,13 @@
 #include "host/audio_output.h"
 #include "host/launcher_options.h"
 #include "host/live_front_end.h"
+#include "host/output_guard.h"
 #include "host/screen_json.h"
 #include "host/speaker_feed.h"
 #include "host/terminal_session.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
+#include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/machine.h"
 #include "program/program.h"
@@ -22,6 +24,7 @@ namespace host {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr uint8_t kUntilReached = 4;
 
 // Every message goes out with its control bytes escaped: whatever of an
 // argument or a path it echoes cannot drive the terminal.
@@ -47,6 +50,22 @@ std::string DurationText(uint64_t seconds) {
   if (seconds >= 60) text += std::to_string(seconds / 60 % 60) + " min ";
   return text + std::to_string(seconds % 60) + " s";
 }
+
+// --until=TICK: ends the run when simulated time reaches that timer tick.
+class UntilTick : public pcsim::MachineObserver {
+ public:
+  UntilTick(pcsim::Machine& machine, uint64_t tick) : machine_(machine), tick_(tick) {}
+  void OnIdle() override {
+    if (machine_.clock().ticks_since_start() >= tick_) {
+      machine_.EndRun(kUntilReached, "the run reached tick " + std::to_string(tick_) +
+                                         " of --until and was ended there");
+    }
+  }
+
+ private:
+  pcsim::Machine& machine_;
+  uint64_t tick_;
+};
 
 // Removes an observer when the run ends, however it ends.
 class ObserverScope {
@@ -84,7 +103,12 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   MachineSetup setup = MakeMachineSettings(options, cwd);
   if (!setup.settings) return Fail(setup.error, kUsageError);
 
-  // The recordings, before anything runs: a bad path is a usage error.
+  // The recordings, before anything runs: a bad path is a usage error,
+  // and one that would replace what is not a recording of its own is
+  // refused before any of them is opened.
+  const std::string unsafe = CheckOutputs(
+      RunOutputs{options.wav_path, options.trace_path, options.screens_dir}, setup.file_host_path);
+  if (!unsafe.empty()) return Fail(unsafe, kUsageError);
   std::string error;
   TraceWriter trace;
   if (!options.trace_path.empty() && !trace.Open(options.trace_path, error)) {
@@ -120,6 +144,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     live.emplace(machine, terminal);
   }
   SpeakerFeed speaker(machine, &wav, &audio);
+  std::optional<UntilTick> until;
+  if (options.until_tick) until.emplace(machine, *options.until_tick);
 
   int code = 0;
   std::string reason;
@@ -128,6 +154,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     ObserverScope screens_scope(machine, screens ? &*screens : nullptr);
     ObserverScope speaker_scope(machine, &speaker);
     ObserverScope live_scope(machine, live ? &*live : nullptr);
+    ObserverScope until_scope(machine, until ? &*until : nullptr);
     pcsim::SetCurrentMachine(&machine);
     code = pcsim::RunProgram(machine, ProgramStart, &reason);
     pcsim::SetCurrentMachine(nullptr);

@@ -96,7 +96,8 @@ const HostOption kHostOptions[] = {
      "the start) or KEY (when the program next waits),\n"
      "comma-separated; KEY is a character or one of ESC\n"
      "SPACE ENTER TAB BKSP COMMA UP DOWN LEFT RIGHT\n"
-     "F1-F12 ALT-D CTRL-BREAK",
+     "F1-F12 ALT-D CTRL-BREAK; TICK at most 11011280\n"
+     "(a simulated week; about 18.2 ticks a second)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
        o.keys_list = v;
        o.keys.clear();
@@ -105,14 +106,38 @@ const HostOption kHostOptions[] = {
        error = "--keys: " + ShownArgument(key_error, std::string::npos);
        return false;
      }},
+    {"until", nullptr, "TICK",
+     "end the run at that timer tick since the start\n"
+     "(exit code 4), so that a recording cannot run\n"
+     "away; 1 to 11011280 (a simulated week)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       uint64_t tick = 0;
+       bool numeric = !v.empty();
+       for (char c : v) {
+         numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
+         if (numeric && tick <= pcsim::kMaxScriptedTick) tick = tick * 10 + (c - '0');
+       }
+       if (!numeric || tick == 0 || tick > pcsim::kMaxScriptedTick) {
+         error = "--until wants a timer tick from 1 to " +
+                 std::to_string(pcsim::kMaxScriptedTick) + " (a simulated week; got '" +
+                 ShownArgument(v) + "')";
+         return false;
+       }
+       o.until_tick = tick;
+       return true;
+     }},
     {"screens", nullptr, "DIR",
      "the screen as DIR/001.json, 002.json, ... each time\n"
-     "the program waits for a key, and at its end",
+     "the program waits for a key, and at its end; DIR\n"
+     "is new, empty or holds only the screens of an\n"
+     "earlier run, which are removed first",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
        o.screens_dir = v;
        return true;
      }},
-    {"wav", nullptr, "FILE", "the speaker as a 16-bit mono WAV file, 44100 Hz",
+    {"wav", nullptr, "FILE",
+     "the speaker as a 16-bit mono WAV file, 44100 Hz;\n"
+     "it stops after 13.5 hours, the most a WAV holds",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
        o.wav_path = v;
        return true;
@@ -447,7 +472,13 @@ const char* LauncherUsage() {
         "host path: drive C: is the host root, its current directory the\n"
         "working directory. FILE and everything after it go to the program\n"
         "untouched (in `tickwave notes.txt -S`, -S is the program's); so does\n"
-        "everything after `--`.\n"
+        "everything after `--`. FILE must be a regular text file: a FIFO, a\n"
+        "device, a directory or a binary file is refused.\n"
+        "\n"
+        "A recording (--wav, --trace, --screens) never replaces FILE, by any\n"
+        "link or name, nor any file but an earlier recording of its own kind:\n"
+        "--wav and --trace write a new file, an empty one or an earlier WAV\n"
+        "file or trace; anything else is refused before anything is written.\n"
         "\n"
         "Host options (the simulated machine's, never the program's):\n";
     constexpr size_t kColumn = 20;  // where the help text starts, after "  "
@@ -473,10 +504,12 @@ const char* LauncherUsage() {
         "         recording (--trace, --wav, --screens) not written in full; an\n"
         "         internal error\n"
         "  2      a bad command line: an unknown option, a missing or malformed\n"
-        "         value, a FILE that is not a text file, a command tail of more\n"
-        "         than 127 characters, or a recording file or directory that\n"
-        "         cannot be created\n"
+        "         value, a FILE that is not a regular text file, a command tail\n"
+        "         of more than 127 characters, a recording file or directory\n"
+        "         that cannot be created, or one that would replace FILE or a\n"
+        "         file that is not an earlier recording of its kind\n"
         "  3      a headless run waits for a key that --keys does not give\n"
+        "  4      the run reached the tick of --until\n"
         "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"
         "         first\n";
     return text;

@@ -30,6 +30,7 @@ struct LauncherOptions {
   bool audio = true;        // --audio=off clears it
   std::string keys_list;    // --keys, as given
   std::vector<pcsim::ScriptedKey> keys;
+  std::optional<uint64_t> until_tick;  // --until: the run ends at this timer tick
   std::string screens_dir;  // --screens
   std::string wav_path;     // --wav
   std::string trace_path;   // --trace
