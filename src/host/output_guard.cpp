@@ -100,15 +100,17 @@ std::string CheckScreensDirectory(const std::string& dir, const std::optional<Id
   const std::optional<struct stat> info = StatOf(dir);
   if (!info) return "";  // made by the run
   const std::string named = Named("--screens", dir);
-  if (!S_ISDIR(info->st_mode)) return named + ": that is " + KindOfFile(info->st_mode) +
-                                      ", not a directory";
+  if (!S_ISDIR(info->st_mode)) {
+    return named + ": that is " + KindOfFile(info->st_mode) + ", not a directory";
+  }
   std::error_code ec;
   fs::directory_iterator entries(dir, ec);
   if (ec) return named + ": cannot read that directory";
   for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
     struct stat entry_info {};
-    const bool is_screen = IsScreenFileName(name) && lstat(entry.path().c_str(), &entry_info) == 0 &&
+    const bool is_screen = IsScreenFileName(name) &&
+                           lstat(entry.path().c_str(), &entry_info) == 0 &&
                            S_ISREG(entry_info.st_mode);
     if (!is_screen) {
       return named + ": that directory holds " + ShownArgument(name) +

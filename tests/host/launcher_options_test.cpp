@@ -198,9 +198,9 @@ TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
   const std::string usage = LauncherUsage();
   for (const char* line :
        {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --until=TICK ",
-        "  --screens=DIR ", "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ", "  --drive=X:DIR ",
-        "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ", "\n  0 ", "\n  1 ",
-        "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
+        "  --screens=DIR ", "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ",
+        "  --drive=X:DIR ", "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ",
+        "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;
   }
   EXPECT_NE(usage.find(std::string("tickwave ") + LauncherVersion()), std::string::npos);
