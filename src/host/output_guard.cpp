@@ -67,6 +67,17 @@ bool LooksLikeTrace(const std::string& path) {
   return HeadOf(path, sizeof kStart - 1) == kStart;
 }
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 struct FileOutput {
   const char* option;  // "--wav"
   const std::string& path;
@@ -162,8 +173,24 @@ std::string CheckOutputs(const RunOutputs& outputs, const std::string& file_host
     return Named("--wav", outputs.wav_path) + " and " + Named("--trace", outputs.trace_path) +
            " are the same file";
   }
+  // FILE that is not there yet: the program would open the recording made
+  // in its place (and type it as it grows). DOS finds names in any case.
+  const std::string file_place = file || file_host_path.empty() ? "" : PlaceOf(file_host_path);
+  if (!file_place.empty()) {
+    for (const FileOutput& output : files) {
+      if (!output.path.empty() && SameIgnoringCase(PlaceOf(output.path), file_place)) {
+        return Named(output.option, output.path) +
+               ": that is FILE, the file to be typed; a recording never takes its place";
+      }
+    }
+  }
   if (!outputs.screens_dir.empty()) {
     const fs::path screens = PlaceOf(outputs.screens_dir);
+    if (!file_place.empty() &&
+        SameIgnoringCase(fs::path(file_place).parent_path().string(), screens.string())) {
+      return Named("--screens", outputs.screens_dir) +
+             ": FILE would lie in that directory, which holds only the screens";
+    }
     for (const FileOutput& output : files) {
       if (output.path.empty()) continue;
       const fs::path place = PlaceOf(output.path);

@@ -221,6 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& d) { fs::create_hard_link(d / "notes.txt", d / "hard.wav"); },
                  {"--headless", "--wav=hard.wav", "DIR/notes.txt"}, 2,
                  "--wav=hard.wav: that is FILE", {}},
+        // FILE not there yet: the recording would be made in its place and
+        // typed as it grows.
+        HostCase{"WavInThePlaceOfAFileNotThereYet", Nothing,
+                 {"--headless", "--wav=later.txt", "LATER.TXT"}, 2,
+                 "--wav=later.txt: that is FILE, the file to be typed", {}},
+        HostCase{"TraceInThePlaceOfAFileNotThereYet", Nothing,
+                 {"--headless", "--trace=DIR/t.txt", "t.txt"}, 2,
+                 ": that is FILE, the file to be typed", {}},
+        HostCase{"FileInTheScreensDirectory", Nothing,
+                 {"--headless", "--screens=shots", "shots/001.json"}, 2,
+                 "--screens=shots: FILE would lie in that directory", {}},
         HostCase{"TraceOverAnotherUsersFile",
                  [](const fs::path& d) { Write(d / "letter.txt", "Dear Sir,\r\n"); },
                  {"--headless", "--trace=letter.txt", "notes.txt"}, 2,
