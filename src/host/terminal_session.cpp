@@ -162,16 +162,21 @@ bool TerminalSession::Open(std::string& error) {
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &winch, &g_previous_winch);
+  // A stop the parent ignores (a shell without job control) stays ignored.
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &g_previous_stop);
+  sigaction(SIGTSTP, nullptr, &g_previous_stop);
+  if ((g_previous_stop.sa_flags & SA_SIGINFO) != 0 || g_previous_stop.sa_handler != SIG_IGN) {
+    sigaction(SIGTSTP, &stop, nullptr);
+  }
   struct sigaction resume {};
   resume.sa_handler = OnContinueSignal;
   sigemptyset(&resume.sa_mask);
   resume.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &resume, &g_previous_continue);
   g_continued = 0;
+  open_ = true;  // from here on Restore() puts the handlers back too
 
   g_active = 1;
   if (tcsetattr(fd_in_, TCSAFLUSH, &raw) != 0) {
@@ -179,7 +184,6 @@ bool TerminalSession::Open(std::string& error) {
     Restore();
     return false;
   }
-  open_ = true;
   Write(kTerminalEnterText);
   return true;
 }
