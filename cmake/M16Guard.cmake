@@ -1,9 +1,7 @@
 # The 16-bit guard: everything that must run on DOS is also compiled with
 # g++ -m16, freestanding, so that nothing a real-mode build lacks (heap,
 # exceptions, iostream, 64-bit pointers) creeps in. The objects are only
-# compiled, not linked; the DOS build links its own. A sanitizer asked for
-# in CMAKE_CXX_FLAGS is the Linux build's: these flags come after those and
-# switch it off, since its run-time does not exist in real mode.
+# compiled, not linked; the DOS build links its own.
 set(TICKWAVE_M16_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-pic -fno-asynchronous-unwind-tables

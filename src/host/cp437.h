@@ -9,6 +9,8 @@
 
 namespace host {
 
+// Sixteen glyphs a row, as a code page chart shows them.
+// clang-format off
 constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     // 00h-1Fh
     u' ', u'☺', u'☻', u'♥', u'♦', u'♣', u'♠', u'•', u'◘', u'○', u'◙', u'♂', u'♀', u'♪', u'♫', u'☼',
@@ -31,6 +33,7 @@ constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
     u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
 };
+// clang-format on
 
 // Appends the UTF-8 form of a code point below 10000h.
 inline void AppendUtf8(char16_t code_point, std::string& out) {

@@ -40,6 +40,8 @@ PcKey KeyOfFinalLetter(char final_byte) {
 
 // "ESC [ n ~" keys.
 PcKey KeyOfTildeNumber(int number) {
+  // The numbers of one key side by side.
+  // clang-format off
   switch (number) {
     case 1: case 7: return Key(0x47, 0);  // home
     case 2: return Key(0x52, 0);          // insert
@@ -52,6 +54,7 @@ PcKey KeyOfTildeNumber(int number) {
     case 23: case 24: return kFunctionKeys[number - 13];
     default: return 0;
   }
+  // clang-format on
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ class TerminalSession {
   // Reads what is there without waiting; returns the count (0 for none).
   size_t Read(uint8_t* buffer, size_t size);
 
-  // The size now; `resized` tells (and clears) whether SIGWINCH came.
+  // The size now.
   void Size(int& rows, int& columns) const;
+  // Whether SIGWINCH came since the last call; clears it.
   static bool TakeResized();
   // After a stop and SIGCONT: takes the terminal back (raw mode, the
   // alternate screen); true when the picture must be drawn anew.

@@ -109,8 +109,10 @@ constexpr HelpStep kPageTwo[] = {
     Text(kWhite, "Write to the Tickwave developers with your ideas."),
     // Fourteen line ends: the first ends the contact line, rows 9-21 stay
     // empty.
+    // clang-format off
     EndLine(), EndLine(), EndLine(), EndLine(), EndLine(), EndLine(), EndLine(),
     EndLine(), EndLine(), EndLine(), EndLine(), EndLine(), EndLine(), EndLine(),
+    // clang-format on
     Text(kLightCyan, "Press space to continue."),
     EndLine(),
 };

@@ -15,6 +15,8 @@
 #include "host/launcher_options.h"
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,23 +57,18 @@ std::string ReadFile(const fs::path& path) {
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Short names throughout: the plain DOS services see 8.3 names only.
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("tw" + std::to_string(getpid() % 10000) + "_" + std::to_string(serial++ % 10));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "texts");
-    std::ofstream(dir_ / "texts" / "hi.txt", std::ios::binary) << "Hi there\r\n";
-    std::ofstream(dir_ / "notes.txt", std::ios::binary) << "ab";
+    temp_.WriteFile("texts/hi.txt", "Hi there\r\n");
+    temp_.WriteFile("notes.txt", "ab");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Screen(int number) const {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.json", number);
     return ReadFile(dir_ / "screens" / name);
   }
-  fs::path dir_;
+  // Short names throughout: the plain DOS services see 8.3 names only.
+  test_support::TempDirectory temp_{"tw"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(EndToEnd, NoFileShowsTheTwoHelpPages) {

@@ -4,25 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "platform/machine.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
+#include "support/test_machine.h"
 
 namespace pcsim::testing {
 
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(MachineSettings{}); }
-  void TearDown() override { SetCurrentMachine(nullptr); }
 
   // Replaces the machine with one of these settings.
-  void Start(MachineSettings settings) {
-    SetCurrentMachine(nullptr);
-    machine_ = std::make_unique<Machine>(std::move(settings));
-    SetCurrentMachine(machine_.get());
-  }
+  void Start(const MachineSettings& settings) { machine_.Start(settings); }
 
   static ServiceRegisters Call(uint8_t number, ServiceRegisters regs) {
     machine::Interrupt(number, regs);
@@ -35,7 +29,7 @@ class MachineTest : public ::testing::Test {
 
   Machine& m() { return *machine_; }
 
-  std::unique_ptr<Machine> machine_;
+  test_support::TestMachine machine_;
 };
 
 }  // namespace pcsim::testing

@@ -7,17 +7,17 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
 #include "platform/runtime/counted_string.h"
+#include "support/temp_directory.h"
+#include "support/test_machine.h"
 
 class RuntimeMachineTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Builds the machine anew, with the settings changed by `adjust`.
   void Restart(const std::function<void(pcsim::MachineSettings&)>& adjust);
@@ -35,6 +35,7 @@ class RuntimeMachineTest : public ::testing::Test {
  private:
   void Start(const std::function<void(pcsim::MachineSettings&)>& adjust);
 
-  std::filesystem::path host_dir_;
-  std::unique_ptr<pcsim::Machine> machine_;
+  test_support::TempDirectory drive_c_;
+  const std::filesystem::path host_dir_ = drive_c_.path();
+  test_support::TestMachine machine_;
 };

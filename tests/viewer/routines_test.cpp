@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
+#include "support/test_machine.h"
 #include "viewer/display.h"
 #include "viewer/keyboard.h"
 #include "viewer/pacing.h"
@@ -26,14 +26,12 @@ struct PortWrite {
 class RoutineTest : public testing::Test, public pcsim::MachineObserver {
  protected:
   void TearDown() override {
-    if (machine_) machine_->RemoveObserver(this);
-    pcsim::SetCurrentMachine(nullptr);
+    if (machine_.running()) machine_->RemoveObserver(this);
+    machine_.Stop();
   }
 
-  pcsim::Machine& Start(pcsim::MachineSettings settings = {}) {
-    machine_ = std::make_unique<pcsim::Machine>(settings);
-    machine_->AddObserver(this);
-    pcsim::SetCurrentMachine(machine_.get());
+  pcsim::Machine& Start(const pcsim::MachineSettings& settings = {}) {
+    machine_.Start(settings).AddObserver(this);
     return *machine_;
   }
 
@@ -54,7 +52,7 @@ class RoutineTest : public testing::Test, public pcsim::MachineObserver {
     return out;
   }
 
-  std::unique_ptr<pcsim::Machine> machine_;
+  test_support::TestMachine machine_;
   std::vector<PortWrite> writes_;
   int clock_reads_ = 0;
   int interrupts_ = 0;

@@ -1,11 +1,6 @@
 #include "viewer_run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
@@ -113,34 +108,16 @@ double MedianByteTicks(const std::vector<uint64_t>& clocks) {
   return gaps[gaps.size() / 2];
 }
 
-void ViewerRunTest::SetUp() {
-  char pattern[] = "/tmp/tw_viewer_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir_ = pattern;
-}
-
-void ViewerRunTest::TearDown() {
-  machine_.reset();
-  // A file left read-only must not keep the directory from going.
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_, ignored)) {
-    chmod(entry.path().c_str(), 0644);
-  }
-  std::filesystem::remove_all(dir_, ignored);
-}
-
 void ViewerRunTest::WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(Path(name), std::ios::binary);
-  out << bytes;
+  drive_c_.WriteFile(name, bytes);
 }
 
 RunResult ViewerRunTest::Run(const RunOptions& options) {
-  pcsim::MachineSettings settings;
-  settings.drives = {{'C', dir_, ""}};
+  pcsim::MachineSettings settings = test_support::WithDriveC({}, dir_);
   settings.command_tail = options.tail;
   settings.adapter = options.adapter;
   if (options.start_ticks) settings.start_ticks = *options.start_ticks;
-  machine_ = std::make_unique<pcsim::Machine>(settings);
+  machine_.Start(settings);
   if (options.start_mode) {
     ServiceRegisters regs{};
     regs.ax = MakeWord(0x00, *options.start_mode);

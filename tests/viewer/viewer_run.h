@@ -14,6 +14,8 @@
 #include "platform/machine.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
+#include "support/temp_directory.h"
+#include "support/test_machine.h"
 
 namespace viewer_test {
 
@@ -105,16 +107,14 @@ void ExpectBannerAtTop(const ScreenShot& screen);
 
 class ViewerRunTest : public testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return drive_c_.Host(name); }
   void WriteFile(const std::string& name, const std::string& bytes);
   RunResult Run(const RunOptions& options);
   pcsim::Machine& machine() { return *machine_; }
 
-  std::string dir_;
-  std::unique_ptr<pcsim::Machine> machine_;
+  test_support::TempDirectory drive_c_{"tw_viewer_"};
+  const std::string dir_ = drive_c_.path();
+  test_support::TestMachine machine_;
 };
 
 }  // namespace viewer_test

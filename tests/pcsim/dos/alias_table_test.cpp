@@ -5,6 +5,8 @@
 #include <fstream>
 #include <filesystem>
 
+#include "support/temp_directory.h"
+
 namespace pcsim::dos {
 namespace {
 
@@ -47,8 +49,8 @@ TEST(AliasTable, TheTenthAliasShortensTheBasis) {
 }
 
 TEST(AliasTable, LoadsAHostDirectoryAndLooksUpBothNames) {
-  char pattern[] = "/tmp/tw_alias_test_XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const test_support::TempDirectory temp("tw_alias_test_");
+  const std::string& dir = temp.path();
   std::ofstream(dir + "/Read Me Now.txt") << "12345";
   std::filesystem::create_directory(dir + "/Long Directory");
   AliasTable table;

@@ -1,4 +1,4 @@
-// Drive, directory, attribute and rename services.
+// Drive and directory services.
 #include "dos_fixture.h"
 
 namespace pcsim::dos {
@@ -93,8 +93,8 @@ TEST_F(DirectoryServices, RemoveDirectoryAnswersAsDos) {
 }
 
 TEST_F(DirectoryServices, EachDriveKeepsItsOwnCurrentDirectory) {
-  char pattern[] = "/tmp/tw_dos_test_d_XXXXXX";
-  const std::string d_root = mkdtemp(pattern);
+  const test_support::TempDirectory drive_d("tw_dos_test_d_");
+  const std::string& d_root = drive_d.path();
   std::filesystem::create_directories(d_root + "/games");
   MakeDir("work");
   extra_drives_ = {{'D', d_root, "games"}};
@@ -117,104 +117,12 @@ TEST_F(DirectoryServices, EachDriveKeepsItsOwnCurrentDirectory) {
   select.dx = 16;  // Q: is not mapped: nothing changes
   EXPECT_EQ(LowByte(Int21(select).ax), 26);
   EXPECT_EQ(LowByte(Int21(get).ax), 3);
-  std::filesystem::remove_all(d_root);
 }
 
 TEST_F(DirectoryServices, TheLaunchersDirectoryMayNameHostNames) {
   MakeDir("My Documents/Letters");
   StartMachine("My Documents\\Letters");
   EXPECT_EQ(CurrentDir(), "MYDOCU~1\\LETTERS");
-}
-
-TEST_F(DirectoryServices, AttributesMapReadOnlyToTheHostsWritePermission) {
-  MakeFile("a.txt");
-  MakeDir("sub");
-  auto get = [&](const std::string& name) {
-    const ServiceRegisters r = CallWithName(0x4300, name);
-    return r.flags & kCarryFlag ? Error(r.ax) : Answer{false, r.cx};
-  };
-  EXPECT_EQ(get("a.txt"), (Answer{false, 0x20}));
-  EXPECT_EQ(get("sub"), (Answer{false, 0x10}));
-  EXPECT_EQ(get("missing"), Error(2));
-  EXPECT_EQ(get("nodir\\a.txt"), Error(3));
-  EXPECT_FALSE(NameCall(0x4301, "a.txt", 0x27).carry);  // read-only, hidden, system, archive
-  EXPECT_FALSE(HostWritable("a.txt"));
-  EXPECT_EQ(get("a.txt"), (Answer{false, 0x21}));  // hidden and system are not kept
-  EXPECT_EQ(Open("a.txt", 2), Error(5));
-  EXPECT_FALSE(NameCall(0x4301, "a.txt", 0x20).carry);
-  EXPECT_TRUE(HostWritable("a.txt"));
-  EXPECT_EQ(Open("a.txt", 2), (Answer{false, 5}));
-  EXPECT_EQ(NameCall(0x4301, "a.txt", 0x10), Error(5));
-  EXPECT_EQ(NameCall(0x4301, "missing", 0x20), Error(2));
-  EXPECT_EQ(NameCall(0x4302, "a.txt"), Error(1));
-}
-
-struct RenameCase {
-  const char* what;
-  const char* from;
-  const char* to;
-  Answer answer;
-  const char* host_result;  // what exists on the host afterwards
-};
-
-TEST_F(DirectoryServices, RenameAnswersAsDos) {
-  const RenameCase cases[] = {
-      {"within a directory", "a.txt", "b.txt", {false, 0}, "B.TXT"},
-      {"a long new name loses its spaces and is cut to 8.3", "a.txt", "A Longer Name.text", {false, 0}, "ALONGERN.TEX"},
-      {"a long new name without spaces", "a.txt", "LongerName.text", {false, 0}, "LONGERNA.TEX"},
-      {"into another directory", "a.txt", "sub\\moved.txt", {false, 0}, "sub/MOVED.TXT"},
-      {"a long host name by its alias", "LONGHO~1.TXT", "short.txt", {false, 0}, "SHORT.TXT"},
-      {"the target exists", "a.txt", "other.txt", Error(5), "other.txt"},
-      {"the target exists, checked before the source", "missing.txt", "other.txt", Error(5), "a.txt"},
-      {"a device", "a.txt", "NUL", Error(2), "a.txt"},
-      {"the source is missing", "missing.txt", "c.txt", Error(2), "a.txt"},
-      {"the source directory is missing", "nodir\\a.txt", "c.txt", Error(3), "a.txt"},
-      {"the target directory is missing", "a.txt", "nodir\\c.txt", Error(3), "a.txt"},
-      {"another drive", "a.txt", "Q:\\c.txt", Error(3), "a.txt"},
-      {"a directory", "sub", "newsub", {false, 0}, "NEWSUB"},
-  };
-  for (const RenameCase& c : cases) {
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ + "/sub");
-    MakeFile("a.txt");
-    MakeFile("other.txt");
-    MakeFile("Long host name.txt");
-    const FarPointer to = Text(c.to);
-    ServiceRegisters r = [&] {
-      const FarPointer from = Text(c.from);
-      ServiceRegisters regs{};
-      regs.ax = 0x5600;
-      regs.ds = from.segment;
-      regs.dx = from.offset;
-      regs.es = to.segment;
-      regs.di = to.offset;
-      return Int21(regs);
-    }();
-    const Answer answer = AnswerOf(r);
-    EXPECT_EQ(answer.carry, c.answer.carry) << c.what;
-    if (c.answer.carry) {
-      EXPECT_EQ(answer.ax, c.answer.ax) << c.what;
-    }
-    EXPECT_TRUE(Exists(c.host_result)) << c.what;
-  }
-}
-
-TEST_F(DirectoryServices, RenameAcrossDrivesIsRefused) {
-  char pattern[] = "/tmp/tw_dos_test_d_XXXXXX";
-  const std::string d_root = mkdtemp(pattern);
-  extra_drives_ = {{'D', d_root, ""}};
-  StartMachine();
-  MakeFile("a.txt");
-  const FarPointer from = Text("C:\\a.txt");
-  const FarPointer to = Text("D:\\a.txt");
-  ServiceRegisters r{};
-  r.ax = 0x5600;
-  r.ds = from.segment;
-  r.dx = from.offset;
-  r.es = to.segment;
-  r.di = to.offset;
-  EXPECT_EQ(AnswerOf(Int21(r)), Error(17));
-  std::filesystem::remove_all(d_root);
 }
 
 }  // namespace

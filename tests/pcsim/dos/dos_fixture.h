@@ -4,20 +4,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
+#include "support/temp_directory.h"
+#include "support/test_machine.h"
 
 namespace pcsim::dos {
 
@@ -34,46 +34,24 @@ constexpr Answer Error(uint16_t code) { return {true, code}; }
 
 class DosTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tw_dos_test_XXXXXX";
-    root_ = mkdtemp(pattern);
-    extra_drives_ = {};
-    StartMachine();
-  }
-  void TearDown() override {
-    machine_.reset();
-    // Restore write permission so the tree can go.
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::add);
-    }
-    std::filesystem::remove_all(root_);
-  }
+  void SetUp() override { StartMachine(); }
 
   // (Re)starts the machine over the host tree as it now stands.
   void StartMachine(std::string current_dir = "") {
     MachineSettings settings;
     settings.host = HostKind::PlainDos;
-    settings.drives = {{'C', root_, current_dir}};
-    for (const DriveMapping& d : extra_drives_) settings.drives.push_back(d);
-    settings.current_drive = 'C';
-    machine_.reset();
-    machine_ = std::make_unique<Machine>(settings);
+    settings.drives = extra_drives_;
+    machine_.Start(test_support::WithDriveC(settings, root_, current_dir));
   }
 
-  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string Host(const std::string& relative) const { return drive_c_.Host(relative); }
   void MakeFile(const std::string& relative, const std::string& content = "") {
     std::ofstream(Host(relative), std::ios::binary) << content;
   }
-  void MakeDir(const std::string& relative) { std::filesystem::create_directories(Host(relative)); }
+  void MakeDir(const std::string& relative) { drive_c_.MakeDir(relative); }
   void MakeReadOnly(const std::string& relative) { chmod(Host(relative).c_str(), 0444); }
-  bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }
-  std::string Content(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  bool Exists(const std::string& relative) const { return drive_c_.Exists(relative); }
+  std::string Content(const std::string& relative) const { return drive_c_.ReadFile(relative); }
   bool HostWritable(const std::string& relative) const {
     struct stat st {};
     stat(Host(relative).c_str(), &st);
@@ -170,9 +148,10 @@ class DosTest : public ::testing::Test {
     return std::string(buffer.data());
   }
 
-  std::string root_;
+  test_support::TempDirectory drive_c_{"tw_dos_test_"};
+  const std::string root_ = drive_c_.path();
   std::vector<DriveMapping> extra_drives_;
-  std::unique_ptr<Machine> machine_;
+  test_support::TestMachine machine_;
   std::deque<std::vector<char>> buffers_;
 };
 

@@ -1,9 +1,8 @@
-// Version, time, the answers to functions the kernel does not provide, and
+// Version, time, interrupt vectors, the answers to functions the kernel does not provide, and
 // pointers that reach no registered buffer.
 #include "dos_fixture.h"
 #include "platform/pcsim/clock.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/video.h"
+#include "platform/pcsim/memory.h"
 
 namespace pcsim::dos {
 namespace {
@@ -18,33 +17,20 @@ TEST_F(SystemServices, VersionComesFromTheSettings) {
   EXPECT_EQ(HighByte(r.bx), 0xFF);
 }
 
-TEST_F(SystemServices, CharacterServicesUseTheConsole) {
-  ServiceRegisters r{};
-  r.ax = 0x0200;
-  r.dx = 'A';
-  EXPECT_EQ(LowByte(Int21(r).ax), 'A');
-  const FarPointer text = Text("BC$D");
-  r.ax = 0x0900;
-  r.ds = text.segment;
-  r.dx = text.offset;
-  EXPECT_EQ(LowByte(Int21(r).ax), '$');
-  EXPECT_EQ(machine_->video().CharAt(0, 0), 'A');
-  EXPECT_EQ(machine_->video().CharAt(0, 2), 'C');
-  EXPECT_EQ(machine_->video().CharAt(0, 3), ' ');  // stopped at '$'
-  r = {};
-  r.ax = 0x0B00;
-  EXPECT_EQ(LowByte(Int21(r).ax), 0x00);
-  r.ax = 0x0600;
-  r.dx = 0xFF;
-  EXPECT_TRUE(Int21(r).flags & kZeroFlag);  // no key
-  machine_->keyboard().Script({{0x4800, std::nullopt}, {0x1E61, std::nullopt}});
-  r.ax = 0x0800;
-  EXPECT_EQ(LowByte(Int21(r).ax), 0x00);  // the up arrow: 0, then its scan code
-  r.ax = 0x0800;
-  EXPECT_EQ(LowByte(Int21(r).ax), 0x48);
-  r.ax = 0x0100;
-  EXPECT_EQ(LowByte(Int21(r).ax), 'a');
-  EXPECT_EQ(machine_->video().CharAt(0, 3), 'a');  // echoed
+// 25h writes the vector table itself, so that 35h and the machine see it.
+TEST_F(SystemServices, AVectorSetIsTheVectorGot) {
+  ServiceRegisters set{};
+  set.ax = 0x251B;
+  set.ds = 0x1234;
+  set.dx = 0x5678;
+  Int21(set);
+  EXPECT_EQ(machine_->memory().Word(0x1B * 4), 0x5678);
+  EXPECT_EQ(machine_->memory().Word(0x1B * 4 + 2), 0x1234);
+  ServiceRegisters get{};
+  get.ax = 0x351B;
+  get = Int21(get);
+  EXPECT_EQ(get.es, 0x1234);
+  EXPECT_EQ(get.bx, 0x5678);
 }
 
 TEST_F(SystemServices, TimeOfDayComesFromTheTickCount) {

@@ -50,11 +50,13 @@ struct GuardedBuffer {
 
 // Names that lead the file services somewhere: existing and new files and
 // directories, wildcards, devices, climbs, other drives, long names.
+// clang-format off
 constexpr const char* kNames[] = {
     "A.TXT", "b.txt", "SUB", "sub\\inner.txt", "..\\..\\..\\etc\\passwd", "C:\\SUB\\*.*", "*.*",
     "NEW.DAT", "Long file name.txt", "LONGFI~1.TXT", "CON", "NUL", "D:\\X", "SUB\\..\\..\\A.TXT",
     "", "\\", ".", "..", "NEWDIR", "NEWDIR\\F.TXT", "x*?.t?t", "a+b.c", "////", "C:", "LOCKED.TXT",
 };
+// clang-format on
 
 // The functions a program would call, most of the time; random ones else.
 constexpr uint8_t kDosFunctions[] = {0x02, 0x06, 0x09, 0x0B, 0x0E, 0x19, 0x1A, 0x25, 0x2C,

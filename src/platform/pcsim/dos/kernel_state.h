@@ -2,7 +2,8 @@
 // that work on it. One routine per DOS function, grouped in files by
 // concern (console_services, handle_services, name_services,
 // directory_services, find_services, system_services); dos_kernel.cpp
-// dispatches INT 21h to them.
+// dispatches INT 21h to them, README.md has the table. ReadName and the
+// character devices are in devices.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,13 @@
-// Handle services against a temporary host directory.
-#include <sys/stat.h>
-
-#include <ctime>
+// Services on names: create, open, extended open, delete, attributes and
+// rename, against a temporary host directory.
+#include <filesystem>
 
 #include "dos_fixture.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/video.h"
 
 namespace pcsim::dos {
 namespace {
 
-using FileServices = DosTest;
+using NameServices = DosTest;
 
 struct OpenCase {
   const char* what;
@@ -19,7 +16,7 @@ struct OpenCase {
   Answer answer;  // AX = 5 for success: the lowest free handle
 };
 
-TEST_F(FileServices, OpenAnswersAsDos) {
+TEST_F(NameServices, OpenAnswersAsDos) {
   MakeFile("readme.txt", "hello");
   MakeFile("Read Me Now.txt", "long");
   MakeFile("locked.txt");
@@ -68,7 +65,7 @@ struct ExtendedOpenCase {
   const char* content_after;
 };
 
-TEST_F(FileServices, ExtendedOpenOpensCreatesOrTruncatesByItsAction) {
+TEST_F(NameServices, ExtendedOpenOpensCreatesOrTruncatesByItsAction) {
   const ExtendedOpenCase cases[] = {
       {"old.txt", 0x01, {false, 5}, 1, "old"},
       {"old.txt", 0x12, {false, 5}, 3, ""},
@@ -100,7 +97,7 @@ TEST_F(FileServices, ExtendedOpenOpensCreatesOrTruncatesByItsAction) {
   }
 }
 
-TEST_F(FileServices, CreateStoresNewFilesUnderTheirUpperCaseShortName) {
+TEST_F(NameServices, CreateStoresNewFilesUnderTheirUpperCaseShortName) {
   EXPECT_EQ(Create("newfile.text"), (Answer{false, 5}));
   EXPECT_TRUE(Exists("NEWFILE.TEX"));
   EXPECT_EQ(Write(5, "abc"), (Answer{false, 3}));
@@ -108,7 +105,7 @@ TEST_F(FileServices, CreateStoresNewFilesUnderTheirUpperCaseShortName) {
   EXPECT_EQ(Content("NEWFILE.TEX"), "abc");
 }
 
-TEST_F(FileServices, CreateTruncatesAnExistingFileFoundByItsAlias) {
+TEST_F(NameServices, CreateTruncatesAnExistingFileFoundByItsAlias) {
   MakeFile("A long file name.txt", "old contents");
   EXPECT_EQ(Create("ALONGF~1.TXT"), (Answer{false, 5}));
   Close(5);
@@ -116,7 +113,7 @@ TEST_F(FileServices, CreateTruncatesAnExistingFileFoundByItsAlias) {
   EXPECT_FALSE(Exists("ALONGF~1.TXT"));
 }
 
-TEST_F(FileServices, CreateErrors) {
+TEST_F(NameServices, CreateErrors) {
   MakeFile("locked.txt", "keep");
   MakeReadOnly("locked.txt");
   MakeDir("sub");
@@ -127,68 +124,12 @@ TEST_F(FileServices, CreateErrors) {
   EXPECT_EQ(Create("x.txt", 0x10), Error(5));
 }
 
-TEST_F(FileServices, CreateReadOnlyKeepsTheHandleWritable) {
+TEST_F(NameServices, CreateReadOnlyKeepsTheHandleWritable) {
   ASSERT_EQ(Create("ro.txt", 0x01), (Answer{false, 5}));
   EXPECT_EQ(Write(5, "data"), (Answer{false, 4}));
   Close(5);
   EXPECT_FALSE(HostWritable("RO.TXT"));
   EXPECT_EQ(Content("RO.TXT"), "data");
-}
-
-TEST_F(FileServices, ReadWriteSeekAndTruncate) {
-  ASSERT_EQ(Create("data.bin"), (Answer{false, 5}));
-  EXPECT_EQ(Write(5, "0123456789"), (Answer{false, 10}));
-  EXPECT_EQ(Seek(5, 0, 2), std::optional<uint32_t>(2));
-  EXPECT_EQ(Read(5, 3), std::optional<std::string>("234"));
-  EXPECT_EQ(Seek(5, 1, -1), std::optional<uint32_t>(4));
-  EXPECT_EQ(Seek(5, 2, -2), std::optional<uint32_t>(8));
-  EXPECT_EQ(Read(5, 100), std::optional<std::string>("89"));
-  EXPECT_EQ(Read(5, 100), std::optional<std::string>(""));  // the end: 0 bytes, no error
-  EXPECT_EQ(Seek(5, 0, 4), std::optional<uint32_t>(4));
-  EXPECT_EQ(Write(5, ""), (Answer{false, 0}));  // CX = 0 cuts the file here
-  EXPECT_EQ(Seek(5, 2, 0), std::optional<uint32_t>(4));
-  EXPECT_EQ(Seek(5, 0, 6), std::optional<uint32_t>(6));
-  EXPECT_EQ(Write(5, "X"), (Answer{false, 1}));  // past the end: the gap is filled
-  Close(5);
-  EXPECT_EQ(Content("DATA.BIN"), std::string("0123\0\0X", 7));
-}
-
-TEST_F(FileServices, SeekBeforeTheStartWrapsAndReadsNothing) {
-  MakeFile("a.txt", "abc");
-  ASSERT_EQ(Open("a.txt", 0), (Answer{false, 5}));
-  EXPECT_EQ(Seek(5, 1, -1), std::optional<uint32_t>(0xFFFFFFFF));
-  EXPECT_EQ(Read(5, 1), std::optional<std::string>(""));
-  ServiceRegisters r{};
-  r.ax = 0x4203;
-  r.bx = 5;
-  EXPECT_EQ(AnswerOf(Int21(r)), Error(1));
-}
-
-TEST_F(FileServices, AccessModesAndHandlesAreChecked) {
-  MakeFile("a.txt", "abc");
-  ASSERT_EQ(Open("a.txt", 0), (Answer{false, 5}));
-  EXPECT_EQ(Write(5, "x"), Error(5));
-  ASSERT_EQ(Open("a.txt", 1), (Answer{false, 6}));
-  EXPECT_EQ(Read(6, 1), std::nullopt);
-  EXPECT_EQ(Read(7, 1), std::nullopt);
-  EXPECT_EQ(Close(7), Error(6));
-  EXPECT_EQ(Close(200), Error(6));
-  EXPECT_FALSE(Close(5).carry);
-  EXPECT_EQ(Close(5), Error(6));
-}
-
-TEST_F(FileServices, NewHandlesTakeTheLowestFreeUpToTwenty) {
-  MakeFile("a.txt");
-  for (uint16_t expected = 5; expected < 20; ++expected) {
-    ASSERT_EQ(Open("a.txt", 0), (Answer{false, expected}));
-  }
-  EXPECT_EQ(Open("a.txt", 0), Error(4));
-  EXPECT_EQ(Create("b.txt"), Error(4));
-  EXPECT_FALSE(Exists("B.TXT"));
-  Close(9);
-  Close(3);  // the standard handles can be closed and reused too
-  EXPECT_EQ(Open("a.txt", 0), (Answer{false, 3}));
-  EXPECT_EQ(Open("a.txt", 0), (Answer{false, 9}));
 }
 
 struct SharingCase {
@@ -197,7 +138,7 @@ struct SharingCase {
   bool allowed;
 };
 
-TEST_F(FileServices, SharingModesClashAsShareAnswers) {
+TEST_F(NameServices, SharingModesClashAsShareAnswers) {
   MakeFile("a.txt");
   const SharingCase cases[] = {
       {0x02, 0x02, true},   // compatibility beside compatibility
@@ -223,7 +164,7 @@ TEST_F(FileServices, SharingModesClashAsShareAnswers) {
   }
 }
 
-TEST_F(FileServices, DeleteAnswersAsDos) {
+TEST_F(NameServices, DeleteAnswersAsDos) {
   MakeFile("a.txt");
   MakeFile("locked.txt");
   MakeReadOnly("locked.txt");
@@ -238,83 +179,93 @@ TEST_F(FileServices, DeleteAnswersAsDos) {
   EXPECT_TRUE(Exists("locked.txt"));
 }
 
-TEST_F(FileServices, DeviceInformation) {
+TEST_F(NameServices, AttributesMapReadOnlyToTheHostsWritePermission) {
   MakeFile("a.txt");
-  auto info = [&](uint16_t handle) {
-    ServiceRegisters r{};
-    r.ax = 0x4400;
-    r.bx = handle;
-    r = Int21(r);
-    return r.flags & kCarryFlag ? Answer{true, r.ax} : Answer{false, r.dx};
+  MakeDir("sub");
+  auto get = [&](const std::string& name) {
+    const ServiceRegisters r = CallWithName(0x4300, name);
+    return r.flags & kCarryFlag ? Error(r.ax) : Answer{false, r.cx};
   };
-  EXPECT_EQ(info(0), (Answer{false, 0x80D3}));
-  EXPECT_EQ(info(1), (Answer{false, 0x80D3}));
-  EXPECT_EQ(info(7), Error(6));
-  machine_->keyboard().BufferPut(0x1E61);
-  EXPECT_EQ(info(0), (Answer{false, 0x8093}));  // a key waits
-  ASSERT_EQ(Open("a.txt", 2), (Answer{false, 5}));
-  EXPECT_EQ(info(5), (Answer{false, 0x0042}));  // drive C (2), not written
-  Write(5, "x");
-  EXPECT_EQ(info(5), (Answer{false, 0x0002}));
-  ASSERT_EQ(Open("NUL", 1), (Answer{false, 6}));
-  EXPECT_EQ(info(6), (Answer{false, 0x8084}));
-  EXPECT_EQ(Write(6, "gone"), (Answer{false, 4}));
+  EXPECT_EQ(get("a.txt"), (Answer{false, 0x20}));
+  EXPECT_EQ(get("sub"), (Answer{false, 0x10}));
+  EXPECT_EQ(get("missing"), Error(2));
+  EXPECT_EQ(get("nodir\\a.txt"), Error(3));
+  EXPECT_FALSE(NameCall(0x4301, "a.txt", 0x27).carry);  // read-only, hidden, system, archive
+  EXPECT_FALSE(HostWritable("a.txt"));
+  EXPECT_EQ(get("a.txt"), (Answer{false, 0x21}));  // hidden and system are not kept
+  EXPECT_EQ(Open("a.txt", 2), Error(5));
+  EXPECT_FALSE(NameCall(0x4301, "a.txt", 0x20).carry);
+  EXPECT_TRUE(HostWritable("a.txt"));
+  EXPECT_EQ(Open("a.txt", 2), (Answer{false, 5}));
+  EXPECT_EQ(NameCall(0x4301, "a.txt", 0x10), Error(5));
+  EXPECT_EQ(NameCall(0x4301, "missing", 0x20), Error(2));
+  EXPECT_EQ(NameCall(0x4302, "a.txt"), Error(1));
 }
 
-TEST_F(FileServices, DateAndTimeByHandleUseTheHostTimeInLocalTime) {
+struct RenameCase {
+  const char* what;
+  const char* from;
+  const char* to;
+  Answer answer;
+  const char* host_result;  // what exists on the host afterwards
+};
+
+TEST_F(NameServices, RenameAnswersAsDos) {
+  const RenameCase cases[] = {
+      {"within a directory", "a.txt", "b.txt", {false, 0}, "B.TXT"},
+      {"a long new name loses its spaces and is cut to 8.3", "a.txt", "A Longer Name.text", {false, 0}, "ALONGERN.TEX"},
+      {"a long new name without spaces", "a.txt", "LongerName.text", {false, 0}, "LONGERNA.TEX"},
+      {"into another directory", "a.txt", "sub\\moved.txt", {false, 0}, "sub/MOVED.TXT"},
+      {"a long host name by its alias", "LONGHO~1.TXT", "short.txt", {false, 0}, "SHORT.TXT"},
+      {"the target exists", "a.txt", "other.txt", Error(5), "other.txt"},
+      {"the target exists, checked before the source", "missing.txt", "other.txt", Error(5), "a.txt"},
+      {"a device", "a.txt", "NUL", Error(2), "a.txt"},
+      {"the source is missing", "missing.txt", "c.txt", Error(2), "a.txt"},
+      {"the source directory is missing", "nodir\\a.txt", "c.txt", Error(3), "a.txt"},
+      {"the target directory is missing", "a.txt", "nodir\\c.txt", Error(3), "a.txt"},
+      {"another drive", "a.txt", "Q:\\c.txt", Error(3), "a.txt"},
+      {"a directory", "sub", "newsub", {false, 0}, "NEWSUB"},
+  };
+  for (const RenameCase& c : cases) {
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ + "/sub");
+    MakeFile("a.txt");
+    MakeFile("other.txt");
+    MakeFile("Long host name.txt");
+    const FarPointer to = Text(c.to);
+    ServiceRegisters r = [&] {
+      const FarPointer from = Text(c.from);
+      ServiceRegisters regs{};
+      regs.ax = 0x5600;
+      regs.ds = from.segment;
+      regs.dx = from.offset;
+      regs.es = to.segment;
+      regs.di = to.offset;
+      return Int21(regs);
+    }();
+    const Answer answer = AnswerOf(r);
+    EXPECT_EQ(answer.carry, c.answer.carry) << c.what;
+    if (c.answer.carry) {
+      EXPECT_EQ(answer.ax, c.answer.ax) << c.what;
+    }
+    EXPECT_TRUE(Exists(c.host_result)) << c.what;
+  }
+}
+
+TEST_F(NameServices, RenameAcrossDrivesIsRefused) {
+  const test_support::TempDirectory drive_d("tw_dos_test_d_");
+  extra_drives_ = {{'D', drive_d.path(), ""}};
+  StartMachine();
   MakeFile("a.txt");
-  ASSERT_EQ(Open("a.txt", 2), (Answer{false, 5}));
-  ServiceRegisters set{};
-  set.ax = 0x5701;
-  set.bx = 5;
-  set.cx = 0x0000;  // 00:00:00
-  set.dx = 0x2A21;  // 1 January 2001
-  EXPECT_FALSE(Int21(set).flags & kCarryFlag);
-  Write(5, "later write");
-  ServiceRegisters get{};
-  get.ax = 0x5700;
-  get.bx = 5;
-  get = Int21(get);
-  EXPECT_EQ(get.dx, 0x2A21);
-  EXPECT_EQ(get.cx, 0x0000);
-  Close(5);
-  struct stat st {};
-  stat(Host("a.txt").c_str(), &st);
-  std::tm local{};
-  localtime_r(&st.st_mtime, &local);
-  EXPECT_EQ(local.tm_year, 101);
-  EXPECT_EQ(local.tm_mon, 0);
-  EXPECT_EQ(local.tm_mday, 1);
-  EXPECT_EQ(local.tm_hour, 0);
-  get.ax = 0x5700;
-  EXPECT_EQ(AnswerOf(Int21(get)), Error(6));
-  get.ax = 0x5709;
-  EXPECT_EQ(AnswerOf(Int21(get)), Error(1));
-}
-
-TEST_F(FileServices, HandleOneWritesToTheScreenThroughTheBios) {
-  EXPECT_EQ(Write(1, "Hi\tX\r\n"), (Answer{false, 6}));
-  Video& video = machine_->video();
-  EXPECT_EQ(video.CharAt(0, 0), 'H');
-  EXPECT_EQ(video.CharAt(0, 1), 'i');
-  EXPECT_EQ(video.CharAt(0, 8), 'X');  // the tab went to column 8
-  EXPECT_EQ(video.cursor_row(), 1);
-}
-
-// As the DOS emulators read the console: key by key, not a line at a time.
-TEST_F(FileServices, HandleZeroReadsTheKeyboardKeyByKeyWithEcho) {
-  machine_->keyboard().Script({{0x1E61, std::nullopt}, {0x3062, std::nullopt},
-                               {0x0E08, std::nullopt}, {0x2E63, std::nullopt},
-                               {0x1C0D, std::nullopt}, {0x1C0D, std::nullopt},
-                               {0x4800, std::nullopt}});
-  EXPECT_EQ(Read(0, 1), std::optional<std::string>("a"));  // no Enter needed
-  EXPECT_EQ(Read(0, 10), std::optional<std::string>("c\r\n"));  // b was taken back
-  EXPECT_EQ(Read(0, 1), std::optional<std::string>("\r"));  // no room for the LF
-  EXPECT_EQ(Read(0, 1), std::optional<std::string>(std::string(1, '\0')));  // up arrow
-  EXPECT_EQ(Read(0, 1), std::optional<std::string>("H"));  // its scan code, 48h
-  Video& video = machine_->video();
-  EXPECT_EQ(video.CharAt(0, 0), 'a');
-  EXPECT_EQ(video.CharAt(0, 1), 'c');
+  const FarPointer from = Text("C:\\a.txt");
+  const FarPointer to = Text("D:\\a.txt");
+  ServiceRegisters r{};
+  r.ax = 0x5600;
+  r.ds = from.segment;
+  r.dx = from.offset;
+  r.es = to.segment;
+  r.di = to.offset;
+  EXPECT_EQ(AnswerOf(Int21(r)), Error(17));
 }
 
 }  // namespace
