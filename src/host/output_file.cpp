@@ -13,9 +13,8 @@ namespace {
 std::FILE* OpenForWriting(const std::string& path, int extra_flags, std::string& reason) {
   // Non-blocking, so that a FIFO put there behind the checks' back cannot
   // hold the open; not a controlling terminal, whatever it is.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
-                                        extra_flags,
-                      0666);
+  const int fd = open(path.c_str(),
+                      O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | extra_flags, 0666);
   if (fd < 0) {
     reason = std::string("cannot create that file (") + std::strerror(errno) + ")";
     return nullptr;

@@ -88,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(drives[i].letter >= 'A' && drives[i].letter <= 'Z');
     for (size_t k = i + 1; k < drives.size(); ++k) Require(drives[i].letter != drives[k].letter);
   }
-  const std::string unsafe = host::CheckOutputs(
-      host::RunOutputs{parsed.options->wav_path, parsed.options->trace_path,
-                       parsed.options->screens_dir},
-      setup.file_host_path);
+  const std::string unsafe =
+      host::CheckOutputs(host::RunOutputs{parsed.options->wav_path, parsed.options->trace_path,
+                                          parsed.options->screens_dir},
+                         setup.file_host_path);
   Require(Printable(unsafe));
   return 0;
 }

@@ -53,7 +53,7 @@ TEST_F(HostPathOfFileTest, FollowsTheCurrentDriveAndTheNamesDosFinds) {
       {"MYDOCU~1/README~1.TEX", 'D', drive + "/My Documents/Read Me.text"},  // by the aliases
       {"My Documents/read me.text", 'D', drive + "/My Documents/Read Me.text"},
       {"new.txt", 'D', drive + "/new.txt"},  // not there: as typed
-      {"Q:notes.txt", 'C', ""},               // no such drive
+      {"Q:notes.txt", 'C', ""},              // no such drive
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HostPathOfFile(c.argument, Drives(), c.current_drive), c.host_path) << c.argument;
