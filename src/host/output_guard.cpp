@@ -37,8 +37,10 @@ Identity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}
 // spellings of one place compare equal before either exists.
 std::string PlaceOf(const std::string& path) {
   std::error_code ec;
-  const fs::path place = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? fs::absolute(path).lexically_normal().string() : place.string();
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return fs::path(path).lexically_normal().string();
+  const fs::path place = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal().string() : place.string();
 }
 
 // The first `size` bytes of a regular file (fewer when it is shorter).
