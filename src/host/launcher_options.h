@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct LauncherOptions {
   std::vector<pcsim::DriveMapping> drives;   // --drive, in the order given
   pcsim::Adapter adapter = pcsim::Adapter::Vga;
   pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
+  std::set<uint16_t> unsupported_services;  // --unsupported
   std::vector<std::string> program_arguments;  // FILE [SPEED] ...
 };
 

@@ -9,7 +9,8 @@ void RuntimeMachineTest::Restart(const std::function<void(pcsim::MachineSettings
 }
 
 void RuntimeMachineTest::Start(const std::function<void(pcsim::MachineSettings&)>& adjust) {
-  pcsim::MachineSettings settings = test_support::WithDriveC({}, host_dir_.string());
+  pcsim::MachineSettings settings =
+      test_support::WithDriveC({}, host_dir_.string(), "", /*writable=*/true);
   settings.host = pcsim::HostKind::PlainDos;
   if (adjust) adjust(settings);
   machine_.Start(settings);

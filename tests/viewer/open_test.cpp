@@ -62,16 +62,22 @@ TEST_F(OpenTest, AttributesBecomeArchiveOnlyBeforeTheOpen) {
   EXPECT_EQ(run.ByteReadClocks().size(), 1u);
 }
 
-TEST_F(OpenTest, ReadOnlyFileIsTypedAndLeftWritable) {
-  WriteFile("file.txt", "read me");
-  ASSERT_EQ(chmod(Path("file.txt").c_str(), 0444), 0);
-  RunResult run = Run({.tail = " file.txt f", .keys = "SPACE"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.waits.at(0).Row(1), "read me");
-  struct stat st {};
-  ASSERT_EQ(stat(Path("file.txt").c_str(), &st), 0);
-  EXPECT_TRUE(st.st_mode & S_IWUSR) << "read-only attribute cleared";
-  EXPECT_EQ(st.st_size, 7);  // nothing written into it
+// The program clears the read-only attribute before its read-write open: a
+// writable drive gives the host file its write permission back, a
+// protected one keeps the change for the run and leaves the host file be.
+TEST_F(OpenTest, ReadOnlyFileIsTypedAndLosesItsWriteProtectionOnlyOnAWritableDrive) {
+  for (const bool writable : {true, false}) {
+    WriteFile("file.txt", "read me");
+    ASSERT_EQ(chmod(Path("file.txt").c_str(), 0444), 0);
+    RunResult run = Run({.tail = " file.txt f", .keys = "SPACE", .writable_drive = writable});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.waits.at(0).Row(1), "read me") << writable;
+    struct stat st {};
+    ASSERT_EQ(stat(Path("file.txt").c_str(), &st), 0);
+    EXPECT_EQ((st.st_mode & 0777), writable ? 0644u : 0444u) << writable;
+    EXPECT_EQ(st.st_size, 7);  // nothing written into it
+    chmod(Path("file.txt").c_str(), 0644);
+  }
 }
 
 }  // namespace

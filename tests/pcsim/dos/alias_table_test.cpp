@@ -1,9 +1,17 @@
 #include "platform/pcsim/dos/alias_table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/pcsim/dos/directory_cache.h"
 
 #include "support/temp_directory.h"
 
@@ -48,6 +56,57 @@ TEST(AliasTable, TheTenthAliasShortensTheBasis) {
   EXPECT_EQ(short_names[9], "DOCUM~10.DOC");
 }
 
+// Host 8.3 names that look like aliases take their numbers; the search for
+// a free number goes on past them and into the next width.
+TEST(AliasTable, NumbersTakenByHostNamesAreSkippedAcrossWidths) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 9; ++i) names.push_back("LONGNA~" + std::to_string(i) + ".TXT");
+  names.push_back("LONGN~10.TXT");
+  names.push_back("Long name.txt");
+  names.push_back("Long name 2.txt");
+  names.push_back("Long name.htm");
+  const std::vector<std::string> short_names = AssignShortNames(names);
+  EXPECT_EQ(short_names[10], "LONGN~12.TXT");  // "Long name 2" sorts first and takes 11
+  EXPECT_EQ(short_names[11], "LONGN~11.TXT");
+  EXPECT_EQ(short_names[12], "LONGNA~1.HTM");  // another extension, its own numbers
+}
+
+// The rule itself, one try after another: each entry in host-name order
+// takes the lowest N whose alias nobody holds.
+std::vector<std::string> AliasesOneTryAtATime(const std::vector<std::string>& sorted_long_names) {
+  std::set<std::string> taken;
+  std::vector<std::string> out;
+  for (const std::string& name : sorted_long_names) {
+    const size_t dot = name.rfind('.');
+    std::string basis;
+    for (char c : name.substr(0, dot)) {
+      if (std::isalnum(static_cast<unsigned char>(c))) basis += static_cast<char>(std::toupper(c));
+    }
+    std::string ext;
+    for (char c : name.substr(dot + 1)) ext += static_cast<char>(std::toupper(c));
+    for (int n = 1;; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      const std::string alias = basis.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail + "." + ext;
+      if (taken.insert(alias).second) {
+        out.push_back(alias);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+TEST(AliasTable, ManyNamesOnFewBasesGetTheNumbersOfTheOneByOneRule) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; ++i) {
+    names.push_back("Report " + std::to_string(i) + ".txt");    // REPORT, REPOR, REPO, ...
+    names.push_back("Reportage " + std::to_string(i) + ".txt");  // the same cut bases
+    names.push_back("Re " + std::to_string(i) + ".doc");         // basis shorter than the cut
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(AssignShortNames(names), AliasesOneTryAtATime(names));
+}
+
 TEST(AliasTable, LoadsAHostDirectoryAndLooksUpBothNames) {
   const test_support::TempDirectory temp("tw_alias_test_");
   const std::string& dir = temp.path();
@@ -67,6 +126,45 @@ TEST(AliasTable, LoadsAHostDirectoryAndLooksUpBothNames) {
   EXPECT_TRUE(sub->is_directory);
   std::filesystem::remove_all(dir);
   EXPECT_FALSE(table.Load(dir));
+}
+
+void SetTime(const std::string& path, const timespec& when) {
+  const timespec times[2] = {when, when};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// A table is made again only when its directory's time moved, or when the
+// kernel says it changed it; a directory whose time is too young to tell
+// a change made in the same instant is read again at every use.
+TEST(DirectoryCache, KeepsATableUntilTheDirectoryChanges) {
+  char pattern[] = "/tmp/tw_cache_test_XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  std::ofstream(dir + "/a.txt") << "a";
+  const timespec hour_ago{time(nullptr) - 3600, 0};
+  SetTime(dir, hour_ago);
+  KeptChanges kept;
+  DirectoryCache cache(kept);
+  ASSERT_EQ(cache.Table(dir)->entries().size(), 1u);
+
+  std::ofstream(dir + "/b.txt") << "b";
+  SetTime(dir, hour_ago);  // a change the directory's time does not show
+  EXPECT_EQ(cache.Table(dir)->entries().size(), 1u) << "kept";
+  cache.Forget(dir);
+  EXPECT_EQ(cache.Table(dir)->entries().size(), 2u) << "forgotten";
+
+  std::ofstream(dir + "/c.txt") << "c";
+  SetTime(dir, {time(nullptr) - 3500, 0});
+  EXPECT_EQ(cache.Table(dir)->entries().size(), 3u) << "the time moved";
+
+  const timespec now{time(nullptr), 0};
+  SetTime(dir, now);
+  ASSERT_EQ(cache.Table(dir)->entries().size(), 3u);
+  std::ofstream(dir + "/d.txt") << "d";
+  SetTime(dir, now);
+  EXPECT_EQ(cache.Table(dir)->entries().size(), 4u) << "too young to be kept";
+
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(cache.Table(dir), nullptr);
 }
 
 }  // namespace

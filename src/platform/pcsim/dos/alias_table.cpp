@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "platform/pcsim/dos/names.h"
 
@@ -21,23 +21,94 @@ std::string ShortChars(std::string_view text) {
   return out;
 }
 
-std::string MakeAlias(std::string_view host_name, const std::set<std::string>& taken) {
+// The parts an alias is made of: the basis (upper case, characters an 8.3
+// name cannot hold and leading dots dropped; "_" when nothing is left) and
+// the first three such characters of the last extension.
+struct AliasParts {
+  std::string basis;
+  std::string ext;
+};
+
+AliasParts PartsOf(std::string_view host_name) {
   std::string_view rest = host_name;
   while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
   const size_t last_dot = rest.rfind('.');
-  std::string basis = ShortChars(rest.substr(0, last_dot));
-  std::string ext;
-  if (last_dot != std::string_view::npos) ext = ShortChars(rest.substr(last_dot + 1)).substr(0, 3);
-  if (basis.empty()) basis = "_";
-  for (uint32_t n = 1;; ++n) {
-    const std::string tail = "~" + std::to_string(n);
-    std::string alias = basis.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail;
-    if (!ext.empty()) alias += "." + ext;
-    if (taken.count(alias) == 0) return alias;
+  AliasParts parts;
+  parts.basis = ShortChars(rest.substr(0, last_dot));
+  if (last_dot != std::string_view::npos) {
+    parts.ext = ShortChars(rest.substr(last_dot + 1)).substr(0, 3);
   }
+  if (parts.basis.empty()) parts.basis.push_back('_');
+  return parts;
 }
 
+// The numbers of one width: ~1 to ~9 keep six characters of the basis,
+// ~10 to ~99 five, and so on, so that basis and tail fit in 8.
+constexpr uint32_t kWidestNumber = 7;  // ~1000000 to ~9999999, no basis left
+
+uint32_t FirstNumberOfWidth(uint32_t digits) {
+  uint32_t n = 1;
+  for (uint32_t i = 1; i < digits; ++i) n *= 10;
+  return n;
+}
+
+std::string Alias(std::string_view prefix, uint32_t n, const std::string& ext) {
+  std::string alias(prefix);
+  alias += '~';
+  alias += std::to_string(n);
+  if (!ext.empty()) alias += "." + ext;
+  return alias;
+}
+
+// Gives each entry the lowest N whose alias no other entry holds. The
+// aliases that share a cut basis, a number width and an extension form a
+// group, and a group's next free number only grows (names are only ever
+// taken), so each group keeps where its search stopped: every taken name
+// is stepped over at most once instead of once per entry.
+class AliasNumbering {
+ public:
+  explicit AliasNumbering(std::unordered_set<std::string>& taken) : taken_(taken) {}
+
+  std::string Next(std::string_view host_name) {
+    const AliasParts parts = PartsOf(host_name);
+    for (uint32_t digits = 1; digits <= kWidestNumber; ++digits) {
+      const std::string_view prefix =
+          std::string_view(parts.basis).substr(0, std::min<size_t>(6, 7 - digits));
+      std::string group(prefix);
+      group += '\0';
+      group += static_cast<char>('0' + digits);
+      group += parts.ext;
+      const uint32_t last = FirstNumberOfWidth(digits + 1) - 1;
+      uint32_t& n = next_.try_emplace(std::move(group), FirstNumberOfWidth(digits)).first->second;
+      for (; n <= last; ++n) {
+        std::string alias = Alias(prefix, n, parts.ext);
+        if (taken_.insert(alias).second) {
+          ++n;
+          return alias;
+        }
+      }
+    }
+    return Alias("", FirstNumberOfWidth(kWidestNumber + 1), parts.ext);  // ten million alike
+  }
+
+ private:
+  std::unordered_set<std::string>& taken_;
+  std::unordered_map<std::string, uint32_t> next_;
+};
+
 }  // namespace
+
+void DescribeEntry(const struct stat& st, DirectoryEntry& entry) {
+  entry.is_directory = S_ISDIR(st.st_mode);
+  entry.read_only = (st.st_mode & S_IWUSR) == 0;
+  entry.attributes = entry.is_directory ? kAttrDirectory
+                                        : (entry.read_only ? kAttrArchive | kAttrReadOnly
+                                                           : kAttrArchive);
+  entry.size = entry.is_directory ? 0 : static_cast<uint64_t>(st.st_size);
+  entry.modified = st.st_mtime;
+  entry.device = st.st_dev;
+  entry.inode = st.st_ino;
+}
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& host_names) {
   std::vector<std::string> short_names(host_names.size());
@@ -45,16 +116,16 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& host_n
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
+  taken.reserve(host_names.size());
   for (size_t i : order) {
     if (!IsValidShortName(host_names[i])) continue;
     std::string upper = UpperAscii(host_names[i]);
     if (taken.insert(upper).second) short_names[i] = std::move(upper);
   }
+  AliasNumbering numbering(taken);
   for (size_t i : order) {
-    if (!short_names[i].empty()) continue;
-    short_names[i] = MakeAlias(host_names[i], taken);
-    taken.insert(short_names[i]);
+    if (short_names[i].empty()) short_names[i] = numbering.Next(host_names[i]);
   }
   return short_names;
 }
@@ -62,7 +133,10 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& host_n
 bool AliasTable::Load(const std::string& host_dir) {
   entries_.clear();
   DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    Index();
+    return false;
+  }
   std::string base = host_dir;
   if (base.empty() || base.back() != '/') base += '/';
   while (const dirent* ent = readdir(dir)) {
@@ -73,10 +147,7 @@ bool AliasTable::Load(const std::string& host_dir) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
     DirectoryEntry entry;
     entry.host_name = name;
-    entry.is_directory = S_ISDIR(st.st_mode);
-    entry.read_only = (st.st_mode & S_IWUSR) == 0;
-    entry.size = entry.is_directory ? 0 : static_cast<uint64_t>(st.st_size);
-    entry.modified = st.st_mtime;
+    DescribeEntry(st, entry);
     entries_.push_back(std::move(entry));
   }
   closedir(dir);
@@ -87,26 +158,34 @@ bool AliasTable::Load(const std::string& host_dir) {
   for (const DirectoryEntry& e : entries_) names.push_back(e.host_name);
   std::vector<std::string> short_names = AssignShortNames(names);
   for (size_t i = 0; i < entries_.size(); ++i) entries_[i].short_name = std::move(short_names[i]);
+  Index();
   return true;
 }
 
-const DirectoryEntry* AliasTable::FindByShortName(std::string_view short_name) const {
-  const std::string upper = UpperAscii(short_name);
-  for (const DirectoryEntry& e : entries_) {
-    if (e.short_name == upper) return &e;
+void AliasTable::Index() {
+  by_short_name_.clear();
+  by_host_name_.clear();
+  by_upper_host_name_.clear();
+  by_short_name_.reserve(entries_.size());
+  by_host_name_.reserve(entries_.size());
+  by_upper_host_name_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    by_short_name_.emplace(entries_[i].short_name, i);
+    by_host_name_.emplace(entries_[i].host_name, i);
+    by_upper_host_name_.emplace(UpperAscii(entries_[i].host_name), i);
   }
-  return nullptr;
+}
+
+const DirectoryEntry* AliasTable::FindByShortName(std::string_view short_name) const {
+  auto it = by_short_name_.find(UpperAscii(short_name));
+  return it == by_short_name_.end() ? nullptr : &entries_[it->second];
 }
 
 const DirectoryEntry* AliasTable::FindByHostName(std::string_view host_name) const {
-  for (const DirectoryEntry& e : entries_) {
-    if (e.host_name == host_name) return &e;
-  }
-  const std::string upper = UpperAscii(host_name);
-  for (const DirectoryEntry& e : entries_) {
-    if (UpperAscii(e.host_name) == upper) return &e;
-  }
-  return nullptr;
+  auto exact = by_host_name_.find(std::string(host_name));
+  if (exact != by_host_name_.end()) return &entries_[exact->second];
+  auto folded = by_upper_host_name_.find(UpperAscii(host_name));
+  return folded == by_upper_host_name_.end() ? nullptr : &entries_[folded->second];
 }
 
 }  // namespace pcsim::dos

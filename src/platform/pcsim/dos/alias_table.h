@@ -12,25 +12,51 @@
 // so an alias never takes a name that a host entry has as its own.
 //
 // The plain services look entries up by short name; the long-name services
-// look them up by host name and report both.
+// look them up by host name and report both. Both lookups are hashed, and
+// the aliases of n entries are found in O(n log n): a directory of 100,000
+// long names costs its sort, not 100,000 tries each.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pcsim::dos {
+
+// DOS attribute bits.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
 
 struct DirectoryEntry {
   std::string host_name;   // as the host stores it
   std::string short_name;  // the 8.3 name or alias, upper case
   bool is_directory = false;
-  bool read_only = false;  // the host denies writing (no owner write permission)
+  // The host denies the owner writing, or the program made the file
+  // read-only on a protected drive.
+  bool read_only = false;
+  // What DOS reports: 10h for a directory; for a file 20h (archive), plus
+  // 01h when the host denies the owner writing, or on a protected drive
+  // whatever the program set for the run (see host_files.h).
+  uint8_t attributes = kAttrArchive;
   uint64_t size = 0;
   std::time_t modified = 0;
+  dev_t device = 0;  // the host file's identity
+  ino_t inode = 0;
 };
+
+// Fills an entry's kind, attributes, size, time and identity from the
+// host's stat of it.
+void DescribeEntry(const struct stat& st, DirectoryEntry& entry);
 
 // The short names for a list of host names, in the same order as given.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& host_names);
@@ -50,7 +76,12 @@ class AliasTable {
   const DirectoryEntry* FindByHostName(std::string_view host_name) const;
 
  private:
+  void Index();
+
   std::vector<DirectoryEntry> entries_;
+  std::unordered_map<std::string, size_t> by_short_name_;
+  std::unordered_map<std::string, size_t> by_host_name_;
+  std::unordered_map<std::string, size_t> by_upper_host_name_;  // the first in entry order
 };
 
 }  // namespace pcsim::dos

@@ -40,7 +40,8 @@ std::string ResolvedPath::DosPath() const {
   return path;
 }
 
-DriveTable::DriveTable(const MachineSettings& settings) {
+DriveTable::DriveTable(const MachineSettings& settings, DirectoryCache& directories)
+    : directories_(directories) {
   if (settings.drives.empty()) {
     drives_[2].mapped = true;
     drives_[2].host_root.assign(1, '/');
@@ -50,7 +51,10 @@ DriveTable::DriveTable(const MachineSettings& settings) {
     if (letter < 'A' || letter > 'Z') continue;
     Drive& drive = drives_[static_cast<size_t>(letter - 'A')];
     drive.mapped = true;
-    drive.host_root = mapping.host_dir.empty() ? "/" : mapping.host_dir;
+    drive.writable = mapping.writable;
+    drive.host_root = mapping.host_dir;
+    while (drive.host_root.size() > 1 && drive.host_root.back() == '/') drive.host_root.pop_back();
+    if (drive.host_root.empty()) drive.host_root.assign(1, '/');
     drive.current = InitialDirectory(drive.host_root, mapping.current_dir);
   }
   const char wanted = UpperAscii(settings.current_drive);
@@ -93,11 +97,11 @@ std::vector<std::string> DriveTable::InitialDirectory(const std::string& root,
       if (!components.empty()) components.pop_back();
       continue;
     }
-    const std::optional<std::string> host = WalkHostDirectory(root, components);
-    AliasTable table;
-    if (!host || !table.Load(*host)) break;
-    const DirectoryEntry* entry = table.FindByHostName(part);
-    if (entry == nullptr || !entry->is_directory) entry = table.FindByShortName(part);
+    const std::optional<std::string> host = WalkCached(root, components);
+    const AliasTable* table = host ? directories_.Table(*host) : nullptr;
+    if (table == nullptr) break;
+    const DirectoryEntry* entry = table->FindByHostName(part);
+    if (entry == nullptr || !entry->is_directory) entry = table->FindByShortName(part);
     if (entry == nullptr || !entry->is_directory) break;
     components.push_back(entry->short_name);
   }
@@ -117,7 +121,20 @@ void DriveTable::SetCurrentDir(uint8_t drive, std::vector<std::string> component
 std::optional<std::string> DriveTable::HostDirectory(
     uint8_t drive, const std::vector<std::string>& components) const {
   if (!IsMapped(drive)) return std::nullopt;
-  return WalkHostDirectory(drives_[drive].host_root, components);
+  return WalkCached(drives_[drive].host_root, components);
+}
+
+std::optional<std::string> DriveTable::WalkCached(const std::string& root,
+                                                  const std::vector<std::string>& components) const {
+  std::string host = root;
+  for (const std::string& component : components) {
+    const AliasTable* table = directories_.Table(host);
+    if (table == nullptr) return std::nullopt;
+    const DirectoryEntry* entry = table->FindByShortName(component);
+    if (entry == nullptr || !entry->is_directory) return std::nullopt;
+    host = JoinHostPath(host, entry->host_name);
+  }
+  return host;
 }
 
 uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out) const {
@@ -195,9 +212,12 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
   out.parent_host = std::move(*host);
   if (!out.final_name.empty()) {
     const bool has_wildcard = out.final_name.find_first_of("*?") != std::string::npos;
-    AliasTable table;
-    if (!has_wildcard && table.Load(out.parent_host)) {
-      if (const DirectoryEntry* entry = table.FindByShortName(out.final_name)) out.entry = *entry;
+    const AliasTable* table = has_wildcard ? nullptr : directories_.Table(out.parent_host);
+    if (table != nullptr) {
+      if (const DirectoryEntry* entry = table->FindByShortName(out.final_name)) {
+        DirectoryEntry fresh = *entry;
+        if (directories_.Refresh(out.parent_host, fresh)) out.entry = std::move(fresh);
+      }
     }
   }
   return 0;

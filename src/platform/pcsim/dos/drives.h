@@ -10,6 +10,9 @@
 // climbs n - 1 levels), and matched against the short names of the host
 // directory (its own 8.3 name or its alias), so long host names are reached
 // only by their aliases.
+//
+// A drive is protected unless it was mapped writable (":rw"): what that
+// means for every service is decided in one place, host_files.h.
 #pragma once
 
 #include <array>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/pcsim/dos/alias_table.h"
+#include "platform/pcsim/dos/directory_cache.h"
 #include "platform/pcsim/settings.h"
 
 namespace pcsim::dos {
@@ -36,7 +40,9 @@ struct ResolvedPath {
   // wildcards); empty when the path names the directory `parent` itself
   // (a drive root, a trailing separator, a final "." or "..").
   std::string final_name;
-  std::optional<DirectoryEntry> entry;  // the final name's host entry, when it exists
+  // The final name's host entry, when it exists, as the host has it now
+  // (DirectoryCache::Refresh).
+  std::optional<DirectoryEntry> entry;
 
   // Host path of the final entry (of `parent` when final_name is empty; of
   // the name to create when the entry does not exist).
@@ -52,15 +58,19 @@ enum class PathUse : uint8_t {
 
 std::string JoinHostPath(const std::string& dir, const std::string& name);
 // The host directory under `root` named by short components; nullopt when
-// a component is missing or not a directory.
+// a component is missing or not a directory. Reads every directory on the
+// way; DriveTable::HostDirectory is the same walk through the kernel's
+// directory cache.
 std::optional<std::string> WalkHostDirectory(const std::string& root,
                                              const std::vector<std::string>& components);
 
 class DriveTable {
  public:
-  explicit DriveTable(const MachineSettings& settings);
+  DriveTable(const MachineSettings& settings, DirectoryCache& directories);
 
   bool IsMapped(uint8_t drive) const { return drive < kDriveCount && drives_[drive].mapped; }
+  // Mapped ":rw": changes reach the host (host_files.h).
+  bool IsWritable(uint8_t drive) const { return IsMapped(drive) && drives_[drive].writable; }
   uint8_t current_drive() const { return current_drive_; }
   // Makes a mapped drive current; false (nothing changes) otherwise.
   bool SelectDrive(uint8_t drive);
@@ -82,11 +92,15 @@ class DriveTable {
  private:
   struct Drive {
     bool mapped = false;
-    std::string host_root;
+    bool writable = false;
+    std::string host_root;  // without a trailing '/', unless it is "/"
     std::vector<std::string> current;  // short names
   };
   std::vector<std::string> InitialDirectory(const std::string& root, const std::string& dir) const;
+  std::optional<std::string> WalkCached(const std::string& root,
+                                        const std::vector<std::string>& components) const;
 
+  DirectoryCache& directories_;
   std::array<Drive, kDriveCount> drives_{};
   uint8_t current_drive_ = 2;
 };

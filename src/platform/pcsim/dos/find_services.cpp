@@ -7,7 +7,8 @@
 //   0Dh-0Eh the number of the next directory entry to look at
 //   0Fh-12h which search this is (DOS keeps the directory's cluster here;
 //           the kernel keeps the id of the host directory it searches)
-//   13h-14h reserved
+//   13h-14h reserved (the kernel keeps the high word of the entry number,
+//           as a host directory may hold more than 65535 entries)
 //   15h     attributes of the entry found
 //   16h     its time, 18h its date (packed)
 //   1Ah     its size (32 bits)
@@ -29,12 +30,8 @@ namespace pcsim::dos {
 namespace {
 
 constexpr uint32_t kDtaSize = 43;
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrVolume = 0x08;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive = 0x20;
 // Entries with these bits are found only when the search asks for them.
-constexpr uint8_t kAttrAskedFor = 0x02 | 0x04 | kAttrDirectory;
+constexpr uint8_t kAttrAskedFor = kAttrHidden | kAttrSystem | kAttrDirectory;
 
 uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void WriteWord(uint8_t* p, uint16_t v) {
@@ -47,45 +44,48 @@ void WriteDword(uint8_t* p, uint32_t v) {
   WriteWord(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
-uint8_t AttributesOf(const DirectoryEntry& entry) {
-  if (entry.is_directory) return kAttrDirectory;
-  return entry.read_only ? (kAttrArchive | kAttrReadOnly) : kAttrArchive;
+uint32_t NextIndex(const uint8_t* dta) {
+  return ReadWord(dta + 0x0D) | (static_cast<uint32_t>(ReadWord(dta + 0x13)) << 16);
+}
+void SetNextIndex(uint8_t* dta, uint32_t index) {
+  WriteWord(dta + 0x0D, static_cast<uint16_t>(index & 0xFFFF));
+  WriteWord(dta + 0x13, static_cast<uint16_t>(index >> 16));
 }
 
-// The entries a search walks, in order: "." and ".." in a directory below
-// the root (as DOS keeps them at the start of every subdirectory), then the
-// host entries in the alias table's order.
-bool ListForSearch(const std::string& host_dir, bool below_root, std::vector<DirectoryEntry>& out) {
-  AliasTable table;
-  if (!table.Load(host_dir)) return false;
-  out.clear();
-  if (below_root) {
-    struct stat st {};
-    stat(host_dir.c_str(), &st);
-    for (const char* dots : {".", ".."}) {
-      DirectoryEntry entry;
-      entry.host_name = entry.short_name = dots;
-      entry.is_directory = true;
-      entry.modified = st.st_mtime;
-      out.push_back(entry);
-    }
-  }
-  out.insert(out.end(), table.entries().begin(), table.entries().end());
-  return true;
-}
+enum class Found : uint8_t { Entry, NoMore, Unreadable };
 
-// Looks for the next match from entry `index` on and fills the DTA; false
-// when there is none.
-bool FindFrom(uint8_t* dta, const std::vector<DirectoryEntry>& entries, uint16_t index) {
+// Looks for the next match from entry `index` on and fills the DTA. The
+// entries a search walks, in order: "." and ".." in a directory below the
+// root (as DOS keeps them at the start of every subdirectory), then the
+// host entries in the alias table's order, each taken from the host anew
+// when its name matches.
+Found FindFrom(KernelState& state, uint8_t* dta, const SearchedDirectory& directory,
+               uint32_t index) {
+  const AliasTable* table = state.directories.Table(directory.host_dir);
+  if (table == nullptr) return Found::Unreadable;
   FcbName pattern;
   std::memcpy(pattern.data(), dta + 0x01, pattern.size());
   const uint8_t mask = dta[0x0C];
-  for (size_t i = index; i < entries.size(); ++i) {
-    const DirectoryEntry& entry = entries[i];
-    const uint8_t attributes = AttributesOf(entry);
+  const size_t dots = directory.below_root ? 2 : 0;
+  const std::vector<DirectoryEntry>& entries = table->entries();
+  for (size_t i = index; i < dots + entries.size(); ++i) {
+    DirectoryEntry entry;
+    if (i < dots) {
+      entry.host_name = entry.short_name = i == 0 ? "." : "..";
+      struct stat st {};
+      stat(directory.host_dir.c_str(), &st);
+      DescribeEntry(st, entry);
+      entry.is_directory = true;
+      entry.attributes = kAttrDirectory;
+      if (!MatchesPattern(pattern, ToFcbName(entry.short_name))) continue;
+    } else {
+      entry = entries[i - dots];
+      if (!MatchesPattern(pattern, ToFcbName(entry.short_name))) continue;
+      if (!state.directories.Refresh(directory.host_dir, entry)) continue;
+    }
+    const uint8_t attributes = entry.is_directory ? kAttrDirectory : entry.attributes;
     if ((attributes & ~mask & kAttrAskedFor) != 0) continue;
-    if (!MatchesPattern(pattern, ToFcbName(entry.short_name))) continue;
-    WriteWord(dta + 0x0D, static_cast<uint16_t>(std::min<size_t>(i + 1, 0xFFFF)));
+    SetNextIndex(dta, static_cast<uint32_t>(i + 1));
     dta[0x15] = attributes;
     const PackedDateTime packed = PackDateTime(entry.modified);
     WriteWord(dta + 0x16, packed.time);
@@ -93,9 +93,9 @@ bool FindFrom(uint8_t* dta, const std::vector<DirectoryEntry>& entries, uint16_t
     WriteDword(dta + 0x1A, static_cast<uint32_t>(std::min<uint64_t>(entry.size, 0xFFFFFFFF)));
     std::memset(dta + 0x1E, 0, 13);
     std::memcpy(dta + 0x1E, entry.short_name.data(), std::min<size_t>(entry.short_name.size(), 12));
-    return true;
+    return Found::Entry;
   }
-  return false;
+  return Found::NoMore;
 }
 
 }  // namespace
@@ -134,10 +134,8 @@ void FindFirst(KernelState& state, ServiceRegisters& regs) {
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Pattern, path)) return Fail(regs, error);
   const uint8_t mask = LowByte(regs.cx);
-  std::vector<DirectoryEntry> entries;
-  if (!ListForSearch(path.parent_host, !path.parent.empty(), entries)) {
-    return Fail(regs, kErrorPathNotFound);
-  }
+  const SearchedDirectory directory{path.parent_host, !path.parent.empty()};
+  if (state.directories.Table(directory.host_dir) == nullptr) return Fail(regs, kErrorPathNotFound);
   // A name that ends in a separator names no entry.
   if (path.final_name.empty() || mask == kAttrVolume) return Fail(regs, kErrorNoMoreFiles);
   std::memset(dta, 0, 0x15);
@@ -145,8 +143,8 @@ void FindFirst(KernelState& state, ServiceRegisters& regs) {
   const FcbName pattern = ToFcbName(path.final_name);
   std::memcpy(dta + 0x01, pattern.data(), pattern.size());
   dta[0x0C] = mask;
-  WriteDword(dta + 0x0F, state.searches.Start({path.parent_host, !path.parent.empty()}));
-  if (!FindFrom(dta, entries, 0)) return Fail(regs, kErrorNoMoreFiles);
+  WriteDword(dta + 0x0F, state.searches.Start(directory));
+  if (FindFrom(state, dta, directory, 0) != Found::Entry) return Fail(regs, kErrorNoMoreFiles);
   regs.ax = 0;
   Succeed(regs);
 }
@@ -157,11 +155,9 @@ void FindNext(KernelState& state, ServiceRegisters& regs) {
   if (dta == nullptr) return Fail(regs, kErrorBadAddress);
   const SearchedDirectory* search = state.searches.Find(ReadDword(dta + 0x0F));
   if (search == nullptr) return Fail(regs, kErrorNoMoreFiles);
-  std::vector<DirectoryEntry> entries;
-  if (!ListForSearch(search->host_dir, search->below_root, entries)) {
+  if (FindFrom(state, dta, *search, NextIndex(dta)) != Found::Entry) {
     return Fail(regs, kErrorNoMoreFiles);
   }
-  if (!FindFrom(dta, entries, ReadWord(dta + 0x0D))) return Fail(regs, kErrorNoMoreFiles);
   regs.ax = 0;
   Succeed(regs);
 }

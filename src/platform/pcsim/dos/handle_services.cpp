@@ -1,15 +1,12 @@
 // Handle services: close, read, write, seek, device information and file
 // date and time.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/pcsim/bios_data.h"
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/dos_time.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/path_operations.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -27,10 +24,7 @@ constexpr uint64_t kLargestFile = 0x7FFFFFFF;
 void CloseFile(KernelState& state, ServiceRegisters& regs) {
   OpenFile* file = state.handles.Get(regs.bx);
   if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
-  if (file->kind == DeviceKind::DiskFile && file->pinned_time) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {*file->pinned_time, 0}};
-    futimens(file->fd, times);
-  }
+  if (file->kind == DeviceKind::DiskFile) state.host_files.Close(*file);
   state.handles.Close(regs.bx);
   Succeed(regs);
 }
@@ -51,15 +45,16 @@ void ReadFile(KernelState& state, ServiceRegisters& regs) {
     regs.ax = ReadDevice(state, *file, buffer, regs.cx);
     return Succeed(regs);
   }
-  const ssize_t n = pread(file->fd, buffer, regs.cx, file->position);
-  if (n < 0) return Fail(regs, kErrorAccessDenied);
-  file->position += static_cast<uint32_t>(n);
+  uint32_t n = 0;
+  if (uint16_t error = state.host_files.Read(*file, buffer, regs.cx, n)) return Fail(regs, error);
+  file->position += n;
   regs.ax = static_cast<uint16_t>(n);
   Succeed(regs);
 }
 
 // 40h: write CX bytes from DS:DX to handle BX; AX = bytes written. CX = 0
-// sets the file's end at the position (cutting or extending it).
+// sets the file's end at the position (cutting or extending it). On a
+// protected drive a file opened for writing answers 5 here.
 void WriteFile(KernelState& state, ServiceRegisters& regs) {
   OpenFile* file = state.handles.Get(regs.bx);
   if (file == nullptr) return Fail(regs, kErrorInvalidHandle);
@@ -67,7 +62,7 @@ void WriteFile(KernelState& state, ServiceRegisters& regs) {
   if (regs.cx == 0) {
     regs.ax = 0;
     if (file->kind == DeviceKind::DiskFile && file->position <= kLargestFile) {
-      if (ftruncate(file->fd, file->position) != 0) return Fail(regs, kErrorAccessDenied);
+      if (uint16_t error = state.host_files.SetEnd(*file)) return Fail(regs, error);
       file->written = true;
     }
     return Succeed(regs);
@@ -79,11 +74,10 @@ void WriteFile(KernelState& state, ServiceRegisters& regs) {
     return Succeed(regs);
   }
   const uint64_t room = file->position >= kLargestFile ? 0 : kLargestFile - file->position;
-  const size_t count = static_cast<size_t>(std::min<uint64_t>(regs.cx, room));
-  ssize_t n = 0;
-  if (count > 0) n = pwrite(file->fd, buffer, count, file->position);
-  if (n < 0) return Fail(regs, kErrorAccessDenied);
-  file->position += static_cast<uint32_t>(n);
+  const auto count = static_cast<uint32_t>(std::min<uint64_t>(regs.cx, room));
+  uint32_t n = 0;
+  if (uint16_t error = state.host_files.Write(*file, buffer, count, n)) return Fail(regs, error);
+  file->position += n;
   file->written = true;
   regs.ax = static_cast<uint16_t>(n);
   Succeed(regs);
@@ -104,9 +98,7 @@ void SeekFile(KernelState& state, ServiceRegisters& regs) {
     uint32_t base = 0;
     if (origin == 1) base = file->position;
     if (origin == 2) {
-      struct stat st {};
-      fstat(file->fd, &st);
-      base = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFF));
+      base = static_cast<uint32_t>(std::min<uint64_t>(state.host_files.Size(*file), 0xFFFFFFFF));
     }
     position = base + offset;
     file->position = position;
@@ -154,7 +146,8 @@ void DeviceControl(KernelState& state, ServiceRegisters& regs) {
 }
 
 // 57h: 5700h: CX = time, DX = date of the file behind handle BX (the host's
-// modification time, in local time). 5701h: sets it from CX and DX.
+// modification time, in local time). 5701h: sets it from CX and DX: on the
+// host on a writable drive, for the rest of the run on a protected one.
 void FileDateTime(KernelState& state, ServiceRegisters& regs) {
   const uint8_t subfunction = LowByte(regs.ax);
   if (subfunction > 1) return Fail(regs, kErrorInvalidFunction);
@@ -168,24 +161,44 @@ void FileDateTime(KernelState& state, ServiceRegisters& regs) {
     return Succeed(regs);
   }
   if (subfunction == 0) {
-    std::time_t when = 0;
-    if (file->pinned_time) {
-      when = *file->pinned_time;
-    } else {
-      struct stat st {};
-      fstat(file->fd, &st);
-      when = st.st_mtime;
-    }
-    const PackedDateTime packed = PackDateTime(when);
+    const PackedDateTime packed = PackDateTime(state.host_files.Modified(*file));
     regs.cx = packed.time;
     regs.dx = packed.date;
     return Succeed(regs);
   }
   const std::time_t when = UnpackDateTime({regs.dx, regs.cx});
-  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-  futimens(file->fd, times);
-  file->pinned_time = when;
+  if (uint16_t error = state.host_files.SetModified(*file, when)) return Fail(regs, error);
   Succeed(regs);
+}
+
+bool WriteTimeAt(const ResolvedPath& path, std::time_t& when) {
+  if (!path.entry) return false;
+  when = path.entry->modified;
+  return true;
+}
+
+uint16_t SetWriteTimeAt(KernelState& state, const ResolvedPath& path, std::time_t when) {
+  if (!path.entry) return kErrorFileNotFound;
+  return state.host_files.SetModifiedAt(path.drive, path.HostPath(), *path.entry, when);
+}
+
+uint16_t DescribeOpenFile(const KernelState& state, uint16_t handle, OpenFileFacts& facts) {
+  const OpenFile* file = state.handles.Get(handle);
+  if (file == nullptr || file->kind != DeviceKind::DiskFile) return kErrorInvalidHandle;
+  struct stat st {};
+  DirectoryEntry described;
+  if (file->fd >= 0 && fstat(file->fd, &st) == 0) DescribeEntry(st, described);
+  described.device = file->host_device;
+  described.inode = file->host_inode;
+  state.kept.ApplyTo(described);
+  facts.attributes = described.attributes;
+  facts.created = st.st_ctime;
+  facts.accessed = st.st_atime;
+  facts.written = state.host_files.Modified(*file);
+  facts.size = state.host_files.Size(*file);
+  facts.links = static_cast<uint32_t>(st.st_nlink);
+  facts.index = static_cast<uint64_t>(file->host_inode);
+  return 0;
 }
 
 }  // namespace pcsim::dos

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pcsim::dos {
 
@@ -45,10 +46,17 @@ struct OpenFile {
   ino_t host_inode = 0;
   uint32_t position = 0;
   bool written = false;  // since the open; device information bit 6
-  // A time set by 5701h, applied again at close so that later writes do
-  // not replace it (DOS stamps the file at close only when it has no time
-  // set by the program).
+  // A time set by 5701h on a writable drive, applied again at close so that
+  // later writes do not replace it (DOS stamps the file at close only when
+  // it has no time set by the program).
   std::optional<std::time_t> pinned_time;
+  // Set by HostFiles::Open (host_files.h): whether the host file is open for
+  // writing (a write through the handle otherwise answers 5), and whether
+  // changes reach the host at all (else a time set is kept by the kernel).
+  bool host_writable = false;
+  bool writes_through = false;
+  // A pseudo-file's contents, read whole at its open.
+  std::optional<std::vector<uint8_t>> snapshot;
 
   bool CanRead() const { return access != Access::Write; }
   bool CanWrite() const { return access != Access::Read; }

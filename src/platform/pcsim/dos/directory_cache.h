@@ -1,0 +1,65 @@
+// The alias tables of the host directories the kernel looks at, each made
+// once and kept until its directory changes, so that a path lookup costs a
+// stat and a hashed lookup per component instead of reading and naming the
+// whole directory every time.
+//
+// A directory has changed when its identity or modification time differs
+// from when its table was made, or when the kernel itself changed it
+// (HostFiles calls Forget for every entry it creates, removes or renames).
+// A time stamp is only so fine: a table made while its directory's time is
+// younger than kSettle may have missed a change made in the same instant,
+// so such a table is made again on its next use.
+//
+// The tables keep the names; what an entry says about its file (kind,
+// attributes, size, time) is taken from the host again by Refresh when the
+// entry is handed to a service, with what the program set on a protected
+// drive (kept_changes.h) laid over it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "platform/pcsim/dos/alias_table.h"
+#include "platform/pcsim/dos/kept_changes.h"
+
+namespace pcsim::dos {
+
+class DirectoryCache {
+ public:
+  explicit DirectoryCache(const KeptChanges& kept) : kept_(kept) {}
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+  // The table of a host directory; nullptr when it cannot be read. The
+  // pointer holds until the next call.
+  const AliasTable* Table(const std::string& host_dir);
+  // The kernel changed this directory: its table is made again.
+  void Forget(const std::string& host_dir);
+
+  // `entry` of `host_dir` as the host has it now and as the program set it;
+  // false when it is gone or is no longer a file or directory.
+  bool Refresh(const std::string& host_dir, DirectoryEntry& entry) const;
+
+ private:
+  static constexpr size_t kKept = 32;
+  static constexpr std::time_t kSettleS = 2;
+
+  struct Cached {
+    AliasTable table;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    bool settled = false;  // made when the directory's time was older than kSettleS
+    uint64_t last_use = 0;
+  };
+
+  const KeptChanges& kept_;
+  std::map<std::string, Cached> cached_;
+  uint64_t uses_ = 0;
+};
+
+}  // namespace pcsim::dos
