@@ -2,6 +2,10 @@
 // How long `tickwave --headless` takes to type a one-byte file that lies
 // next to 1,000, 10,000 and 100,000 long-named files, each of which needs
 // an alias (NAME~N.EXT). Prints host seconds per run; asserts nothing.
+// "just made": the run starts the instant the files are made, when the
+// directory's time is too young for the kernel to keep its aliases (it
+// names the directory anew at every lookup); "settled": the run starts
+// 3 s later, as for any directory that is not being written to.
 // Pass counts as arguments to measure others: bench_long_named_directory 500 5000
 #include <fcntl.h>
 #include <stdlib.h>
@@ -54,14 +58,16 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
   std::ofstream(dir + "/a.txt", std::ios::binary) << "x";
-  std::printf("%12s %12s\n", "long names", "run s");
+  std::printf("%12s %16s %16s\n", "long names", "run s just made", "run s settled");
   size_t made = 0;
   for (size_t count : counts) {
     if (count > made) {
       FillTo(dir, made, count);
       made = count;
     }
-    std::printf("%12zu %12.3f\n", count, RunSeconds(dir));
+    const double just_made = RunSeconds(dir);
+    sleep(3);
+    std::printf("%12zu %16.3f %16.3f\n", count, just_made, RunSeconds(dir));
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 namespace host {
@@ -38,12 +39,19 @@ struct HostOption {
                            // (one line, naming the option) when it is malformed
 };
 
-// --drive=X:DIR
-bool ApplyDrive(const std::string& value, const OptionContext& context, LauncherOptions& options,
+// --drive=X:DIR, or X:DIR:rw for a drive whose changes reach the host (a
+// drive is protected otherwise: the program changes nothing on it).
+bool ApplyDrive(const std::string& given, const OptionContext& context, LauncherOptions& options,
                 std::string& error) {
+  constexpr std::string_view kWritable = ":rw";
+  std::string value = given;
+  const bool writable = value.size() >= kWritable.size() + 2 &&
+                        value.compare(value.size() - kWritable.size(), kWritable.size(),
+                                      kWritable) == 0;
+  if (writable) value.resize(value.size() - kWritable.size());
   if (value.size() < 3 || value[1] != ':' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
-    error = "--drive wants X:DIR, a drive letter and a host directory (got '" +
-            ShownArgument(value) + "')";
+    error = "--drive wants X:DIR or X:DIR:rw, a drive letter and a host directory (got '" +
+            ShownArgument(given) + "')";
     return false;
   }
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
@@ -56,11 +64,11 @@ bool ApplyDrive(const std::string& value, const OptionContext& context, Launcher
   std::string dir = AbsoluteDirectory(value.substr(2), context.cwd);
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    error = "--drive=" + ShownArgument(value) + ": " + ShownArgument(dir) + " is not a directory";
+    error = "--drive=" + ShownArgument(given) + ": " + ShownArgument(dir) + " is not a directory";
     return false;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  options.drives.push_back({letter, dir, ""});
+  options.drives.push_back({letter, dir, "", writable});
   return true;
 }
 
@@ -183,9 +191,10 @@ const HostOption kHostOptions[] = {
        o.tail_override = v;
        return true;
      }},
-    {"drive", nullptr, "X:DIR",
+    {"drive", nullptr, "X:DIR[:rw]",
      "drive X: is host directory DIR (repeatable); the\n"
-     "first one given is the current drive, at its root",
+     "first one given is the current drive, at its root;\n"
+     "the program changes files only on a :rw drive",
      ApplyDrive},
     {"adapter", nullptr, "vga|ega", "the display adapter (default vga)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {

@@ -207,6 +207,23 @@ TEST(LauncherOptions, FirstDriveGivenIsCurrentAtItsRoot) {
   EXPECT_EQ(setup.settings->drives[0].current_dir, "");
   EXPECT_EQ(setup.settings->drives[2].letter, 'C');  // C: stays the host root
   EXPECT_EQ(setup.settings->command_tail, " x.txt");
+  for (const pcsim::DriveMapping& drive : setup.settings->drives) {
+    EXPECT_FALSE(drive.writable) << drive.letter << ": protected unless :rw";
+  }
+}
+
+TEST(LauncherOptions, ADriveEndingInRwWritesThrough) {
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  const ParseResult parsed =
+      ParseLauncherArguments({"--drive=D:" + tmp + ":rw", "--drive=e:" + tmp + "/", "x"}, "/");
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  ASSERT_EQ(parsed.options->drives.size(), 2u);
+  EXPECT_EQ(parsed.options->drives[0].host_dir, tmp);
+  EXPECT_TRUE(parsed.options->drives[0].writable);
+  EXPECT_FALSE(parsed.options->drives[1].writable);
+  const ParseResult no_dir = ParseLauncherArguments({"--drive=D::rw", "x"}, "/");
+  EXPECT_FALSE(no_dir.options);
+  EXPECT_NE(no_dir.error.find("X:DIR:rw"), std::string::npos) << no_dir.error;
 }
 
 TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
@@ -214,8 +231,8 @@ TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
   for (const char* line :
        {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --until=TICK ",
         "  --screens=DIR ", "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ",
-        "  --drive=X:DIR ", "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ",
-        "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
+        "  --drive=X:DIR[:rw] ", "  --adapter=vga|ega ", "  --host=lfn|plain ",
+        "  --audio=off|on ", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;
   }
   EXPECT_NE(usage.find(std::string("tickwave ") + LauncherVersion()), std::string::npos);

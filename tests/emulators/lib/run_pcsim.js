@@ -22,7 +22,7 @@ function RunPcsim(scenario, tickwavePath) {
     for (const name of scenario.readOnly ?? []) fs.chmodSync(path.join(driveDir, name), 0o444);
     const args = [
       "--headless",
-      `--drive=C:${driveDir}`,
+      `--drive=C:${driveDir}:rw`,
       `--host=${scenario.host ?? "plain"}`,
       `--adapter=${scenario.adapter ?? "vga"}`,
       `--tail=${scenario.tail}`,

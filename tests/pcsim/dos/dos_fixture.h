@@ -1,6 +1,6 @@
 // A simulated PC whose drive C: is a fresh temporary host directory (written
-// through, unless a test makes it protected), and helpers to call INT 21h with names and buffers registered as the program
-// registers them.
+// through, unless a test makes it protected), and helpers to call INT 21h
+// with names and buffers registered as the program registers them.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/pcsim/dos/names.h"
@@ -110,70 +111,73 @@ void DescribeEntry(const struct stat& st, DirectoryEntry& entry) {
   entry.inode = st.st_ino;
 }
 
+namespace {
+
+// The short names of host names given in byte order (the order that
+// decides who gets the lower numbers).
+std::vector<std::string> ShortNamesOfSorted(const std::vector<std::string_view>& sorted_names) {
+  std::vector<std::string> short_names(sorted_names.size());
+  std::unordered_set<std::string> taken;
+  taken.reserve(sorted_names.size() * 2);
+  for (size_t i = 0; i < sorted_names.size(); ++i) {
+    if (!IsValidShortName(sorted_names[i])) continue;
+    std::string upper = UpperAscii(sorted_names[i]);
+    if (taken.insert(upper).second) short_names[i] = std::move(upper);
+  }
+  AliasNumbering numbering(taken);
+  for (size_t i = 0; i < sorted_names.size(); ++i) {
+    if (short_names[i].empty()) short_names[i] = numbering.Next(sorted_names[i]);
+  }
+  return short_names;
+}
+
+}  // namespace
+
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& host_names) {
-  std::vector<std::string> short_names(host_names.size());
   std::vector<size_t> order(host_names.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-  std::unordered_set<std::string> taken;
-  taken.reserve(host_names.size());
-  for (size_t i : order) {
-    if (!IsValidShortName(host_names[i])) continue;
-    std::string upper = UpperAscii(host_names[i]);
-    if (taken.insert(upper).second) short_names[i] = std::move(upper);
-  }
-  AliasNumbering numbering(taken);
-  for (size_t i : order) {
-    if (short_names[i].empty()) short_names[i] = numbering.Next(host_names[i]);
-  }
+  std::vector<std::string_view> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.push_back(host_names[i]);
+  std::vector<std::string> sorted_short = ShortNamesOfSorted(sorted);
+  std::vector<std::string> short_names(host_names.size());
+  for (size_t k = 0; k < order.size(); ++k) short_names[order[k]] = std::move(sorted_short[k]);
   return short_names;
 }
 
 bool AliasTable::Load(const std::string& host_dir) {
   entries_.clear();
+  by_short_name_.clear();
+  by_upper_host_name_.clear();
+  upper_twins_.clear();
   DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) {
-    Index();
-    return false;
-  }
-  std::string base = host_dir;
-  if (base.empty() || base.back() != '/') base += '/';
+  if (dir == nullptr) return false;
+  const int dir_fd = dirfd(dir);
   while (const dirent* ent = readdir(dir)) {
-    const std::string name = ent->d_name;
-    if (name == "." || name == "..") continue;
+    const char* name = ent->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     struct stat st {};
-    if (stat((base + name).c_str(), &st) != 0) continue;
+    if (fstatat(dir_fd, name, &st, 0) != 0) continue;  // links followed
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    DirectoryEntry entry;
+    DirectoryEntry& entry = entries_.emplace_back();
     entry.host_name = name;
     DescribeEntry(st, entry);
-    entries_.push_back(std::move(entry));
   }
   closedir(dir);
   std::sort(entries_.begin(), entries_.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.host_name < b.host_name; });
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;
   names.reserve(entries_.size());
   for (const DirectoryEntry& e : entries_) names.push_back(e.host_name);
-  std::vector<std::string> short_names = AssignShortNames(names);
-  for (size_t i = 0; i < entries_.size(); ++i) entries_[i].short_name = std::move(short_names[i]);
-  Index();
-  return true;
-}
-
-void AliasTable::Index() {
-  by_short_name_.clear();
-  by_host_name_.clear();
-  by_upper_host_name_.clear();
+  std::vector<std::string> short_names = ShortNamesOfSorted(names);
   by_short_name_.reserve(entries_.size());
-  by_host_name_.reserve(entries_.size());
-  by_upper_host_name_.reserve(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) {
+    entries_[i].short_name = std::move(short_names[i]);
     by_short_name_.emplace(entries_[i].short_name, i);
-    by_host_name_.emplace(entries_[i].host_name, i);
-    by_upper_host_name_.emplace(UpperAscii(entries_[i].host_name), i);
   }
+  return true;
 }
 
 const DirectoryEntry* AliasTable::FindByShortName(std::string_view short_name) const {
@@ -181,11 +185,30 @@ const DirectoryEntry* AliasTable::FindByShortName(std::string_view short_name) c
   return it == by_short_name_.end() ? nullptr : &entries_[it->second];
 }
 
+// The entries are in host-name order: the exact name is a binary search;
+// the upper-case index is made at the first lookup that needs it.
 const DirectoryEntry* AliasTable::FindByHostName(std::string_view host_name) const {
-  auto exact = by_host_name_.find(std::string(host_name));
-  if (exact != by_host_name_.end()) return &entries_[exact->second];
+  auto exact = std::lower_bound(
+      entries_.begin(), entries_.end(), host_name,
+      [](const DirectoryEntry& e, std::string_view name) { return e.host_name < name; });
+  if (exact != entries_.end() && exact->host_name == host_name) return &*exact;
+  IndexUpperCase();
   auto folded = by_upper_host_name_.find(UpperAscii(host_name));
   return folded == by_upper_host_name_.end() ? nullptr : &entries_[folded->second];
+}
+
+bool AliasTable::HasCaseTwin(std::string_view host_name) const {
+  IndexUpperCase();
+  return upper_twins_.count(UpperAscii(host_name)) != 0;
+}
+
+void AliasTable::IndexUpperCase() const {
+  if (!by_upper_host_name_.empty() || entries_.empty()) return;
+  by_upper_host_name_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    std::string upper = UpperAscii(entries_[i].host_name);
+    if (!by_upper_host_name_.emplace(upper, i).second) upper_twins_.insert(std::move(upper));
+  }
 }
 
 }  // namespace pcsim::dos

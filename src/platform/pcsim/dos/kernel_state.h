@@ -9,7 +9,11 @@
 // Services find host entries through `drives` (path resolution, over the
 // alias tables that `directories` keeps) and reach host files only through
 // `host_files`, which decides for every drive what may change on the host
-// (host_files.h).
+// (host_files.h). A service that looks entries up itself (by host name, or
+// walking a directory) takes the table from `directories.Table(dir)`, never
+// from an AliasTable of its own, and hands an entry on only after
+// `directories.Refresh(dir, entry)`, which gives its current size, time and
+// attributes as the program set them on a protected drive.
 #pragma once
 
 #include <cstdint>

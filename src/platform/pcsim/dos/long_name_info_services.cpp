@@ -74,8 +74,9 @@ std::string LongForm(KernelState& state, const ResolvedPath& path) {
 //   long names left long; the entry need not exist.
 // 1 the short path of an existing entry; 2 its long path (host names in
 //   their own case, short names where a host name cannot be a long name).
-//   A missing entry is 2, a missing directory on the way 3, and the
-//   buffer at ES:DI is left as it was.
+//   A missing entry is 2, a missing directory on the way 3, as the other
+//   services answer them (DOSBox-X answers 2 for both), and the buffer at
+//   ES:DI is left as it was.
 // CH (how a SUBST drive is shown) changes nothing: there are none. Other
 // values of CL: error 1. AX = 0 on success.
 void LongPathName(KernelState& state, ServiceRegisters& regs) {

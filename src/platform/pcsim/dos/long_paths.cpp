@@ -23,19 +23,6 @@ bool CanBeLongName(std::string_view host_name) {
   return !host_name.empty();
 }
 
-// How many host names of the directory equal `name` without regard to case.
-size_t CaseInsensitiveMatches(const AliasTable& table, std::string_view name,
-                              const DirectoryEntry** last = nullptr) {
-  const std::string upper = UpperAscii(name);
-  size_t count = 0;
-  for (const DirectoryEntry& e : table.entries()) {
-    if (UpperAscii(e.host_name) != upper) continue;
-    ++count;
-    if (last != nullptr) *last = &e;
-  }
-  return count;
-}
-
 // A path taken apart without looking at the host: the drive, and the
 // components from the root ("." and ".." resolved; those of the current
 // directory are short names, the others as written).
@@ -107,15 +94,15 @@ bool IsLongNameChar(char c) {
 }
 
 const DirectoryEntry* FindLongOrShort(const AliasTable& table, std::string_view name) {
-  const DirectoryEntry* match = nullptr;
-  if (CaseInsensitiveMatches(table, name, &match) == 1 && CanBeLongName(match->host_name)) {
+  const DirectoryEntry* match = table.FindByHostName(name);
+  if (match != nullptr && CanBeLongName(match->host_name) && !table.HasCaseTwin(name)) {
     return match;
   }
   return table.FindByShortName(name);
 }
 
 std::string LongNameOf(const AliasTable& table, const DirectoryEntry& entry) {
-  if (CanBeLongName(entry.host_name) && CaseInsensitiveMatches(table, entry.host_name) == 1) {
+  if (CanBeLongName(entry.host_name) && !table.HasCaseTwin(entry.host_name)) {
     return entry.host_name;
   }
   return entry.short_name;
@@ -177,7 +164,7 @@ uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
         long_length += final_name.size() + 1;
         short_length += final_name.size() + 1;  // a new entry's alias is no longer than its name
       }
-      out.final_name_taken = CaseInsensitiveMatches(*table, final_name) > 0;
+      out.final_name_taken = table->FindByHostName(final_name) != nullptr;
       const std::string upper = UpperAscii(final_name);
       resolved.final_name = IsDeviceName(upper) ? upper : final_name;
     }

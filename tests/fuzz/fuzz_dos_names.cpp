@@ -1,0 +1,178 @@
+// links: tw_pcsim
+// Feeds names to the DOS kernel's name services (open, create, extended
+// open, erase, attributes, rename, make, remove and change directory, find
+// first and next, the current directory) on protected drives over a small
+// temporary tree, through buffers registered as the program registers
+// them. Besides the sanitizers, it stops on a service that answers an
+// error code DOS does not have, and on any change of the host tree.
+//
+// An input is a series of calls: one byte chooses the service and its
+// AL/CX, one byte the length of the name, then the name's bytes (the name
+// buffer holds exactly those bytes: a name without a zero runs to the end
+// of its buffer). A rename takes a second name the same way.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pcsim/machine.h"
+#include "platform/pcsim/settings.h"
+
+namespace {
+
+struct HostState {
+  std::string content;
+  mode_t mode;
+  int64_t modified_ns;
+  bool operator==(const HostState&) const = default;
+};
+using HostTree = std::map<std::string, HostState>;
+
+HostTree Snapshot(const std::string& root) {
+  HostTree tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    std::string content;
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    tree[entry.path().string()] = {content, st.st_mode,
+                                   int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+  }
+  return tree;
+}
+
+// The tree both drives show: 8.3 names, long names that need aliases, a
+// read-only file, nested directories, a link out of the drive.
+struct Tree {
+  Tree() {
+    char pattern[] = "/tmp/tw_fuzz_names_XXXXXX";
+    root = mkdtemp(pattern);
+    const std::string c = root + "/c";
+    std::filesystem::create_directories(c + "/SUB/Long Directory Name");
+    std::filesystem::create_directories(root + "/d");
+    std::ofstream(c + "/README.TXT") << "readme";
+    std::ofstream(c + "/A long file name.text") << "long";
+    std::ofstream(c + "/A long file name.txt") << "long 2";
+    std::ofstream(c + "/locked.txt") << "locked";
+    chmod((c + "/locked.txt").c_str(), 0444);
+    std::ofstream(c + "/SUB/Long Directory Name/inner.txt") << "inner";
+    std::ofstream(root + "/d/OUTSIDE.TXT") << "outside";
+    symlink((root + "/d").c_str(), (c + "/LINK").c_str());
+    before = Snapshot(root);
+  }
+  std::string root;
+  HostTree before;
+};
+
+Tree& TheTree() {
+  static Tree tree;
+  return tree;
+}
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool empty() const { return at_ >= size_; }
+  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::vector<char> Bytes(size_t n) {
+    n = std::min(n, size_ - std::min(at_, size_));
+    std::vector<char> out(data_ + at_, data_ + at_ + n);
+    at_ += n;
+    return out;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+struct Service {
+  uint16_t ax;
+  bool name_in_si = false;  // 6Ch
+  bool second_name = false;  // 56h
+};
+
+constexpr Service kServices[] = {
+    {0x3900}, {0x3A00}, {0x3B00}, {0x3C00}, {0x3D00}, {0x3D01}, {0x3D02}, {0x3D12},
+    {0x3D40}, {0x4100}, {0x4300}, {0x4301}, {0x4E00}, {0x5600, false, true},
+    {0x6C00, true}, {0x4700},
+};
+
+bool IsDosError(uint16_t code) { return code >= 1 && code <= 0x5A; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Tree& tree = TheTree();
+  pcsim::MachineSettings settings;
+  settings.host = pcsim::HostKind::PlainDos;
+  settings.drives = {{'C', tree.root + "/c", "SUB"}, {'D', tree.root + "/d", ""}};
+  settings.current_drive = 'C';
+  pcsim::Machine machine(settings);
+
+  std::vector<std::unique_ptr<std::vector<char>>> buffers;
+  auto registered = [&](std::vector<char> bytes) {
+    if (bytes.empty()) bytes.push_back('\0');
+    buffers.push_back(std::make_unique<std::vector<char>>(std::move(bytes)));
+    return machine.AddressOf(buffers.back()->data(), static_cast<uint16_t>(buffers.back()->size()));
+  };
+  std::vector<char> dta(43);
+  const FarPointer dta_at = machine.AddressOf(dta.data(), 43);
+  ServiceRegisters set_dta{};
+  set_dta.ax = 0x1A00;
+  set_dta.ds = dta_at.segment;
+  set_dta.dx = dta_at.offset;
+  machine.Interrupt(0x21, set_dta);
+
+  Input input(data, size);
+  for (int calls = 0; calls < 32 && !input.empty(); ++calls) {
+    const uint8_t choice = input.Byte();
+    const Service& service = kServices[choice % std::size(kServices)];
+    ServiceRegisters regs{};
+    regs.ax = service.ax;
+    regs.cx = choice >> 4;  // attributes for 3Ch, 4301h, 4Eh and 6Ch
+    const FarPointer name = registered(input.Bytes(input.Byte() % 96));
+    regs.ds = name.segment;
+    regs.dx = name.offset;
+    if (service.name_in_si) {
+      regs.si = name.offset;
+      regs.bx = 0x0002;
+      regs.dx = input.Byte();  // the action
+    }
+    if (service.second_name) {
+      const FarPointer to = registered(input.Bytes(input.Byte() % 96));
+      regs.es = to.segment;
+      regs.di = to.offset;
+    }
+    if (service.ax == 0x4700) regs.si = name.offset;
+    machine.Interrupt(0x21, regs);
+    if ((regs.flags & kCarryFlag) != 0 && !IsDosError(regs.ax)) {
+      std::fprintf(stderr, "service %04X answered error %u\n", service.ax, regs.ax);
+      abort();
+    }
+    if ((regs.flags & kCarryFlag) == 0 && service.ax == 0x4E00) {
+      ServiceRegisters next{};
+      next.ax = 0x4F00;
+      machine.Interrupt(0x21, next);
+    }
+  }
+  if (Snapshot(tree.root) != tree.before) {
+    std::fprintf(stderr, "a protected drive changed the host\n");
+    abort();
+  }
+  return 0;
+}
