@@ -32,14 +32,14 @@ bool IsPlainDosPath(const std::string& host_argument) {
   return true;
 }
 
-// Whether every component that the argument names (walked from the host
-// working directory, or from "/") is an entry that `reaches` judges the
+// Whether every component that the argument names (walked from
+// `start_dir`, where a relative FILE starts, or from "/") is an entry that `reaches` judges the
 // kernel to find by that name.
 template <typename Reaches>
-bool EveryComponentReached(const std::string& host_argument, const std::string& host_cwd,
+bool EveryComponentReached(const std::string& host_argument, const std::string& start_dir,
                            Reaches reaches) {
   const fs::path argument(host_argument);
-  fs::path directory = argument.is_absolute() ? fs::path("/") : fs::path(host_cwd);
+  fs::path directory = argument.is_absolute() ? fs::path("/") : fs::path(start_dir);
   for (const fs::path& component : argument) {
     const std::string name = component.string();
     if (name.empty() || name == "/" || name == ".") continue;
@@ -58,9 +58,9 @@ bool EveryComponentReached(const std::string& host_argument, const std::string& 
 
 // An 8.3 name reaches the entry whose own short name it is; another entry
 // whose name differs only in case has an alias instead.
-bool ReachedByShortNames(const std::string& host_argument, const std::string& host_cwd) {
+bool ReachedByShortNames(const std::string& host_argument, const std::string& start_dir) {
   return EveryComponentReached(
-      host_argument, host_cwd,
+      host_argument, start_dir,
       [](const pcsim::dos::AliasTable&, const pcsim::dos::DirectoryEntry& e) {
         return e.short_name == pcsim::dos::UpperAscii(e.host_name);
       });
@@ -69,9 +69,9 @@ bool ReachedByShortNames(const std::string& host_argument, const std::string& ho
 // A long name reaches the entry when no character of it is one a long name
 // cannot hold and no other name of its directory differs from it only in
 // case.
-bool ReachedByLongNames(const std::string& host_argument, const std::string& host_cwd) {
+bool ReachedByLongNames(const std::string& host_argument, const std::string& start_dir) {
   return EveryComponentReached(
-      host_argument, host_cwd,
+      host_argument, start_dir,
       [](const pcsim::dos::AliasTable& table, const pcsim::dos::DirectoryEntry& e) {
         return pcsim::dos::LongNameOf(table, e) == e.host_name;
       });
@@ -182,9 +182,10 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   const std::optional<std::string> short_path = ShortHostPath(absolute.string());
   if (!short_path) return typed;
 
-  const bool typed_fits = typed.dos_text.size() <= kMaxDosPathLength;
-  if (naming == FileNaming::LongNames && typed_fits &&
-      host_argument.find(' ') == std::string::npos && ReachedByLongNames(host_argument, start_dir)) {
+  // A path with a space goes quoted; the program drops the quotes.
+  const bool quoted = !typed.dos_text.empty() && typed.dos_text.front() == '"';
+  const bool typed_fits = typed.dos_text.size() - (quoted ? 2 : 0) <= kMaxDosPathLength;
+  if (naming == FileNaming::LongNames && typed_fits && ReachedByLongNames(host_argument, start_dir)) {
     return typed;
   }
   const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;
