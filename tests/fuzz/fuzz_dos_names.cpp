@@ -6,10 +6,10 @@
 // them. Besides the sanitizers, it stops on a service that answers an
 // error code DOS does not have, and on any change of the host tree.
 //
-// An input is a series of calls: one byte chooses the service and its
-// AL/CX, one byte the length of the name, then the name's bytes (the name
-// buffer holds exactly those bytes: a name without a zero runs to the end
-// of its buffer). A rename takes a second name the same way.
+// An input is a series of calls: one byte chooses the service, one byte
+// gives its CX (attributes), 6Ch's action and whether the name's buffer
+// ends without a zero, then the name runs to the next zero byte. A rename
+// takes a second name the same way.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -73,6 +73,10 @@ struct Tree {
     symlink((root + "/d").c_str(), (c + "/LINK").c_str());
     before = Snapshot(root);
   }
+  ~Tree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
   std::string root;
   HostTree before;
 };
@@ -87,11 +91,12 @@ class Input {
   Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::vector<char> Bytes(size_t n) {
-    n = std::min(n, size_ - std::min(at_, size_));
-    std::vector<char> out(data_ + at_, data_ + at_ + n);
-    at_ += n;
-    return out;
+  // The bytes up to the next zero (which is consumed) or the end.
+  std::vector<char> Name() {
+    std::vector<char> name;
+    while (at_ < size_ && data_[at_] != 0) name.push_back(static_cast<char>(data_[at_++]));
+    if (at_ < size_) ++at_;
+    return name;
   }
 
  private:
@@ -120,13 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tree& tree = TheTree();
   pcsim::MachineSettings settings;
   settings.host = pcsim::HostKind::PlainDos;
-  settings.drives = {{'C', tree.root + "/c", "SUB"}, {'D', tree.root + "/d", ""}};
+  settings.drives = {{'C', tree.root + "/c", ""}, {'D', tree.root + "/d", ""}};
   settings.current_drive = 'C';
   pcsim::Machine machine(settings);
 
   std::vector<std::unique_ptr<std::vector<char>>> buffers;
-  auto registered = [&](std::vector<char> bytes) {
-    if (bytes.empty()) bytes.push_back('\0');
+  // A buffer holding exactly the name, and its zero unless `unterminated`.
+  auto registered = [&](std::vector<char> bytes, bool unterminated) {
+    if (!unterminated || bytes.empty()) bytes.push_back('\0');
     buffers.push_back(std::make_unique<std::vector<char>>(std::move(bytes)));
     return machine.AddressOf(buffers.back()->data(), static_cast<uint16_t>(buffers.back()->size()));
   };
@@ -140,21 +146,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Input input(data, size);
   for (int calls = 0; calls < 32 && !input.empty(); ++calls) {
-    const uint8_t choice = input.Byte();
-    const Service& service = kServices[choice % std::size(kServices)];
+    const Service& service = kServices[input.Byte() % std::size(kServices)];
+    const uint8_t flags = input.Byte();
+    const bool unterminated = (flags & 0x80) != 0;
     ServiceRegisters regs{};
     regs.ax = service.ax;
-    regs.cx = choice >> 4;  // attributes for 3Ch, 4301h, 4Eh and 6Ch
-    const FarPointer name = registered(input.Bytes(input.Byte() % 96));
+    regs.cx = flags & 0x3F;  // attributes for 3Ch, 4301h, 4Eh and 6Ch
+    const FarPointer name = registered(input.Name(), unterminated);
     regs.ds = name.segment;
     regs.dx = name.offset;
     if (service.name_in_si) {
       regs.si = name.offset;
       regs.bx = 0x0002;
-      regs.dx = input.Byte();  // the action
+      regs.dx = (flags & 0x01 ? 0x10 : 0) | ((flags >> 1) & 0x03);  // the action
     }
     if (service.second_name) {
-      const FarPointer to = registered(input.Bytes(input.Byte() % 96));
+      const FarPointer to = registered(input.Name(), unterminated);
       regs.es = to.segment;
       regs.di = to.offset;
     }
