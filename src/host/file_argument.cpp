@@ -7,6 +7,7 @@
 
 #include "host/launcher_options.h"
 #include "platform/pcsim/dos/alias_table.h"
+#include "platform/pcsim/dos/long_paths.h"
 #include "platform/pcsim/dos/names.h"
 
 namespace host {
@@ -24,6 +25,51 @@ bool IsPlainDosPath(const std::string& host_argument) {
     if (!pcsim::dos::IsValidShortName(name)) return false;
   }
   return true;
+}
+
+// Whether every component that the argument names (walked from the host
+// working directory, or from "/") is an entry that `reaches` judges the
+// kernel to find by that name.
+template <typename Reaches>
+bool EveryComponentReached(const std::string& host_argument, const std::string& host_cwd,
+                           Reaches reaches) {
+  const fs::path argument(host_argument);
+  fs::path directory = argument.is_absolute() ? fs::path("/") : fs::path(host_cwd);
+  for (const fs::path& component : argument) {
+    const std::string name = component.string();
+    if (name.empty() || name == "/" || name == ".") continue;
+    if (name == "..") {
+      directory = directory.parent_path();
+      continue;
+    }
+    pcsim::dos::AliasTable table;
+    if (!table.Load(directory.string())) return false;
+    const pcsim::dos::DirectoryEntry* entry = table.FindByHostName(name);
+    if (entry == nullptr || entry->host_name != name || !reaches(table, *entry)) return false;
+    directory /= name;
+  }
+  return true;
+}
+
+// An 8.3 name reaches the entry whose own short name it is; another entry
+// whose name differs only in case has an alias instead.
+bool ReachedByShortNames(const std::string& host_argument, const std::string& host_cwd) {
+  return EveryComponentReached(
+      host_argument, host_cwd,
+      [](const pcsim::dos::AliasTable&, const pcsim::dos::DirectoryEntry& e) {
+        return e.short_name == pcsim::dos::UpperAscii(e.host_name);
+      });
+}
+
+// A long name reaches the entry when no character of it is one a long name
+// cannot hold and no other name of its directory differs from it only in
+// case.
+bool ReachedByLongNames(const std::string& host_argument, const std::string& host_cwd) {
+  return EveryComponentReached(
+      host_argument, host_cwd,
+      [](const pcsim::dos::AliasTable& table, const pcsim::dos::DirectoryEntry& e) {
+        return pcsim::dos::LongNameOf(table, e) == e.host_name;
+      });
 }
 
 char FreeDriveLetter(const std::vector<pcsim::DriveMapping>& drives) {
@@ -55,8 +101,8 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path) 
 }
 
 FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_cwd,
-                               char root_drive,
-                               const std::vector<pcsim::DriveMapping>& drives) {
+                               char root_drive, const std::vector<pcsim::DriveMapping>& drives,
+                               FileNaming naming) {
   FileArgument typed{DosArgument(host_argument, true, root_drive), std::nullopt};
   if (root_drive == 0 || host_argument.empty()) return typed;
 
@@ -68,9 +114,17 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   const std::optional<std::string> short_path = ShortHostPath(absolute.string());
   if (!short_path) return typed;
 
+  const bool typed_fits = typed.dos_text.size() <= kMaxDosPathLength;
+  if (naming == FileNaming::LongNames && typed_fits &&
+      host_argument.find(' ') == std::string::npos && ReachedByLongNames(host_argument, host_cwd)) {
+    return typed;
+  }
   const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;
   if (on_root_drive.size() <= kMaxDosPathLength) {
-    if (IsPlainDosPath(host_argument) && typed.dos_text.size() <= kMaxDosPathLength) return typed;
+    if (IsPlainDosPath(host_argument) && typed_fits &&
+        ReachedByShortNames(host_argument, host_cwd)) {
+      return typed;
+    }
     return {on_root_drive, std::nullopt};
   }
 

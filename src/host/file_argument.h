@@ -1,10 +1,12 @@
 // How the FILE argument of `tickwave FILE` reaches the program.
 //
-// The program opens its file through the plain DOS services, which see
-// only 8.3 names, and takes its parameters by the plain rule, where a space
-// always separates. A host file whose path holds a long name or a space is
-// therefore handed over by its short path (the aliases the simulated DOS
-// gives every long name), and a path too long for DOS by a drive of its own.
+// Through the plain DOS services the program sees only 8.3 names, and it
+// takes its parameters by the plain rule, where a space always separates.
+// A host file whose path holds a long name or a space is therefore handed
+// over by its short path (the aliases the simulated DOS gives every long
+// name), and a path too long for DOS by a drive of its own. On a host with
+// long names the program opens its file by a long name too: a path without
+// a space then goes as typed, long names and all.
 #pragma once
 
 #include <optional>
@@ -18,6 +20,16 @@ namespace host {
 // The longest name a DOS program's file record holds.
 constexpr size_t kMaxDosPathLength = 79;
 
+// Whether the launcher hands FILE over by its long path on a host with
+// long names: the program opens its file there through the long-name open
+// (716Ch), which takes a long name (the plain open, 3Dh, cannot).
+constexpr bool kFileByLongPath = true;
+
+enum class FileNaming : uint8_t {
+  ShortNames,  // every component an 8.3 name or alias
+  LongNames,   // long names where the path has no space
+};
+
 struct FileArgument {
   std::string dos_text;                         // the parameter as DOS sees it
   std::optional<pcsim::DriveMapping> own_drive; // a drive mapped for the file
@@ -28,13 +40,15 @@ struct FileArgument {
 std::optional<std::string> ShortHostPath(const std::string& absolute_host_path);
 
 // Places FILE: as typed when DOS can take it so (every component an 8.3
-// name, the whole within DOS's length), else by its short path on
-// `root_drive`, else by its short name on a free drive mapped at its
-// directory. A file that does not exist, or no drive at the host root
-// (root_drive 0), keeps the argument as typed, so the program reports it.
+// name, or with FileNaming::LongNames a long name that the long-name
+// services reach and no space; the whole within DOS's length), else by its
+// short path on `root_drive`, else by its short name on a free drive mapped
+// at its directory. A file that does not exist, or no drive at the host
+// root (root_drive 0), keeps the argument as typed, so the program reports
+// it.
 FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_cwd,
-                               char root_drive,
-                               const std::vector<pcsim::DriveMapping>& drives);
+                               char root_drive, const std::vector<pcsim::DriveMapping>& drives,
+                               FileNaming naming = FileNaming::ShortNames);
 
 // Whether the host file looks like a binary file rather than text: a NUL
 // byte among its first 64 KiB. A file that cannot be read is not binary

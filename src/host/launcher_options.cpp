@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -68,6 +69,29 @@ bool ApplyDrive(const std::string& given, const OptionContext& context, Launcher
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   options.drives.push_back({letter, dir, "", writable});
+  return true;
+}
+
+// --unsupported=7139,716C: long-name services by their AX, in hex.
+bool ApplyUnsupported(const std::string& value, const OptionContext&, LauncherOptions& options,
+                      std::string& error) {
+  std::set<uint16_t> services;
+  size_t start = 0;
+  while (start <= value.size() && !value.empty()) {
+    const size_t comma = std::min(value.find(',', start), value.size());
+    const std::string item = value.substr(start, comma - start);
+    const bool hex = item.size() == 4 && std::all_of(item.begin(), item.end(), [](char c) {
+                       return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                     });
+    if (!hex || item.compare(0, 2, "71") != 0) {
+      error = "--unsupported lists long-name services as 71xx in hex, comma-separated (got '" +
+              ShownArgument(item) + "')";
+      return false;
+    }
+    services.insert(static_cast<uint16_t>(std::stoul(item, nullptr, 16)));
+    start = comma + 1;
+  }
+  options.unsupported_services = std::move(services);
   return true;
 }
 
@@ -160,8 +184,10 @@ const HostOption kHostOptions[] = {
        return true;
      }},
     {"host", nullptr, "lfn|plain",
-     "a Windows 4.00 DOS box with long names (default),\n"
-     "or DOS without long names",
+     "lfn (default): a Windows 4.00 DOS box with the\n"
+     "long-name services 7139 713A 713B 7141 7143 7147\n"
+     "7156 7160 716C 71A6 71A7; plain: DOS, where every\n"
+     "long-name service answers \"not supported\"",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
        if (v == "lfn") {
          o.host = pcsim::HostKind::WindowsDosBox;
@@ -173,6 +199,11 @@ const HostOption kHostOptions[] = {
        }
        return true;
      }},
+    {"unsupported", nullptr, "LIST",
+     "long-name services that answer \"not supported\"\n"
+     "(AX=7100h) on the lfn host, comma-separated:\n"
+     "--unsupported=7139,716C",
+     ApplyUnsupported},
     {"audio", nullptr, "off|on", "off: no sound (default on)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
        if (v != "off" && v != "on") {
@@ -393,6 +424,7 @@ std::string DosCurrentDirectory(const std::string& host_cwd) {
 MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd) {
   pcsim::MachineSettings settings;
   settings.host = options.host;
+  settings.unsupported_services = options.unsupported_services;
   settings.adapter = options.adapter;
   settings.real_time = !options.headless;
 
@@ -422,10 +454,14 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
       return {std::nullopt, ShownArgument(options.program_arguments.front()) +
                                 " is not a text file (it holds NUL bytes); Tickwave types text files"};
     }
-    // FILE goes by a name the plain DOS services can open; the words after
-    // it as typed.
-    const FileArgument file = PlaceFileArgument(options.program_arguments.front(), host_cwd,
-                                                root_drive, settings.drives);
+    // FILE goes by a name the program can open: by its long path where the
+    // host offers long names and the path has no space, else by its short
+    // path; the words after it as typed.
+    const bool by_long_path = kFileByLongPath && settings.host == pcsim::HostKind::WindowsDosBox &&
+                              settings.unsupported_services.count(0x716C) == 0;
+    const FileArgument file = PlaceFileArgument(
+        options.program_arguments.front(), host_cwd, root_drive, settings.drives,
+        by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     tail = " " + file.dos_text;
     for (size_t i = 1; i < options.program_arguments.size(); ++i) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct LauncherOptions {
   std::vector<pcsim::DriveMapping> drives;   // --drive, in the order given
   pcsim::Adapter adapter = pcsim::Adapter::Vga;
   pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
+  std::set<uint16_t> unsupported_services;  // --unsupported
   std::vector<std::string> program_arguments;  // FILE [SPEED] ...
 };
 

@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "longname/layer.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/records.h"
 #include "viewer/viewer.h"
@@ -7,5 +8,6 @@
 void ProgramStart(uint16_t prefix_segment) {
   RuntimeStartup(prefix_segment);
   ConsoleStartup();
+  longname::LayerStartup();
   ViewerMain();
 }

@@ -4,6 +4,6 @@
 
 #include <cstdint>
 
-// Starts the run-time, the console and the viewer; never returns (the
+// Starts the run-time, the console, the long-name layer and the viewer; never returns (the
 // program ends through the run-time's exit).
 [[noreturn]] void ProgramStart(uint16_t prefix_segment);

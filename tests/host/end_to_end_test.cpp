@@ -110,8 +110,9 @@ TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
   }
 }
 
-// The program opens by 8.3 names and splits parameters at spaces: a long
-// name, a name with spaces and a path deeper than DOS allows still reach it.
+// The program splits parameters at spaces and its record holds 79
+// characters: a name with spaces and a path deeper than DOS allows still
+// reach it, by their short names.
 TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
   fs::create_directories(dir_ / "screens");
   fs::create_directories(dir_ / "My Documents");
@@ -195,6 +196,47 @@ TEST_F(EndToEnd, TraceAndWavRecordTheRun) {
     peak = std::max(peak, std::abs(sample));
   }
   EXPECT_GT(peak, 3000);
+}
+
+// The trace shows which services marked and opened the file: the long-name
+// ones on the default host, only plain ones on a plain host.
+TEST_F(EndToEnd, TheTraceShowsTheFileOpenedByItsLongName) {
+  std::ofstream(dir_ / "Quarterly-Report.text", std::ios::binary) << "Q1 up\r\n";
+  const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--trace=trace.jsonl",
+                                  "--screens=screens", "Quarterly-Report.text", "f"},
+                                 dir_);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(Screen(1).find("\"text\":[\"Q1 up"), std::string::npos);
+  const std::string trace = ReadFile(dir_ / "trace.jsonl");
+  const size_t mark = trace.find("\"int\":\"21\",\"ax\":\"7143\",\"bx\":\"0001\",\"cx\":\"0020\"");
+  const size_t open = trace.find("\"int\":\"21\",\"ax\":\"716C\",\"bx\":\"0012\"");
+  ASSERT_NE(mark, std::string::npos) << trace.substr(0, 2000);
+  ASSERT_NE(open, std::string::npos);
+  EXPECT_LT(mark, open);
+  EXPECT_EQ(trace.find("\"ax\":\"3D"), std::string::npos);
+
+  // With 716Ch not supported the same open completes through 3Dh.
+  const RunResult fallback =
+      Tickwave({"--headless", "--keys=SPACE", "--trace=fallback.jsonl", "--unsupported=716C",
+                "--screens=fallback", "Quarterly-Report.text", "f"},
+               dir_);
+  ASSERT_EQ(fallback.exit_code, 0) << fallback.output;
+  EXPECT_NE(ReadFile(dir_ / "fallback" / "001.json").find("\"text\":[\"Q1 up"), std::string::npos);
+  const std::string fallback_trace = ReadFile(dir_ / "fallback.jsonl");
+  const size_t refused = fallback_trace.find("\"ax\":\"716C\"");
+  const size_t plain_open = fallback_trace.find("\"ax\":\"3D02\"");
+  ASSERT_NE(refused, std::string::npos);
+  ASSERT_NE(plain_open, std::string::npos);
+  EXPECT_LT(refused, plain_open);
+  EXPECT_NE(fallback_trace.find("\"ax_out\":\"7100\",\"cf\":1", refused), std::string::npos);
+
+  const RunResult plain = Tickwave({"--headless", "--keys=SPACE", "--trace=plain.jsonl",
+                                    "--host=plain", "notes.txt"},
+                                   dir_);
+  ASSERT_EQ(plain.exit_code, 0) << plain.output;
+  const std::string plain_trace = ReadFile(dir_ / "plain.jsonl");
+  EXPECT_NE(plain_trace.find("\"ax\":\"3D02\""), std::string::npos);
+  EXPECT_EQ(plain_trace.find("\"ax\":\"71"), std::string::npos);
 }
 
 }  // namespace

@@ -89,6 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{{"--keys=a", "--keys=b,c", "f.txt"}, {"f.txt"}, false, false, "b,c"},
         ParsedCase{{"--keys=", "f.txt"}, {"f.txt"}, false, false, ""}));
 
+TEST(LauncherOptions, UnsupportedServicesReachTheMachine) {
+  const ParseResult parsed =
+      ParseLauncherArguments({"--unsupported=7139,716c,71A6", "notes.txt"}, "/tmp");
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const MachineSetup setup = MakeMachineSettings(*parsed.options, "/tmp");
+  ASSERT_TRUE(setup.settings) << setup.error;
+  EXPECT_EQ(setup.settings->unsupported_services, (std::set<uint16_t>{0x7139, 0x716C, 0x71A6}));
+  const ParseResult none = ParseLauncherArguments({"--unsupported=", "notes.txt"}, "/tmp");
+  ASSERT_TRUE(none.options) << none.error;
+  EXPECT_TRUE(none.options->unsupported_services.empty());
+}
+
 struct ErrorCase {
   std::vector<std::string> arguments;
   std::string error;  // a part of the message
@@ -121,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--tail= x", "notes.txt"}, "--tail replaces FILE [SPEED]"},
         ErrorCase{{"--keys", "notes.txt"}, "--keys wants a value: --keys=LIST"},
         ErrorCase{{"--headless=yes"}, "--headless takes no value"},
+        ErrorCase{{"--unsupported=716C,3D00"}, "as 71xx in hex, comma-separated (got '3D00')"},
+        ErrorCase{{"--unsupported=716"}, "(got '716')"},
+        ErrorCase{{"--unsupported=7139,"}, "(got '')"},
         ErrorCase{{"--bogus\x1b]2;X\a"}, "unknown option --bogus\\x1b]2;X\\a ("},
         ErrorCase{{"--adapter=\x1b[2J" + std::string(100, 'e')},
                   "(got '\\x1b[2J" + std::string(53, 'e') + "...')"}));

@@ -9,8 +9,8 @@ void RuntimeMachineTest::Restart(const std::function<void(pcsim::MachineSettings
 }
 
 void RuntimeMachineTest::Start(const std::function<void(pcsim::MachineSettings&)>& adjust) {
-  pcsim::MachineSettings settings = test_support::WithDriveC({}, host_dir_.string());
-  settings.drives.front().writable = true;  // the run-time's file operations write
+  pcsim::MachineSettings settings =
+      test_support::WithDriveC({}, host_dir_.string(), "", /*writable=*/true);
   settings.host = pcsim::HostKind::PlainDos;
   if (adjust) adjust(settings);
   machine_.Start(settings);

@@ -6,8 +6,8 @@
 namespace test_support {
 
 pcsim::MachineSettings WithDriveC(pcsim::MachineSettings settings, const std::string& drive_c,
-                                  const std::string& current_dir) {
-  std::vector<pcsim::DriveMapping> drives = {{'C', drive_c, current_dir}};
+                                  const std::string& current_dir, bool writable) {
+  std::vector<pcsim::DriveMapping> drives = {{'C', drive_c, current_dir, writable}};
   for (const pcsim::DriveMapping& d : settings.drives) drives.push_back(d);
   settings.drives = std::move(drives);
   settings.current_drive = 'C';

@@ -13,9 +13,10 @@ namespace test_support {
 
 // `settings` with drive C: over the host directory `drive_c` (its current
 // directory `current_dir`, empty for the root) in front of the drives they
-// name, and C: the current drive.
+// name, and C: the current drive. `writable`: C: writes through to the
+// host (":rw"); else it is a protected drive.
 pcsim::MachineSettings WithDriveC(pcsim::MachineSettings settings, const std::string& drive_c,
-                                  const std::string& current_dir = "");
+                                  const std::string& current_dir = "", bool writable = false);
 
 class TestMachine {
  public:

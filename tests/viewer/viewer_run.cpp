@@ -113,10 +113,12 @@ void ViewerRunTest::WriteFile(const std::string& name, const std::string& bytes)
 }
 
 RunResult ViewerRunTest::Run(const RunOptions& options) {
-  pcsim::MachineSettings settings = test_support::WithDriveC({}, dir_);
-  settings.drives.front().writable = options.writable_drive;
+  pcsim::MachineSettings settings =
+      test_support::WithDriveC({}, dir_, "", options.writable_drive);
   settings.command_tail = options.tail;
   settings.adapter = options.adapter;
+  settings.host = options.host;
+  settings.unsupported_services = options.unsupported;
   if (options.start_ticks) settings.start_ticks = *options.start_ticks;
   machine_.Start(settings);
   if (options.start_mode) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct RunOptions {
   std::optional<uint32_t> start_ticks = std::nullopt;
   // The video mode in force when the program starts.
   std::optional<uint8_t> start_mode = std::nullopt;
+  // The host: a Windows DOS box offering long names by default, and the
+  // services it answers "not supported".
+  pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
+  std::set<uint16_t> unsupported = {};
   // The program's entry; a test may wrap the start-up to watch it.
   void (*entry)(uint16_t prefix_segment) = nullptr;
   // Drive C: written through (":rw") instead of protected.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ struct PeriodMachine {
 };
 
 enum class HostKind : uint8_t {
-  PlainDos,     // DOS without long names: 71xxh answers AX=7100h, carry set
-  WindowsDosBox // INT 2Fh AX=160Ah answers AX=0, BX=windows_version
+  PlainDos,      // DOS without long names: every 71xxh answers AX=7100h, carry set
+  WindowsDosBox  // INT 2Fh AX=160Ah answers AX=0, BX=windows_version; the long-name
+                 // services 7139h, 713Ah, 713Bh, 7141h, 7143h, 7147h, 7156h,
+                 // 7160h, 716Ch, 71A6h and 71A7h (other 71xxh: AX=7100h, carry set)
 };
 
 enum class Adapter : uint8_t {
@@ -55,6 +58,9 @@ struct MachineSettings {
   // Timer ticks since midnight when the program starts (default half the
   // day: DOS shows 11:59:59.99).
   uint32_t start_ticks = kTicksPerDay / 2;
+  // Long-name services (by AX: 7139h, 716Ch, ...) that answer "not
+  // supported" (AX=7100h, carry set) even on a host that offers them.
+  std::set<uint16_t> unsupported_services;
   std::vector<DriveMapping> drives;     // empty: C: is the host root "/", protected
   char current_drive = 'C';
   // Real-time mode sleeps to keep simulated time behind the wall clock;

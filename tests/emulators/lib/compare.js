@@ -3,14 +3,16 @@
 // returns a list of differences in words (empty: none).
 "use strict";
 
+const { DosName } = require("./scenarios");
+
 function ScreenAt(run, index) {
   return run.screens[index < 0 ? run.screens.length + index : index];
 }
 
 // Which of the listed files are read-only (DOS attribute bit 0).
-function ReadOnlyNames(run, names) {
+function ReadOnlyNames(scenario, run, names) {
   return names.filter((name) => {
-    const file = run.files.find((f) => f.name === name.toUpperCase());
+    const file = run.files.find((f) => f.name === DosName(scenario, name));
     return file && (file.attributes & 0x01) !== 0;
   });
 }
@@ -28,7 +30,7 @@ function CheckExpectations(scenario, run, machine) {
   const faults = [];
   if (run.filesBefore && !differences.keepsNoReadOnlyAttribute) {
     for (const name of scenario.readOnly ?? []) {
-      const file = run.filesBefore.find((f) => f.name === name.toUpperCase());
+      const file = run.filesBefore.find((f) => f.name === DosName(scenario, name));
       if (!file || (file.attributes & 0x01) === 0) faults.push(`${name} was not read-only before the run`);
     }
   }
@@ -47,7 +49,7 @@ function CheckExpectations(scenario, run, machine) {
   }
   if (expect.readOnly !== undefined) {
     const names = Object.keys(scenario.files ?? {});
-    const readOnly = ReadOnlyNames(run, names);
+    const readOnly = ReadOnlyNames(scenario, run, names);
     if (readOnly.join() !== expect.readOnly.join()) {
       faults.push(`read-only afterwards: [${readOnly}], expected [${expect.readOnly}]`);
     }
@@ -108,8 +110,8 @@ function CompareRuns(scenario, run, reference, names) {
     const a = run.contents[key];
     const b = reference.contents[key];
     if (!a || !b || !a.equals(b)) faults.push(`file ${name}: contents differ (${a?.length} vs ${b?.length} bytes)`);
-    const readOnlyA = ReadOnlyNames(run, [name]).length > 0;
-    const readOnlyB = ReadOnlyNames(reference, [name]).length > 0;
+    const readOnlyA = ReadOnlyNames(scenario, run, [name]).length > 0;
+    const readOnlyB = ReadOnlyNames(scenario, reference, [name]).length > 0;
     if (readOnlyA !== readOnlyB) faults.push(`file ${name}: read-only ${readOnlyA} vs ${readOnlyB}`);
   }
   return faults;

@@ -6,13 +6,14 @@
 
 const fs = require("fs");
 const path = require("path");
+const { DosName } = require("./scenarios");
 
 const kEndMarker = "TW-RUN-ENDED";
 
 function DriverConfig(scenario) {
   const lines = ["program=TICKWAVE.EXE", `tail=${scenario.tail}`, `keys=${scenario.keys}`];
   if (scenario.host === "lfn") lines.push("windows=0400");
-  for (const name of scenario.readOnly ?? []) lines.push(`attrib=${name},21`);
+  for (const name of scenario.readOnly ?? []) lines.push(`attrib=${DosName(scenario, name)},21`);
   return lines.join("\r\n") + "\r\n";
 }
 

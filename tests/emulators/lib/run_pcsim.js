@@ -7,6 +7,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { spawnSync } = require("child_process");
+const { DosName } = require("./scenarios");
 
 function RunPcsim(scenario, tickwavePath) {
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), "tickwave-pcsim-"));
@@ -48,7 +49,7 @@ function RunPcsim(scenario, tickwavePath) {
       const filePath = path.join(driveDir, name);
       if (!fs.existsSync(filePath)) continue;
       const writable = (fs.statSync(filePath).mode & 0o200) !== 0;
-      result.files.push({ name: name.toUpperCase(), attributes: writable ? 0x20 : 0x21 });
+      result.files.push({ name: DosName(scenario, name), attributes: writable ? 0x20 : 0x21 });
       result.contents[name.toUpperCase()] = fs.readFileSync(filePath);
     }
     return result;

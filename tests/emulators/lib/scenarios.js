@@ -7,6 +7,7 @@
 //   files     drive C:'s files (contents as latin1 strings; "DIR/NAME" for
 //             one in a directory)
 //   readOnly  files made read-only before the run
+//   dosNames  the short alias DOS lists for each file with a long name
 //   host      "plain" (the default) or "lfn" (long names, Windows 4.00)
 //   adapter   "vga" (the default) or "ega"
 //   expect    what every machine must show: [screen, row, text] triples
@@ -76,8 +77,20 @@ const kScenarios = [
   { name: "short_text_on_long_name_host", tail: " SHORT.TXT f", keys: "SPACE", host: "lfn",
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
+  { name: "long_name_without_spaces_opened_by_it", tail: " Quarterly-Report.text f", keys: "SPACE", host: "lfn",
+    files: { "Quarterly-Report.text": kShortText }, dosNames: { "Quarterly-Report.text": "QUARTE~1.TEX" },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
+  { name: "read_only_file_with_long_name", tail: " Read-Only-Notes.text f", keys: "SPACE", host: "lfn",
+    files: { "Read-Only-Notes.text": kShortText }, dosNames: { "Read-Only-Notes.text": "READ-O~1.TEX" },
+    readOnly: ["Read-Only-Notes.text"],
+    expect: { screens: 2, rows: [[0, 0, "Hello, DOS."]], readOnly: [] } },
   { name: "no_key_left_at_farewell", tail: " SHORT.TXT f", keys: "", files: { "SHORT.TXT": kShortText },
     expect: { endReason: "waited without keys" } },
 ];
 
-module.exports = { kScenarios };
+// The name under which DOS lists one of the scenario's files.
+function DosName(scenario, name) {
+  return scenario.dosNames?.[name] ?? name.toUpperCase();
+}
+
+module.exports = { kScenarios, DosName };

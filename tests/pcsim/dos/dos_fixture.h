@@ -1,6 +1,6 @@
 // A simulated PC whose drive C: is a fresh temporary host directory (written
-// through, unless a test makes it protected), and helpers to call INT 21h with names and buffers registered as the program
-// registers them.
+// through, unless a test makes it protected), and helpers to call INT 21h
+// with names and buffers registered as the program registers them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,11 +41,10 @@ class DosTest : public ::testing::Test {
   // (Re)starts the machine over the host tree as it now stands.
   void StartMachine(std::string current_dir = "") {
     MachineSettings settings;
-    settings.host = HostKind::PlainDos;
+    settings.host = host_;
+    settings.unsupported_services = unsupported_;
     settings.drives = extra_drives_;
-    settings = test_support::WithDriveC(settings, root_, current_dir);
-    settings.drives.front().writable = c_writable_;
-    machine_.Start(settings);
+    machine_.Start(test_support::WithDriveC(settings, root_, current_dir, c_writable_));
   }
 
   std::string Host(const std::string& relative) const { return drive_c_.Host(relative); }
@@ -152,8 +153,10 @@ class DosTest : public ::testing::Test {
 
   test_support::TempDirectory drive_c_{"tw_dos_test_"};
   const std::string root_ = drive_c_.path();
-  bool c_writable_ = true;  // C: written through; false: protected
+  bool c_writable_ = true;
   std::vector<DriveMapping> extra_drives_;
+  HostKind host_ = HostKind::PlainDos;  // a test of the long-name services sets WindowsDosBox
+  std::set<uint16_t> unsupported_;
   test_support::TestMachine machine_;
   std::deque<std::vector<char>> buffers_;
 };

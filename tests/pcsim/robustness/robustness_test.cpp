@@ -64,6 +64,10 @@ constexpr uint8_t kDosFunctions[] = {0x02, 0x06, 0x09, 0x0B, 0x0E, 0x19, 0x1A, 0
                                      0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x47, 0x4E, 0x4F,
                                      0x56, 0x57, 0x6C, 0x71};
 
+// The long-name functions the Windows host offers (AH = 71h).
+constexpr uint8_t kLongNameFunctions[] = {0x39, 0x3A, 0x3B, 0x41, 0x43, 0x47,
+                                          0x56, 0x60, 0x6C, 0xA6, 0xA7};
+
 // Counts the INT 21h calls that succeeded, by function, to show that the
 // random calls reach past the argument checks into the file system.
 class SuccessCounter : public MachineObserver {
@@ -173,6 +177,9 @@ class Fuzzer {
     if (number == 0x2F && Pick(2) != 0) ah = 0x16;
     r.ax = MakeWord(ah, static_cast<uint8_t>(Pick(4) == 0 ? Pick(256) : Pick(8)));
     if (number == 0x21 && ah == 0x3D) r.ax = MakeWord(ah, static_cast<uint8_t>(Pick(0x80)));
+    if (number == 0x21 && ah == 0x71 && Pick(4) != 0) {
+      r.ax = MakeWord(ah, kLongNameFunctions[Pick(std::size(kLongNameFunctions))]);
+    }
     r.bx = Pick(3) == 0 ? Word() : static_cast<uint16_t>(Pick(24));
     r.cx = Pick(3) == 0 ? Word() : static_cast<uint16_t>(Pick(600));
     const FarPointer data = RandomPointer();
@@ -222,7 +229,8 @@ TEST(Robustness, RandomServiceCallsStayInsideRegisteredBuffersAndTheDrive) {
     Fuzzer fuzzer(drive);
     fuzzer.Run(kCalls);
     EXPECT_TRUE(fuzzer.CanariesIntact());
-    for (uint8_t ah : {0x39, 0x3B, 0x3C, 0x3D, 0x3F, 0x40, 0x41, 0x43, 0x47, 0x4E, 0x4F, 0x56}) {
+    for (uint8_t ah :
+         {0x39, 0x3B, 0x3C, 0x3D, 0x3F, 0x40, 0x41, 0x43, 0x47, 0x4E, 0x4F, 0x56, 0x71}) {
       EXPECT_GT(fuzzer.successes(ah), 0u) << "function " << std::hex << int(ah);
     }
     RecordProperty("ended_runs", static_cast<int>(fuzzer.ended_runs()));

@@ -151,6 +151,7 @@ bool AliasTable::Load(const std::string& host_dir) {
   entries_.clear();
   by_short_name_.clear();
   by_upper_host_name_.clear();
+  upper_twins_.clear();
   DIR* dir = opendir(host_dir.c_str());
   if (dir == nullptr) return false;
   const int dir_fd = dirfd(dir);
@@ -191,14 +192,23 @@ const DirectoryEntry* AliasTable::FindByHostName(std::string_view host_name) con
       entries_.begin(), entries_.end(), host_name,
       [](const DirectoryEntry& e, std::string_view name) { return e.host_name < name; });
   if (exact != entries_.end() && exact->host_name == host_name) return &*exact;
-  if (by_upper_host_name_.empty() && !entries_.empty()) {
-    by_upper_host_name_.reserve(entries_.size());
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      by_upper_host_name_.emplace(UpperAscii(entries_[i].host_name), i);
-    }
-  }
+  IndexUpperCase();
   auto folded = by_upper_host_name_.find(UpperAscii(host_name));
   return folded == by_upper_host_name_.end() ? nullptr : &entries_[folded->second];
+}
+
+bool AliasTable::HasCaseTwin(std::string_view host_name) const {
+  IndexUpperCase();
+  return upper_twins_.count(UpperAscii(host_name)) != 0;
+}
+
+void AliasTable::IndexUpperCase() const {
+  if (!by_upper_host_name_.empty() || entries_.empty()) return;
+  by_upper_host_name_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    std::string upper = UpperAscii(entries_[i].host_name);
+    if (!by_upper_host_name_.emplace(upper, i).second) upper_twins_.insert(std::move(upper));
+  }
 }
 
 }  // namespace pcsim::dos

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pcsim::dos {
@@ -74,12 +75,19 @@ class AliasTable {
   const DirectoryEntry* FindByShortName(std::string_view short_name) const;
   // By host name: the exact name first, then case-insensitively.
   const DirectoryEntry* FindByHostName(std::string_view host_name) const;
+  // Whether two or more host names of the directory equal this one without
+  // regard to case (a long-name lookup then means none of them).
+  bool HasCaseTwin(std::string_view host_name) const;
 
  private:
   std::vector<DirectoryEntry> entries_;  // in host-name order
   std::unordered_map<std::string, size_t> by_short_name_;
-  // Upper-cased host name to the first such entry, made when first needed.
+  void IndexUpperCase() const;
+
+  // Upper-cased host name to the first such entry, and the upper-cased
+  // names that two or more entries have, made when first needed.
   mutable std::unordered_map<std::string, size_t> by_upper_host_name_;
+  mutable std::unordered_set<std::string> upper_twins_;
 };
 
 }  // namespace pcsim::dos

@@ -4,6 +4,7 @@
 
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/path_operations.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -54,6 +55,10 @@ void MakeDirectory(KernelState& state, ServiceRegisters& regs) {
   if (name.empty() || name.back() == '\\' || name.back() == '/') return Fail(regs, kErrorPathNotFound);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  MakeDirectoryAt(state, regs, path);
+}
+
+void MakeDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path) {
   if (path.final_name.empty() || path.entry || IsDeviceName(path.final_name)) {
     return Fail(regs, kErrorAccessDenied);
   }
@@ -70,6 +75,10 @@ void RemoveDirectory(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  RemoveDirectoryAt(state, regs, path);
+}
+
+void RemoveDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path) {
   std::vector<std::string> target;
   if (!TargetDirectory(path, target)) return Fail(regs, kErrorPathNotFound);
   if (target == state.drives.CurrentDir(path.drive)) return Fail(regs, kErrorRemoveCurrentDirectory);
@@ -86,14 +95,20 @@ void RemoveDirectory(KernelState& state, ServiceRegisters& regs) {
 void ChangeDirectory(KernelState& state, ServiceRegisters& regs) {
   std::string name;
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
-  if (name.empty() || (name.size() == 2 && name[1] == ':')) return Fail(regs, kErrorPathNotFound);
-  const bool root_only = name == "\\" || name == "/" ||
-                         (name.size() == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
-  if (name.size() > 1 && (name.back() == '\\' || name.back() == '/') && !root_only) {
-    return Fail(regs, kErrorPathNotFound);
-  }
+  if (!NamesDirectoryToEnter(name)) return Fail(regs, kErrorPathNotFound);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  ChangeDirectoryAt(state, regs, path);
+}
+
+bool NamesDirectoryToEnter(const std::string& name) {
+  if (name.empty() || (name.size() == 2 && name[1] == ':')) return false;
+  const bool root_only = name == "\\" || name == "/" ||
+                         (name.size() == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
+  return !(name.size() > 1 && (name.back() == '\\' || name.back() == '/') && !root_only);
+}
+
+void ChangeDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path) {
   std::vector<std::string> target;
   if (!TargetDirectory(path, target)) return Fail(regs, kErrorPathNotFound);
   if (JoinDosPath(target).size() > kLongestCurrentDir) return Fail(regs, kErrorPathNotFound);

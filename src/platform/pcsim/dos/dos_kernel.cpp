@@ -2,8 +2,9 @@
 //
 // A function this kernel does not provide is answered as DOS answers one it
 // does not know: AL = 0, every other register and the flags as they were.
-// The long-name functions (AH = 71h) answer "not supported" on every host,
-// carry set and AX = 7100h, until the kernel offers them.
+// The long-name functions (AH = 71h) are offered on the Windows host kind
+// (long_name_services.cpp); on plain DOS, and for those the settings list
+// as unsupported, they answer "not supported", carry set and AX = 7100h.
 //
 // A drive changes nothing on the host unless it was mapped writable:
 // HostFiles (dos/host_files.h) is the one gate between the services and the
@@ -95,7 +96,7 @@ void DosKernel::Int21(ServiceRegisters& regs) {
     case 0x56: return RenameFile(s, regs);
     case 0x57: return FileDateTime(s, regs);
     case 0x6C: return ExtendedOpen(s, regs);
-    case 0x71: return Fail(regs, 0x7100);
+    case 0x71: return LongNameServices(s, regs);
     default: SetLowByte(regs.ax, 0); return;
   }
 }

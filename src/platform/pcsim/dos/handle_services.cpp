@@ -6,6 +6,7 @@
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/dos_time.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/path_operations.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -168,6 +169,36 @@ void FileDateTime(KernelState& state, ServiceRegisters& regs) {
   const std::time_t when = UnpackDateTime({regs.dx, regs.cx});
   if (uint16_t error = state.host_files.SetModified(*file, when)) return Fail(regs, error);
   Succeed(regs);
+}
+
+bool WriteTimeAt(const ResolvedPath& path, std::time_t& when) {
+  if (!path.entry) return false;
+  when = path.entry->modified;
+  return true;
+}
+
+uint16_t SetWriteTimeAt(KernelState& state, const ResolvedPath& path, std::time_t when) {
+  if (!path.entry) return kErrorFileNotFound;
+  return state.host_files.SetModifiedAt(path.drive, path.HostPath(), *path.entry, when);
+}
+
+uint16_t DescribeOpenFile(const KernelState& state, uint16_t handle, OpenFileFacts& facts) {
+  const OpenFile* file = state.handles.Get(handle);
+  if (file == nullptr || file->kind != DeviceKind::DiskFile) return kErrorInvalidHandle;
+  struct stat st {};
+  DirectoryEntry described;
+  if (file->fd >= 0 && fstat(file->fd, &st) == 0) DescribeEntry(st, described);
+  described.device = file->host_device;
+  described.inode = file->host_inode;
+  state.kept.ApplyTo(described);
+  facts.attributes = described.attributes;
+  facts.created = st.st_ctime;
+  facts.accessed = st.st_atime;
+  facts.written = state.host_files.Modified(*file);
+  facts.size = state.host_files.Size(*file);
+  facts.links = static_cast<uint32_t>(st.st_nlink);
+  facts.index = static_cast<uint64_t>(file->host_inode);
+  return 0;
 }
 
 }  // namespace pcsim::dos

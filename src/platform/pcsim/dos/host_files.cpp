@@ -272,6 +272,18 @@ uint16_t HostFiles::SetAttributes(uint8_t drive, const std::string& host_path,
   return 0;
 }
 
+uint16_t HostFiles::SetModifiedAt(uint8_t drive, const std::string& host_path,
+                                  const DirectoryEntry& entry, std::time_t when) {
+  if (!MayChange(drive, host_path, true)) {
+    kept_.SetModified(entry.device, entry.inode, when);
+    return 0;
+  }
+  const std::optional<std::string> real = RealPath(host_path);
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  if (!real || utimensat(AT_FDCWD, real->c_str(), times, 0) != 0) return kErrorAccessDenied;
+  return 0;
+}
+
 uint16_t HostFiles::Remove(uint8_t drive, const std::string& host_path) {
   if (!MayChange(drive, host_path, false)) return kErrorAccessDenied;
   if (unlink(host_path.c_str()) != 0) return kErrorAccessDenied;

@@ -93,6 +93,11 @@ class HostFiles {
   uint16_t SetAttributes(uint8_t drive, const std::string& host_path, const DirectoryEntry& entry,
                          uint8_t attributes);
 
+  // Sets the modification time of a file or directory by its path (the
+  // long-name service 7143h); `entry` as path resolution gave it.
+  uint16_t SetModifiedAt(uint8_t drive, const std::string& host_path, const DirectoryEntry& entry,
+                         std::time_t when);
+
   uint16_t Remove(uint8_t drive, const std::string& host_path);
   uint16_t Rename(uint8_t drive, const std::string& from_host_path,
                   const std::string& to_host_path);

@@ -1,9 +1,10 @@
 // Everything the DOS kernel keeps between calls, and the service routines
 // that work on it. One routine per DOS function, grouped in files by
 // concern (console_services, handle_services, name_services,
-// directory_services, find_services, system_services); dos_kernel.cpp
-// dispatches INT 21h to them, README.md has the table. ReadName and the
-// character devices are in devices.cpp.
+// directory_services, find_services, system_services, and for the
+// long-name functions long_name_services and long_name_info_services);
+// dos_kernel.cpp dispatches INT 21h to them, README.md has the table.
+// ReadName and the character devices are in devices.cpp.
 //
 // Services find host entries through `drives` (path resolution, over the
 // alias tables that `directories` keeps) and reach host files only through
@@ -106,5 +107,10 @@ void FindNext(KernelState& state, ServiceRegisters& regs);           // 4Fh
 void RenameFile(KernelState& state, ServiceRegisters& regs);         // 56h
 void FileDateTime(KernelState& state, ServiceRegisters& regs);       // 57h
 void ExtendedOpen(KernelState& state, ServiceRegisters& regs);       // 6Ch
+// The long-name functions (long_name_services.cpp dispatches them).
+void LongNameServices(KernelState& state, ServiceRegisters& regs);   // 71xxh
+void LongPathName(KernelState& state, ServiceRegisters& regs);       // 7160h
+void LongFileInfoByHandle(KernelState& state, ServiceRegisters& regs);  // 71A6h
+void LongTimeConversion(KernelState& state, ServiceRegisters& regs);    // 71A7h
 
 }  // namespace pcsim::dos

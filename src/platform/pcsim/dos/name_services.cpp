@@ -2,8 +2,11 @@
 // and rename (56h), and the reserved device names they find in every
 // directory. What they change on the host goes through HostFiles, which
 // answers 5 on a protected drive.
+#include <functional>
+
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
+#include "platform/pcsim/dos/path_operations.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/memory.h"
 
@@ -23,16 +26,16 @@ std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
 
 }  // namespace
 
-bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
-
-namespace {
-
 bool HasFreeHandle(const HandleTable& handles) {
   for (uint16_t h = 0; h < kHandleCount; ++h) {
     if (handles.Get(h) == nullptr) return true;
   }
   return false;
 }
+
+bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
+
+namespace {
 
 // Puts a host file that HostFiles opened behind the lowest free handle,
 // when SHARE's rules let it stand beside the opens there are.
@@ -66,6 +69,11 @@ void CreateFile(KernelState& state, ServiceRegisters& regs) {
   if ((regs.cx & 0x18) != 0) return Fail(regs, kErrorAccessDenied);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  CreateAt(state, regs, path, regs.cx);
+}
+
+void CreateAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path,
+              uint16_t attributes) {
   if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
   if (auto device = DeviceByName(path.final_name)) {
     return AnswerDevice(state, regs, *device, Access::ReadWrite);
@@ -85,9 +93,10 @@ void CreateFile(KernelState& state, ServiceRegisters& regs) {
     if (uint16_t error = state.host_files.SetEnd(*file)) return Fail(regs, error);
     return AnswerOpened(state, regs, std::move(file), Sharing::Compatibility);
   }
-  // A new file is stored on the host under its upper-case 8.3 name; a
-  // read-only one loses the host's write permission, its handle keeps it.
-  const bool read_only = (regs.cx & kAttrReadOnly) != 0;
+  // A new file is stored on the host under the name the path gives it (a
+  // plain name's upper-case 8.3 form); a read-only one loses the host's
+  // write permission, its handle keeps it.
+  const bool read_only = (attributes & kAttrReadOnly) != 0;
   if (uint16_t error = state.host_files.CreateNew(path.drive, path.HostPath(), read_only, *file)) {
     return Fail(regs, error);
   }
@@ -98,19 +107,30 @@ void CreateFile(KernelState& state, ServiceRegisters& regs) {
 // 2 both, 4 read without updating the access date), sharing in bits 4-6
 // (0 compatibility, 1 deny all, 2 deny write, 3 deny read, 4 deny none),
 // bit 7 no inheritance (there is no child). Other codes: 12.
-void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
-  const uint8_t mode = LowByte(regs.ax);
+bool DecodeOpenMode(uint8_t mode, Access& access, Sharing& sharing) {
   uint8_t access_bits = mode & 0x0F;
   const uint8_t sharing_bits = (mode >> 4) & 0x07;
   if (access_bits == 4) access_bits = 0;
-  if (access_bits > 2 || sharing_bits > 4) return Fail(regs, kErrorInvalidAccess);
-  const auto access = static_cast<Access>(access_bits);
-  const auto sharing = static_cast<Sharing>(sharing_bits);
+  if (access_bits > 2 || sharing_bits > 4) return false;
+  access = static_cast<Access>(access_bits);
+  sharing = static_cast<Sharing>(sharing_bits);
+  return true;
+}
+
+void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
+  Access access;
+  Sharing sharing;
+  if (!DecodeOpenMode(LowByte(regs.ax), access, sharing)) return Fail(regs, kErrorInvalidAccess);
   std::string name;
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   if (!HasFreeHandle(state.handles)) return Fail(regs, kErrorTooManyOpenFiles);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  OpenAt(state, regs, path, access, sharing);
+}
+
+void OpenAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path, Access access,
+            Sharing sharing) {
   if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
   if (auto device = DeviceByName(path.final_name)) return AnswerDevice(state, regs, *device, access);
   if (!path.entry) return Fail(regs, kErrorFileNotFound);
@@ -129,15 +149,31 @@ void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
 // nibble: 0 fail, 1 create); DS:SI: the name. AX = the handle, CX = what
 // was done (1 opened, 2 created, 3 truncated).
 void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
-  const uint8_t if_exists = LowByte(regs.dx) & 0x0F;
-  const uint8_t if_missing = LowByte(regs.dx) >> 4;
-  if (if_exists > 2 || if_missing > 1 || LowByte(regs.dx) == 0) {
-    return Fail(regs, kErrorInvalidFunction);
-  }
-  ServiceRegisters open = regs;
-  open.ax = MakeWord(0x3D, LowByte(regs.bx));
-  open.dx = regs.si;
-  OpenFileHandle(state, open);
+  const ServiceRegisters call = regs;
+  RunExtendedOpen(
+      state, regs, LowByte(regs.dx),
+      [&](ServiceRegisters& open) {
+        open = call;
+        open.ax = MakeWord(0x3D, LowByte(call.bx));
+        open.dx = call.si;
+        OpenFileHandle(state, open);
+      },
+      [&](ServiceRegisters& create) {
+        create = call;
+        create.ax = 0x3C00;
+        create.dx = call.si;
+        CreateFile(state, create);
+      });
+}
+
+void RunExtendedOpen(KernelState& state, ServiceRegisters& regs, uint8_t action,
+                     const std::function<void(ServiceRegisters&)>& open_file,
+                     const std::function<void(ServiceRegisters&)>& create_file) {
+  const uint8_t if_exists = action & 0x0F;
+  const uint8_t if_missing = action >> 4;
+  if (if_exists > 2 || if_missing > 1 || action == 0) return Fail(regs, kErrorInvalidFunction);
+  ServiceRegisters open{};
+  open_file(open);
   if ((open.flags & kCarryFlag) == 0) {
     if (if_exists == 0) {
       state.handles.Close(open.ax);
@@ -152,10 +188,8 @@ void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
   } else if (open.ax != kErrorFileNotFound || if_missing == 0) {
     return Fail(regs, open.ax);
   }
-  ServiceRegisters create = regs;
-  create.ax = 0x3C00;
-  create.dx = regs.si;
-  CreateFile(state, create);
+  ServiceRegisters create{};
+  create_file(create);
   if (create.flags & kCarryFlag) return Fail(regs, create.ax);
   regs.ax = create.ax;
   regs.cx = if_exists == 2 && (open.flags & kCarryFlag) == 0 ? 3 : 2;
@@ -173,6 +207,10 @@ void DeleteFile(KernelState& state, ServiceRegisters& regs) {
     const bool wildcard = name.find_first_of("*?") != std::string::npos;
     return Fail(regs, wildcard ? kErrorFileNotFound : kErrorPathNotFound);
   }
+  DeleteAt(state, regs, path);
+}
+
+void DeleteAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path) {
   if (path.final_name.empty() || IsDeviceName(path.final_name)) return Fail(regs, kErrorAccessDenied);
   if (!path.entry) return Fail(regs, kErrorFileNotFound);
   if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
@@ -197,19 +235,29 @@ void FileAttributes(KernelState& state, ServiceRegisters& regs) {
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
+  if (subfunction == 0) return GetAttributesAt(regs, path);
+  SetAttributesAt(state, regs, path, regs.cx);
+}
+
+void GetAttributesAt(ServiceRegisters& regs, const ResolvedPath& path) {
   const bool names_directory = path.final_name.empty();
   if (!names_directory && !path.entry) return Fail(regs, kErrorFileNotFound);
   const bool is_directory = names_directory || path.entry->is_directory;
-  if (subfunction == 0) {
-    const uint16_t attributes = is_directory ? kAttrDirectory : path.entry->attributes;
-    regs.cx = attributes;
-    regs.ax = attributes;
-    return Succeed(regs);
-  }
-  if ((regs.cx & (kAttrVolume | kAttrDirectory)) != 0) return Fail(regs, kErrorAccessDenied);
+  const uint16_t attributes = is_directory ? kAttrDirectory : path.entry->attributes;
+  regs.cx = attributes;
+  regs.ax = attributes;
+  Succeed(regs);
+}
+
+void SetAttributesAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path,
+                     uint16_t attributes) {
+  const bool names_directory = path.final_name.empty();
+  if (!names_directory && !path.entry) return Fail(regs, kErrorFileNotFound);
+  const bool is_directory = names_directory || path.entry->is_directory;
+  if ((attributes & (kAttrVolume | kAttrDirectory)) != 0) return Fail(regs, kErrorAccessDenied);
   if (is_directory) return Succeed(regs);
   if (uint16_t error = state.host_files.SetAttributes(path.drive, path.HostPath(), *path.entry,
-                                                      LowByte(regs.cx))) {
+                                                      LowByte(attributes))) {
     return Fail(regs, error);
   }
   Succeed(regs);
@@ -229,6 +277,11 @@ void RenameFile(KernelState& state, ServiceRegisters& regs) {
   const uint16_t from_error = state.drives.Resolve(old_name, PathUse::Name, from);
   if (from_error != 0 && from_error != kErrorPathNotFound) return Fail(regs, from_error);
   if (uint16_t error = state.drives.Resolve(new_name, PathUse::Name, to)) return Fail(regs, error);
+  RenameAt(state, regs, from_error, from, to);
+}
+
+void RenameAt(KernelState& state, ServiceRegisters& regs, uint16_t from_error,
+              const ResolvedPath& from, const ResolvedPath& to) {
   if (IsDeviceName(from.final_name) || IsDeviceName(to.final_name)) {
     return Fail(regs, kErrorFileNotFound);
   }

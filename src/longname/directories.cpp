@@ -1,0 +1,105 @@
+// Making, removing, entering and reporting directories by long names
+// (7139h, 713Ah, 713Bh, 7147h). They report through PendingIoResult.
+#include "longname/layer.h"
+#include "longname/name_services.h"
+#include "longname/replacements.h"
+#include "platform/runtime/drives_and_handles.h"
+
+namespace longname {
+
+namespace {
+
+constexpr uint16_t kInvalidDrive = 15;
+
+// The longest path the long-name services give, zero byte included.
+constexpr uint16_t kLongestPath = 260;
+constexpr uint16_t kDrivePrefixLength = 3;  // letter, ':', '\'
+
+// A directory name handed to a service, zero-terminated: all 255
+// characters of a CountedString fit with the zero byte.
+char directory_name[kServiceNameSize];
+
+// The drive prefix, then the service's answer: room for the longest one.
+char current_directory[kDrivePrefixLength + kLongestPath];
+
+enum class DirectoryAnswer : uint8_t { Done, NotSupported };
+
+// The service on the name; a failure's code goes to PendingIoResult.
+DirectoryAnswer DirectoryService(uint16_t function) {
+  const FarPointer name = machine::AddressOf(directory_name, sizeof directory_name);
+  LayerRegisters.ax = function;
+  LayerRegisters.ds = name.segment;
+  LayerRegisters.dx = name.offset;
+  if (LayerDos()) return DirectoryAnswer::Done;
+  if (AnsweredNotSupported()) return DirectoryAnswer::NotSupported;
+  PendingIoResult = LayerRegisters.ax;
+  return DirectoryAnswer::Done;
+}
+
+}  // namespace
+
+void MakeDir(const CountedString& name) {
+  CountedToZero(name, directory_name);
+  PendingIoResult = 0;
+  if (DirectoryService(0x7139) == DirectoryAnswer::NotSupported) {
+    RestoreSlot(RuntimeSlot::MakeDir);
+    RedirectTable.make_dir(name);
+  }
+}
+
+void RemoveDir(const CountedString& name) {
+  CountedToZero(name, directory_name);
+  PendingIoResult = 0;
+  if (DirectoryService(0x713A) == DirectoryAnswer::NotSupported) {
+    RestoreSlot(RuntimeSlot::RemoveDir);
+    RedirectTable.remove_dir(name);
+  }
+}
+
+// A drive prefix selects the drive first (15 when it cannot be made
+// current); a name of the prefix alone changes only the drive. Otherwise
+// the service gets the whole name, prefix included, and its error
+// replaces a 15. The drive stays selected when the change then fails.
+void ChangeDir(const CountedString& name) {
+  CountedToZero(name, directory_name);
+  PendingIoResult = 0;
+  if (name.length >= 2 && name.text[1] == ':') {
+    if (!SelectDrive(name.text[0])) PendingIoResult = kInvalidDrive;
+    if (name.length == 2) return;
+  }
+  if (DirectoryService(0x713B) == DirectoryAnswer::NotSupported) {
+    // The run-time's routine repeats the drive selection and reports it.
+    PendingIoResult = 0;
+    RestoreSlot(RuntimeSlot::ChangeDir);
+    RedirectTable.change_dir(name);
+  }
+}
+
+// Drive 0 is the current drive, 1 A, 2 B. The result is the drive letter,
+// ':' and '\' followed by the long path, at most `capacity` characters.
+// On failure the result is left as it was.
+void GetCurrentDir(uint8_t drive, CountedString& result, uint16_t capacity) {
+  PendingIoResult = 0;
+  current_directory[0] = drive == 0 ? CurrentDriveLetter() : static_cast<char>(0x40 + drive);
+  current_directory[1] = ':';
+  current_directory[2] = '\\';
+  const FarPointer answer = machine::AddressOf(current_directory + kDrivePrefixLength,
+                                               kLongestPath);
+  LayerRegisters.ax = 0x7147;
+  LayerRegisters.dx = drive;
+  LayerRegisters.ds = answer.segment;
+  LayerRegisters.si = answer.offset;
+  if (!LayerDos()) {
+    if (AnsweredNotSupported()) {
+      RestoreSlot(RuntimeSlot::GetCurrentDir);
+      RedirectTable.get_current_dir(drive, result, capacity);
+    } else {
+      PendingIoResult = LayerRegisters.ax;
+    }
+    return;
+  }
+  current_directory[sizeof current_directory - 1] = 0;
+  result = ZeroToCounted(current_directory, capacity);
+}
+
+}  // namespace longname

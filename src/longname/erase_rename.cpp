@@ -1,0 +1,48 @@
+// Erasing and renaming the file a record names, by long names (7141h,
+// 7156h). They report through PendingIoResult.
+#include "longname/layer.h"
+#include "longname/name_services.h"
+#include "longname/replacements.h"
+#include "platform/runtime/counted_string.h"
+
+namespace longname {
+
+namespace {
+
+// The new name of a rename, zero-terminated: all 255 characters of a
+// CountedString fit with the zero byte.
+char new_name[kServiceNameSize];
+
+}  // namespace
+
+// One file at most: wildcards in the name are not expanded (SI = 0).
+void EraseFile(FileRecord& record) {
+  PendingIoResult = 0;
+  LayerRegisters.si = 0;
+  if (RecordNameService(0x7141, record)) return;
+  if (AnsweredNotSupported()) {
+    RestoreSlot(RuntimeSlot::EraseFile);
+    RedirectTable.erase_file(record);
+    return;
+  }
+  PendingIoResult = LayerRegisters.ax;
+}
+
+// The record keeps its old name after the rename: the new name can be
+// longer than its name field holds.
+void RenameFile(FileRecord& record, const CountedString& name) {
+  CountedToZero(name, new_name);
+  PendingIoResult = 0;
+  const FarPointer target = machine::AddressOf(new_name, sizeof new_name);
+  LayerRegisters.es = target.segment;
+  LayerRegisters.di = target.offset;
+  if (RecordNameService(0x7156, record)) return;
+  if (AnsweredNotSupported()) {
+    RestoreSlot(RuntimeSlot::RenameFile);
+    RedirectTable.rename_file(record, name);
+    return;
+  }
+  PendingIoResult = LayerRegisters.ax;
+}
+
+}  // namespace longname

@@ -1,0 +1,21 @@
+// The layer's DOS call through its one register block.
+#include "longname/layer.h"
+#include "platform/runtime/records.h"
+
+namespace longname {
+
+namespace {
+constexpr uint16_t kNotSupported = 0x7100;
+}  // namespace
+
+bool LayerDos() {
+  LayerRegisters.flags = 0;
+  CallDos(LayerRegisters);
+  return (LayerRegisters.flags & kCarryFlag) == 0;
+}
+
+bool AnsweredNotSupported() {
+  return (LayerRegisters.flags & kCarryFlag) != 0 && LayerRegisters.ax == kNotSupported;
+}
+
+}  // namespace longname

@@ -1,0 +1,70 @@
+// Service calls on a name or a handle. Every one goes through the shared
+// register block with Flags 0 first; the caller sets any register the
+// service needs besides the function and the name.
+#include "longname/name_services.h"
+
+#include "longname/layer.h"
+#include "platform/runtime/counted_string.h"
+
+namespace longname {
+
+namespace {
+
+// The name of CountedNameService, zero-terminated: room for all 255
+// characters and the zero byte.
+char counted_name[kServiceNameSize];
+
+bool Interrupt21() {
+  LayerRegisters.flags = 0;
+  CallInterrupt(0x21, LayerRegisters);
+  return (LayerRegisters.flags & kCarryFlag) == 0;
+}
+
+bool NameFieldService(uint16_t function, char (&field)[80]) {
+  const FarPointer name = machine::AddressOf(field, sizeof field);
+  LayerRegisters.ax = function;
+  LayerRegisters.ds = name.segment;
+  LayerRegisters.dx = name.offset;
+  return Interrupt21();
+}
+
+}  // namespace
+
+bool RecordNameService(uint16_t function, FileRecord& record) {
+  return NameFieldService(function, record.name);
+}
+
+bool RecordNameService(uint16_t function, TextFileRecord& record) {
+  return NameFieldService(function, record.name);
+}
+
+bool CountedNameService(uint16_t function, const CountedString& name) {
+  CountedToZero(name, counted_name);
+  const FarPointer text = machine::AddressOf(counted_name, sizeof counted_name);
+  LayerRegisters.ax = function;
+  LayerRegisters.ds = text.segment;
+  LayerRegisters.si = text.offset;
+  return Interrupt21();
+}
+
+uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]) {
+  const FarPointer area = machine::AddressOf(info, kFileInfoSize);
+  LayerRegisters.ax = 0x71A6;
+  LayerRegisters.bx = record.handle;
+  LayerRegisters.ds = area.segment;
+  LayerRegisters.dx = area.offset;
+  return LayerDos() ? 0 : LayerRegisters.ax;
+}
+
+uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time) {
+  const FarPointer source = machine::AddressOf(file_time, 8);
+  LayerRegisters.ax = 0x71A7;
+  LayerRegisters.bx = 0;  // file time to DOS date and time
+  LayerRegisters.ds = source.segment;
+  LayerRegisters.si = source.offset;
+  if (!LayerDos()) return LayerRegisters.ax;
+  time = (static_cast<uint32_t>(LayerRegisters.dx) << 16) | LayerRegisters.cx;
+  return 0;
+}
+
+}  // namespace longname

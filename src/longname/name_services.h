@@ -1,0 +1,36 @@
+// The layer's calls of a DOS service on a file's name or handle, through
+// the one register block (LayerRegisters).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/runtime/counted_string.h"
+#include "platform/runtime/records.h"
+
+namespace longname {
+
+// The longest name a service is handed: 255 characters and the zero byte.
+constexpr uint16_t kServiceNameSize = 256;
+
+// INT 21h with AX = function, DS:DX at the record's name field and Flags 0;
+// the other registers are the caller's to set first. True when the carry
+// is clear.
+bool RecordNameService(uint16_t function, FileRecord& record);
+bool RecordNameService(uint16_t function, TextFileRecord& record);
+
+// The same with the name given as a CountedString, handed to the service
+// zero-terminated in DS:SI. True when the carry is clear.
+bool CountedNameService(uint16_t function, const CountedString& name);
+
+// File information of the record's handle (71A6h): the 52 bytes of the
+// host's answer. Returns 0 or the DOS error code.
+constexpr uint16_t kFileInfoSize = 52;
+constexpr uint16_t kLastWriteTimeOffset = 20;
+uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]);
+
+// The 8-byte file time at `file_time` (inside a buffer of the program) as
+// a packed DOS time (71A7h BL=0): the date in the high word, the time in
+// the low word. Returns 0 or the DOS error code.
+uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time);
+
+}  // namespace longname

@@ -1,0 +1,77 @@
+// Where the launcher places FILE on the DOS command line.
+#include "host/file_argument.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "host/launcher_options.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileArgumentPlacement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // An 8.3 name of its own in /tmp: a long one would get an alias among
+    // the entries that other tests make and remove there meanwhile, and
+    // the short paths compared below could differ.
+    std::mt19937 random(std::random_device{}());
+    do {
+      char name[16];
+      std::snprintf(name, sizeof name, "TWFA%04X", static_cast<unsigned>(random() & 0xFFFF));
+      root_ = fs::path("/tmp") / name;
+    } while (!fs::create_directory(root_));
+    fs::create_directories(root_ / "Long Directory");
+    for (const char* name : {"Quarterly-Report.text", "Read Me.txt", "notes.txt", "Twin.txt",
+                             "TWIN.TXT", "Long Directory/Inner-File.text"}) {
+      std::ofstream(root_ / name) << "text";
+    }
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // The DOS text of FILE given as `argument` in the temporary directory.
+  std::string Placed(const std::string& argument, FileNaming naming) {
+    return PlaceFileArgument(argument, root_.string(), 'C', {{'C', "/", ""}}, naming).dos_text;
+  }
+  std::string ShortPath(const std::string& relative) {
+    return "C:" + *ShortHostPath((root_ / relative).string());
+  }
+
+  fs::path root_;
+};
+
+TEST_F(FileArgumentPlacement, LongPathsWithoutSpacesGoAsTypedOnlyWithLongNames) {
+  struct Case {
+    const char* argument;
+    bool typed_with_long_names;  // else: the short path, with long names too
+  };
+  for (const Case& c : {Case{"Quarterly-Report.text", true},
+                        Case{"Long Directory/Inner-File.text", false},  // a space on the way
+                        Case{"Read Me.txt", false},
+                        Case{"Twin.txt", false}}) {  // another name differs only in case
+    EXPECT_EQ(Placed(c.argument, FileNaming::ShortNames), ShortPath(c.argument)) << c.argument;
+    EXPECT_EQ(Placed(c.argument, FileNaming::LongNames),
+              c.typed_with_long_names ? c.argument : ShortPath(c.argument))
+        << c.argument;
+  }
+  const std::string absolute = (root_ / "Quarterly-Report.text").string();
+  EXPECT_EQ(Placed(absolute, FileNaming::LongNames), DosArgument(absolute, true, 'C'));
+  EXPECT_EQ(Placed("notes.txt", FileNaming::LongNames), "notes.txt");
+}
+
+// Of two host names that differ only in case, the 8.3 name as typed
+// reaches one of them only: the other goes by its alias.
+TEST_F(FileArgumentPlacement, AnEightThreeNameGoesAsTypedOnlyWhenItIsTheEntrysOwn) {
+  EXPECT_EQ(Placed("TWIN.TXT", FileNaming::ShortNames), "TWIN.TXT");
+  EXPECT_EQ(Placed("Twin.txt", FileNaming::ShortNames), ShortPath("Twin.txt"));
+  EXPECT_NE(ShortPath("Twin.txt"), ShortPath("TWIN.TXT"));
+}
+
+}  // namespace
+}  // namespace host
