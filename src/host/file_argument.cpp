@@ -114,9 +114,10 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   const std::optional<std::string> short_path = ShortHostPath(absolute.string());
   if (!short_path) return typed;
 
-  const bool typed_fits = typed.dos_text.size() <= kMaxDosPathLength;
-  if (naming == FileNaming::LongNames && typed_fits &&
-      host_argument.find(' ') == std::string::npos && ReachedByLongNames(host_argument, host_cwd)) {
+  // A path with a space goes quoted; the program drops the quotes.
+  const bool quoted = !typed.dos_text.empty() && typed.dos_text.front() == '"';
+  const bool typed_fits = typed.dos_text.size() - (quoted ? 2 : 0) <= kMaxDosPathLength;
+  if (naming == FileNaming::LongNames && typed_fits && ReachedByLongNames(host_argument, host_cwd)) {
     return typed;
   }
   const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;

@@ -5,8 +5,12 @@
 // A host file whose path holds a long name or a space is therefore handed
 // over by its short path (the aliases the simulated DOS gives every long
 // name), and a path too long for DOS by a drive of its own. On a host with
-// long names the program opens its file by a long name too: a path without
-// a space then goes as typed, long names and all.
+// long names the program opens its file by a long name and takes a quoted
+// parameter whole: the path then goes as typed, long names and all, in
+// quotes when it holds a space. Only a path that no long name can spell
+// (a component holding a quote or another character a long name cannot
+// hold, or a name that differs from another only in case) or one longer
+// than a file record holds goes by its short path there.
 #pragma once
 
 #include <optional>
@@ -27,7 +31,7 @@ constexpr bool kFileByLongPath = true;
 
 enum class FileNaming : uint8_t {
   ShortNames,  // every component an 8.3 name or alias
-  LongNames,   // long names where the path has no space
+  LongNames,   // long names, the path quoted when it holds a space
 };
 
 struct FileArgument {
@@ -41,7 +45,8 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path);
 
 // Places FILE: as typed when DOS can take it so (every component an 8.3
 // name, or with FileNaming::LongNames a long name that the long-name
-// services reach and no space; the whole within DOS's length), else by its
+// services reach, quoted when it holds a space; the name within a file
+// record's length), else by its
 // short path on `root_drive`, else by its short name on a free drive mapped
 // at its directory. A file that does not exist, or no drive at the host
 // root (root_drive 0), keeps the argument as typed, so the program reports

@@ -454,9 +454,9 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
       return {std::nullopt, ShownArgument(options.program_arguments.front()) +
                                 " is not a text file (it holds NUL bytes); Tickwave types text files"};
     }
-    // FILE goes by a name the program can open: by its long path where the
-    // host offers long names and the path has no space, else by its short
-    // path; the words after it as typed.
+    // FILE goes by a name the program can open: by its long path, quoted
+    // when it holds a space, where the host offers long names, else by its
+    // short path; the words after it as typed.
     const bool by_long_path = kFileByLongPath && settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
     const FileArgument file = PlaceFileArgument(

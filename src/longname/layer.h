@@ -22,15 +22,16 @@
 //   erase_rename.cpp         EraseFile, RenameFile
 //   file_binding.h/.cpp      PrepareName, StoreName, BindFileName
 //   file_opening.h/.cpp      ExtendedOpen, PlainOpen, OpenFile, CreateFile
-//   pending_replacements.cpp stand-ins that hand a call straight to the
-//                            run-time's routine, one per replacement not yet
-//                            written (BindTextName, CloseFile, ArgCount,
-//                            ArgString, SearchPath); each goes when its own
-//                            file arrives:
-//   text_files.cpp, close_file.cpp, parameters.cpp, paths.cpp,
-//   path_text.cpp, path_names.cpp   the text files, closing, the command
-//                            line, path expansion, search and long/short
-//                            path names.
+//   text_files.h/.cpp        BindTextName, TextOpen, AttachStandardOutput
+//   close_file.cpp           CloseFile
+//   parameters.h/.cpp        QuoteChars, QuoteStack, ArgCount, LocateArg,
+//                            ArgString
+//   path_text.h/.cpp         UpperText, DirPart, NamePart, WithBackslash,
+//                            CopyWithoutSpaces, NextComponent
+//   paths.h/.cpp             ExpandPath, SplitPath, SearchPath,
+//                            SearchDirList
+//   path_names.h/.cpp        FullPathName, LongPathName, ShortPathBySearch,
+//                            FullPathByDirChange, AliasPattern
 #pragma once
 
 #include <cstdint>

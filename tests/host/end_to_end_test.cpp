@@ -110,9 +110,8 @@ TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
   }
 }
 
-// The program splits parameters at spaces and its record holds 79
-// characters: a name with spaces and a path deeper than DOS allows still
-// reach it, by their short names.
+// A long name with spaces reaches the program quoted, and a path deeper
+// than its file record holds (79 characters) by its short name.
 TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
   fs::create_directories(dir_ / "screens");
   fs::create_directories(dir_ / "My Documents");
@@ -137,6 +136,37 @@ TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
     fs::remove(dir_ / "screens" / "001.json");
     fs::remove(dir_ / "screens" / "002.json");
   }
+}
+
+// On the default host a quoted parameter reaches the program whole, from
+// --tail as from FILE; on a plain host the quote is an ordinary character.
+TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
+  fs::create_directories(dir_ / "screens");
+  std::ofstream(dir_ / "My Long File.txt", std::ios::binary) << "0123456789abcdefghij";
+  const auto tick_of = [](const std::string& screen) {
+    const size_t at = screen.find("\"tick\":");
+    return at == std::string::npos ? -1 : std::stoi(screen.substr(at + 7));
+  };
+  const std::string screens = "--screens=" + (dir_ / "screens").string();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--headless", "--keys=SPACE", screens,
+                                 "--tail=\"My Long File.txt\" S"},
+        std::vector<std::string>{"--headless", "--keys=SPACE", screens, "My Long File.txt", "s"}}) {
+    const RunResult run = Tickwave(arguments, dir_);
+    EXPECT_EQ(run.exit_code, 0) << arguments.back() << ": " << run.output;
+    const std::string farewell = Screen(1);
+    EXPECT_NE(farewell.find("\"text\":[\"0123456789abcdefghij"), std::string::npos)
+        << arguments.back();
+    // 18 ticks of start pause and two a byte at slow speed (one at middle).
+    EXPECT_GE(tick_of(farewell), 18 + 2 * 20 - 2) << arguments.back();
+    fs::remove(dir_ / "screens" / "001.json");
+    fs::remove(dir_ / "screens" / "002.json");
+  }
+  const RunResult plain = Tickwave({"--headless", "--keys=SPACE", screens, "--host=plain",
+                                    "--tail=\"My Long File.txt\" S"},
+                                   dir_);
+  EXPECT_EQ(plain.exit_code, 0) << plain.output;
+  EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
 }
 
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {

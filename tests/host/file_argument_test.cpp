@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,22 +47,29 @@ class FileArgumentPlacement : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(FileArgumentPlacement, LongPathsWithoutSpacesGoAsTypedOnlyWithLongNames) {
+TEST_F(FileArgumentPlacement, LongPathsGoAsTypedOnlyWithLongNamesQuotedWhenTheyHoldASpace) {
+  const std::string too_long = std::string(80, 'n') + ".txt";  // more than a file record holds
+  std::ofstream(root_ / too_long) << "text";
+  std::ofstream(root_ / "Say \"Hi\".txt") << "text";
   struct Case {
-    const char* argument;
-    bool typed_with_long_names;  // else: the short path, with long names too
+    std::string argument;
+    std::string with_long_names;  // empty: the short path, with long names too
   };
-  for (const Case& c : {Case{"Quarterly-Report.text", true},
-                        Case{"Long Directory/Inner-File.text", false},  // a space on the way
-                        Case{"Read Me.txt", false},
-                        Case{"Twin.txt", false}}) {  // another name differs only in case
+  for (const Case& c : {Case{"Quarterly-Report.text", "Quarterly-Report.text"},
+                        Case{"Long Directory/Inner-File.text", "\"Long Directory\\Inner-File.text\""},
+                        Case{"Read Me.txt", "\"Read Me.txt\""},
+                        Case{"Twin.txt", ""},  // another name differs only in case
+                        Case{"Say \"Hi\".txt", ""},  // no parameter holds a quote
+                        Case{too_long, ""}}) {
     EXPECT_EQ(Placed(c.argument, FileNaming::ShortNames), ShortPath(c.argument)) << c.argument;
     EXPECT_EQ(Placed(c.argument, FileNaming::LongNames),
-              c.typed_with_long_names ? c.argument : ShortPath(c.argument))
+              c.with_long_names.empty() ? ShortPath(c.argument) : c.with_long_names)
         << c.argument;
   }
-  const std::string absolute = (root_ / "Quarterly-Report.text").string();
-  EXPECT_EQ(Placed(absolute, FileNaming::LongNames), DosArgument(absolute, true, 'C'));
+  const std::string absolute = (root_ / "Read Me.txt").string();
+  std::string dos_absolute = absolute;
+  std::replace(dos_absolute.begin(), dos_absolute.end(), '/', '\\');
+  EXPECT_EQ(Placed(absolute, FileNaming::LongNames), "\"C:" + dos_absolute + "\"");
   EXPECT_EQ(Placed("notes.txt", FileNaming::LongNames), "notes.txt");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "layer_fixture.h"
+#include "platform/runtime/file_io.h"
 
 namespace {
 
@@ -156,6 +157,24 @@ TEST_F(Fallback, EachOperationCompletesThroughTheRunTimeWithinTheSameCall) {
          longname::RedirectTable.get_file_time(record, time);
          EXPECT_EQ(0x2A210000u, time);
          longname::RedirectTable.close_file(record);
+       }},
+      {"BindTextName, through its text open", RuntimeSlot::BindTextName, 0x716C,
+       [this](int call) {
+         TextFileRecord record;
+         BindTextName(record, Text("OUT.TXT"));
+         OpenText(record, ModeOutput);
+         EXPECT_EQ(0, TakeIoResult());
+         WriteText(record, Text(std::to_string(call)));
+         CloseText(record);
+         EXPECT_EQ(0, TakeIoResult());
+         EXPECT_EQ(std::to_string(call), ReadHostFile("OUT.TXT"));
+       }},
+      {"SearchPath", RuntimeSlot::SearchPath, 0x7143,
+       [this](int) {
+         std::filesystem::create_directories(host_dir() / "BIN");
+         WriteHostFile("BIN/TOOL.COM", "x");
+         EXPECT_EQ("C:\\BIN\\TOOL.COM", Str(SearchPath(Text("TOOL.COM"), Text(";C:\\BIN"))));
+         EXPECT_EQ(0, ServiceError);
        }},
   };
   for (const FallbackCase& c : cases) {

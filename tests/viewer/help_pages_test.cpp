@@ -1,5 +1,7 @@
 // The help pages: shown when no file is named, in the console's start-up
 // mode, each left with the space key only.
+#include <string>
+
 #include "viewer_run.h"
 
 namespace viewer_test {
@@ -111,8 +113,12 @@ TEST_F(HelpPagesTest, WaitsOnPageOneWhenNoKeyComes) {
 
 TEST_F(HelpPagesTest, ShownInTheStartUpModeWithoutAModeSet) {
   // A blank first parameter is no file name; the second is not looked at.
+  // (On a long-name host only the space separates, and a tab is a name.)
   for (const char* tail : {"", "   ", " \t"}) {
-    RunResult run = Run({.tail = tail, .keys = "SPACE,SPACE"});
+    RunResult run = Run({.tail = tail,
+                         .keys = "SPACE,SPACE",
+                         .host = std::string(tail) == " \t" ? pcsim::HostKind::PlainDos
+                                                       : pcsim::HostKind::WindowsDosBox});
     EXPECT_EQ(run.exit_code, 0) << "tail '" << tail << "'";
     EXPECT_TRUE(run.Interrupts(0x10, 0x00).empty()) << "tail '" << tail << "'";
     ASSERT_EQ(run.waits.size(), 2u);

@@ -118,6 +118,7 @@ RunResult ViewerRunTest::Run(const RunOptions& options) {
   settings.command_tail = options.tail;
   settings.adapter = options.adapter;
   settings.host = options.host;
+  if (options.program_path) settings.program_path = *options.program_path;
   settings.unsupported_services = options.unsupported;
   if (options.start_ticks) settings.start_ticks = *options.start_ticks;
   machine_.Start(settings);

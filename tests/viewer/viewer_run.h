@@ -74,6 +74,8 @@ struct RunOptions {
   std::set<uint16_t> unsupported = {};
   // The program's entry; a test may wrap the start-up to watch it.
   void (*entry)(uint16_t prefix_segment) = nullptr;
+  // The program's path in the environment block, when not the default.
+  std::optional<std::string> program_path = std::nullopt;
   // Drive C: written through (":rw") instead of protected.
   bool writable_drive = false;
 };

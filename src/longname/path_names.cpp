@@ -1,0 +1,171 @@
+// Full and long path names by service 7160h, and their fallbacks, which
+// rebuild a path from directory searches and directory changes.
+#include "longname/path_names.h"
+
+#include "longname/layer.h"
+#include "longname/name_services.h"
+#include "longname/path_text.h"
+#include "longname/paths.h"
+#include "longname/replacements.h"
+#include "platform/runtime/counted_string.h"
+#include "platform/runtime/file_io.h"
+#include "platform/runtime/operations.h"
+
+namespace longname {
+namespace {
+
+constexpr uint16_t kEveryEntry = 63;  // read-only, hidden, system, label, directory, archive
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kNoMoreFiles = 18;
+constexpr uint8_t kShortNameLength = 8;
+
+// The host may answer with a path of up to 260 characters and its zero
+// byte; the result keeps the first 255.
+char converted_path[261];
+
+using Fallback = CountedString (*)(const CountedString&);
+
+// 7160h with `form` in CL: the host's answer, or `fallback` for the rest of
+// the run once the host has answered "not supported".
+CountedString ConvertPath(const CountedString& path, uint16_t capability, uint8_t form,
+                          Fallback fallback) {
+  ServiceError = 0;
+  if ((CapabilityMask & capability) == 0) return fallback(path);
+  LayerRegisters.cx = form;
+  const FarPointer out = machine::AddressOf(converted_path, sizeof converted_path);
+  LayerRegisters.es = out.segment;
+  LayerRegisters.di = out.offset;
+  if (CountedNameService(0x7160, path)) {
+    ServiceError = 0;
+    converted_path[sizeof converted_path - 1] = 0;
+    return ZeroToCounted(converted_path);
+  }
+  if (AnsweredNotSupported()) {
+    CapabilityMask &= static_cast<uint16_t>(~capability);
+    return fallback(path);
+  }
+  ServiceError = LayerRegisters.ax;
+  return path;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Drive 1 for A, 2 for B, and so on.
+uint8_t DriveNumber(char letter) { return static_cast<uint8_t>(Upper(letter) - 64); }
+
+bool NamesDrive(const CountedString& path) { return path.length >= 2 && path.text[1] == ':'; }
+
+// The directory part made absolute: in front of a relative directory the
+// current directory, in front of a drive-relative one (a letter and a colon
+// followed by a name) that drive's current directory.
+CountedString AbsoluteDirectory(const CountedString& dir) {
+  uint16_t colon = 0;
+  uint16_t backslash = 0;
+  for (uint16_t i = dir.length; i >= 1; --i) {
+    if (dir.text[i - 1] == ':') colon = i;
+    if (dir.text[i - 1] == '\\') backslash = i;
+  }
+  if (colon == 0) {
+    const CountedString current = ExpandPath(CountedString{});
+    if (dir.length > 0 && dir.text[0] == '\\') {
+      CountedString drive{};
+      drive.Append(current.text[0]);
+      drive.Append(current.text[1]);
+      return Joined(drive, dir);
+    }
+    return Joined(current, dir);
+  }
+  if (backslash == 0 || backslash > 3) {
+    CountedString current{};
+    ::GetCurrentDir(DriveNumber(dir.text[0]), current, 255);
+    CountedString rest{};
+    for (uint16_t i = 3; i <= dir.length; ++i) rest.Append(dir.text[i - 1]);
+    return Joined(WithBackslash(current), rest);
+  }
+  return dir;
+}
+
+}  // namespace
+
+CountedString FullPathName(const CountedString& path) {
+  return ConvertPath(path, CapFullName, 0, FullPathByDirChange);
+}
+
+CountedString LongPathName(const CountedString& path) {
+  return ConvertPath(path, CapLongName, 2, ShortPathBySearch);
+}
+
+CountedString ShortPathBySearch(const CountedString& path) {
+  CountedString dir{};
+  CountedString name{};
+  CountedString ext{};
+  SplitPath(path, dir, name, ext);
+  ext = CopyWithoutSpaces(ext, 4);
+  name = CopyWithoutSpaces(name, kShortNameLength + 1);
+  if (name.length > kShortNameLength) AliasPattern(name);
+  dir = AbsoluteDirectory(dir);
+
+  // Long directory components are looked up by their alias pattern;
+  // short ones are taken as written, without their spaces.
+  CountedString found_dir{};
+  uint16_t position = 1;
+  while (position <= dir.length) {
+    CountedString component = CopyWithoutSpaces(NextComponent(dir, position), 255);
+    if (component.length > kShortNameLength) {
+      AliasPattern(component);
+      component = FindFirstMatch(Joined(found_dir, component), kEveryEntry);
+      if (ServiceError != 0) {
+        ServiceError = kPathNotFound;
+        return CountedString{};
+      }
+    }
+    found_dir.Append(component);
+    found_dir.Append('\\');
+  }
+  const CountedString entry = FindFirstMatch(Joined(Joined(found_dir, name), ext), kEveryEntry);
+  if (ServiceError != 0) {
+    if (ServiceError == kNoMoreFiles) ServiceError = kFileNotFound;
+    return CountedString{};
+  }
+  return UpperText(Joined(found_dir, entry));
+}
+
+CountedString FullPathByDirChange(const CountedString& path) {
+  const CountedString short_path = ShortPathBySearch(path);
+  const CountedString name = NamePart(short_path);
+  const CountedString dir = DirPart(short_path);
+  CountedString saved{};
+  ::GetCurrentDir(0, saved, 255);
+
+  // Entering a directory on another drive makes that drive current and
+  // moves its current directory: both are put back afterwards.
+  const bool other_drive =
+      NamesDrive(dir) && saved.length > 0 && Upper(dir.text[0]) != Upper(saved.text[0]);
+  CountedString saved_other{};
+  if (other_drive) ::GetCurrentDir(DriveNumber(dir.text[0]), saved_other, 255);
+
+  CountedString entered = dir;
+  if (entered.length > 0 && entered.text[entered.length - 1] == '\\') --entered.length;
+  const bool root = dir.length == 3 && NamesDrive(dir) && dir.text[2] == '\\';
+  ::ChangeDir(root ? dir : entered);
+  if (TakeIoResult() != 0) {
+    if (other_drive) ::ChangeDir(saved);  // the failed change may have selected the drive
+    CountedString result = entered;
+    result.Append('\\');
+    result.Append(name);
+    return result;
+  }
+  const CountedString result = Joined(ExpandPath(CountedString{}), name);
+  if (other_drive && saved_other.length > 0) ::ChangeDir(saved_other);
+  ::ChangeDir(saved);
+  return result;
+}
+
+void AliasPattern(CountedString& name) {
+  name.length = kShortNameLength;
+  name.text[6] = '~';
+  name.text[7] = '?';
+}
+
+}  // namespace longname
