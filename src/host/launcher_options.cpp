@@ -1,6 +1,8 @@
 #include "host/launcher_options.h"
 
 #include "host/file_argument.h"
+#include "host/start_options.h"
+#include "platform/pcsim/video.h"
 
 #include <CLI/CLI.hpp>
 
@@ -197,6 +199,24 @@ const HostOption kHostOptions[] = {
          error = "--host is lfn or plain (got '" + ShownArgument(v) + "')";
          return false;
        }
+       return true;
+     }},
+    {"start-time", nullptr, "HH:MM:SS.cc",
+     "the time of day at the start, as the BIOS tick\n"
+     "count nearest to it (default 12:00:00.00)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint32_t> ticks = ParseStartTime(v, error);
+       if (!ticks) return false;
+       o.start_ticks = *ticks;
+       return true;
+     }},
+    {"start-mode", nullptr, "N",
+     "the video mode the program finds: 0-3, 7 (text),\n"
+     "4-6, 0Dh-13h (graphics; default 3)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint8_t> mode = ParseStartMode(v, error);
+       if (!mode) return false;
+       o.start_mode = *mode;
        return true;
      }},
     {"unsupported", nullptr, "LIST",
@@ -427,6 +447,14 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   settings.unsupported_services = options.unsupported_services;
   settings.adapter = options.adapter;
   settings.real_time = !options.headless;
+  if (!pcsim::IsVideoMode(options.start_mode, options.adapter)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%02Xh", options.start_mode);
+    return {std::nullopt, std::string("--start-mode: the EGA has no mode ") + mode +
+                              " (modes 11h to 13h are the VGA's)"};
+  }
+  settings.start_ticks = options.start_ticks;
+  settings.start_mode = options.start_mode;
 
   settings.drives = options.drives;
   char root_drive = 0;

@@ -38,6 +38,8 @@ struct LauncherOptions {
   std::vector<pcsim::DriveMapping> drives;   // --drive, in the order given
   pcsim::Adapter adapter = pcsim::Adapter::Vga;
   pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
+  uint32_t start_ticks = pcsim::kTicksPerDay / 2;  // --start-time, as the tick count
+  uint8_t start_mode = 3;                          // --start-mode
   std::set<uint16_t> unsupported_services;  // --unsupported
   std::vector<std::string> program_arguments;  // FILE [SPEED] ...
 };
@@ -70,7 +72,8 @@ struct MachineSetup {
 };
 
 // The machine settings of a run: drives (C: the host root with the host
-// working directory current, unless --drive maps C:), host, adapter,
+// working directory current, unless --drive maps C:), host, adapter (which
+// must offer the start mode), start time and mode,
 // command tail (at most 127 characters; FILE placed by PlaceFileArgument),
 // real time unless headless.
 MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);

@@ -71,6 +71,20 @@ TEST(DriverConfig, TailKeysWindowsAndAttributesAsDosTakesThem) {
   }
 }
 
+TEST(DriverConfig, StartTicksAndModeComeAsTheSimulatedPcTakesThem) {
+  const Parsed parsed = Parse("program=T.EXE\nstart=1573039\nmode=13\n");
+  ASSERT_TRUE(parsed.ok);
+  EXPECT_TRUE(parsed.config.has_start_ticks);
+  EXPECT_EQ(parsed.config.start_ticks, 1573039u);
+  EXPECT_EQ(parsed.config.start_mode, 0x13);
+  const Parsed plain = Parse("program=T.EXE\n");
+  ASSERT_TRUE(plain.ok);
+  EXPECT_FALSE(plain.config.has_start_ticks);
+  EXPECT_EQ(plain.config.start_mode, 3);
+  EXPECT_FALSE(Parse("program=T.EXE\nstart=1573040\n").ok);  // the next day's tick 0
+  EXPECT_FALSE(Parse("program=T.EXE\nmode=80\n").ok);        // the keep-memory bit
+}
+
 TEST(DriverConfig, EmptyTailAndNoKeysStillEndTheTailWithCarriageReturn) {
   const Parsed parsed = Parse("program=TICKWAVE.EXE\ntail=\nkeys=\n");
   ASSERT_TRUE(parsed.ok);

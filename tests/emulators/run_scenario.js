@@ -54,6 +54,11 @@ async function Main() {
     console.log(`${scenario.name} on dosbox: skipped, DOSBox 0.74 offers no long-name services`);
     return 77;
   }
+  const notHere = scenario.notOn?.[options.machine];
+  if (notHere) {
+    console.log(`${scenario.name} on ${options.machine}: skipped, ${notHere}`);
+    return 77;
+  }
   const havePcsim = options.tickwave !== undefined && fs.existsSync(options.tickwave);
   if (options.machine === "pcsim" && !havePcsim) {
     console.log(`${scenario.name} on pcsim: pending, no ${options.tickwave}`);

@@ -44,6 +44,52 @@ TEST(ClockTime, HundredthsAdvanceInStepsOfFiveOrSix) {
   }
 }
 
+struct StartTime {
+  Clock::TimeOfDay time;
+  uint32_t ticks;
+  Clock::TimeOfDay shown;  // what DOS reads back at that tick
+};
+
+constexpr StartTime kStartTimes[] = {
+    {{0, 0, 0, 0}, 0, {0, 0, 0, 0}},
+    {{12, 0, 0, 0}, kTicksPerDay / 2, {11, 59, 59, 99}},  // noon, the default
+    {{6, 54, 50, 0}, 453'159, {6, 54, 49, 98}},
+    {{0, 0, 0, 3}, 1, {0, 0, 0, 5}},  // nearer to tick 1 than to tick 0
+    {{0, 0, 0, 2}, 0, {0, 0, 0, 0}},
+    {{23, 59, 59, 0}, 1'573'022, {23, 59, 59, 0}},
+    {{23, 59, 59, 99}, kTicksPerDay - 1, {23, 59, 59, 94}},  // not the next day's tick 0
+};
+
+TEST(ClockTime, StartTimeIsTheNearestTickAndDosReadsItBack) {
+  for (const StartTime& c : kStartTimes) {
+    EXPECT_EQ(Clock::TicksFromTime(c.time), c.ticks) << int{c.time.hours} << ":" << int{c.time.minutes};
+    EXPECT_EQ(Clock::TimeFromTicks(c.ticks), c.shown) << c.ticks;
+  }
+}
+
+TEST_F(MachineTest, StartTicksAreTheTickCountAndTheDosTimeAtStart) {
+  MachineSettings settings;
+  settings.start_ticks = Clock::TicksFromTime({6, 54, 50, 0});
+  Start(settings);
+  EXPECT_EQ(machine::ReadFar16(0x40, 0x6C) | (machine::ReadFar16(0x40, 0x6E) << 16), 453'159);
+  const ServiceRegisters time = Call(0x21, ServiceRegisters{0x2C00, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(time.cx, 0x0636);  // 06:54
+  EXPECT_EQ(time.dx, 0x3162);  // 49.98
+  EXPECT_EQ(m().memory().Byte(bda::At(bda::kMidnightFlag)), 0);
+}
+
+TEST_F(MachineTest, DosTimeRollsOverAtMidnightAndTheBiosNotesTheDay) {
+  MachineSettings settings;
+  settings.start_ticks = kTicksPerDay - 1;
+  Start(settings);
+  m().clock().AdvanceToNextTick();
+  const ServiceRegisters time = Call(0x21, ServiceRegisters{0x2C00, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(time.cx, 0x0000);
+  EXPECT_EQ(time.dx, 0x0000);
+  EXPECT_EQ(m().clock().ticks_today(), 0u);
+  EXPECT_EQ(m().memory().Byte(bda::At(bda::kMidnightFlag)), 1);
+}
+
 TEST(ClockTicks, MidnightRollsTheCountOverAndSetsTheFlag) {
   Memory memory;
   Clock clock(memory, kTicksPerDay - 2, false);

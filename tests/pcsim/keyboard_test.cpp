@@ -115,6 +115,88 @@ TEST_F(KeyboardTest, CtrlBreakIsKeyWordZeroAndSetsTheBreakFlag) {
   EXPECT_EQ(m().memory().Byte(bda::At(bda::kBreakFlag)) & 0x80, 0x80);
 }
 
+// What the old calls (AH=00h/01h) and the enhanced calls (AH=10h/11h)
+// make of a stored key word; 0xFFFF: the old calls drop it.
+struct Translation {
+  uint16_t stored;
+  uint16_t old_calls;
+  uint16_t enhanced_calls;
+};
+
+constexpr uint16_t kDropped = 0xFFFF;
+constexpr Translation kTranslations[] = {
+    {0x3920, 0x3920, 0x3920},        // space
+    {0x3B00, 0x3B00, 0x3B00},        // F1
+    {0x4400, 0x4400, 0x4400},        // F10
+    {0x8400, 0x8400, 0x8400},        // Ctrl+PgUp, the last scan code of 84 keys
+    {0x8500, kDropped, 0x8500},      // F11
+    {0x8600, kDropped, 0x8600},      // F12
+    {0x8700, kDropped, 0x8700},      // Shift+F11
+    {0x8B00, kDropped, 0x8B00},      // Alt+F11
+    {0x8D00, kDropped, 0x8D00},      // Ctrl+Up
+    {0x9700, kDropped, 0x9700},      // Alt+Home
+    {0xA600, kDropped, 0xA600},      // Alt+keypad Enter
+    {0x0EF0, kDropped, 0x0E00},      // Alt+Backspace, marked F0h
+    {0x00F0, 0x00F0, 0x00F0},        // character F0h typed with Alt and the keypad
+    {0x48E0, 0x4800, 0x48E0},        // grey Up
+    {0x53E0, 0x5300, 0x53E0},        // grey Delete
+    {0x00E0, 0x00E0, 0x00E0},        // character E0h typed with Alt and the keypad
+    {0xE00D, 0x1C0D, 0xE00D},        // keypad Enter
+    {0xE00A, 0x1C0A, 0xE00A},        // Ctrl+keypad Enter
+    {0xE02F, 0x352F, 0xE02F},        // keypad slash
+    {0x0000, 0x0000, 0x0000},        // Ctrl+Break
+};
+
+TEST(KeyTranslation, OldCallsDropTheKeysOfThe101KeyKeyboard) {
+  for (const Translation& t : kTranslations) {
+    const std::optional<KeyWord> old = KeyForOldCalls(t.stored);
+    EXPECT_EQ(old.value_or(kDropped), t.old_calls) << std::hex << t.stored;
+    EXPECT_EQ(KeyForEnhancedCalls(t.stored), t.enhanced_calls) << std::hex << t.stored;
+  }
+}
+
+TEST_F(KeyboardTest, OldCallsPassOverF12ToTheKeyBehindIt) {
+  kb().BufferPut(0x8600);
+  kb().BufferPut(0x3920);
+  EXPECT_EQ(Bios(0x16, 0x1100).ax, 0x8600);  // the enhanced peek sees F12
+  EXPECT_EQ(Peek(), 0x3920);                 // the old peek drops it
+  EXPECT_EQ(Bios(0x16, 0x1100).ax, 0x3920);  // it is gone from the buffer
+  kb().BufferPut(0x8500);
+  kb().BufferPut(0x48E0);
+  EXPECT_EQ(Wait(), 0x3920);
+  EXPECT_EQ(Wait(), 0x4800);  // F11 dropped, the grey Up without its marker
+  EXPECT_EQ(Peek(), std::nullopt);
+}
+
+TEST_F(KeyboardTest, OldPeekOfOnlyDroppedKeysFindsNone) {
+  kb().BufferPut(0x8500);
+  kb().BufferPut(0x8600);
+  EXPECT_EQ(Peek(), std::nullopt);
+  EXPECT_EQ(kb().BufferPeek(), std::nullopt);
+}
+
+// Each dropped key is a new wait with an empty buffer, as the program's
+// observers (the --screens writer) see it.
+TEST_F(KeyboardTest, WaitThatDropsAKeyWaitsAgainForTheNextScriptedKey) {
+  struct WaitCounter : MachineObserver {
+    int waits = 0;
+    void OnKeyWait() override { ++waits; }
+  } counter;
+  m().AddObserver(&counter);
+  Script("F11,F12,SPACE");
+  EXPECT_EQ(Wait(), 0x3920);
+  EXPECT_EQ(counter.waits, 3);
+  m().RemoveObserver(&counter);
+  Script("F12");
+  EXPECT_THROW(Wait(), ProgramEnded);  // nothing the old call reports is left
+}
+
+TEST_F(KeyboardTest, EnhancedCallsTakeF11AndF12) {
+  Script("F11,F12");
+  EXPECT_EQ(Bios(0x16, 0x1000).ax, 0x8500);
+  EXPECT_EQ(Bios(0x16, 0x1000).ax, 0x8600);
+}
+
 struct NamedKey {
   const char* name;
   uint16_t key;

@@ -89,12 +89,82 @@ TEST_F(VideoTest, Mode7IsMonochromeAtB000) {
   Bios(0x10, 0x0007);
   EXPECT_EQ(video().mode(), 7);
   EXPECT_EQ(memory().Word(bda::At(bda::kCrtcBase)), 0x3B4);
-  EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0B0C);
+  EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), 0x0607);  // emulated CGA lines
   PutText("M");
   EXPECT_EQ(memory().Byte(Linear(kMonoVideoSegment, 0)), 'M');
   EXPECT_EQ(video().CharAt(0, 0), 'M');
   const ServiceRegisters info = Bios(0x10, 0x0F00);
   EXPECT_EQ(info.ax, 0x5007);
+}
+
+// The start mode is set as INT 10h AH=00h sets it, so the program finds
+// the mode, its geometry and blank video memory in the BIOS data area.
+struct StartModeCase {
+  uint8_t mode;
+  uint8_t columns;
+  uint16_t crtc_base;
+  uint16_t video_segment;
+  uint16_t blank_cell;
+  uint8_t equipment_display;  // bits 4-5 of the equipment word
+};
+
+constexpr StartModeCase kStartModes[] = {
+    {0x07, 80, 0x3B4, kMonoVideoSegment, 0x0720, 0x30},
+    {0x01, 40, 0x3D4, kTextVideoSegment, 0x0720, 0x20},
+    {0x00, 40, 0x3D4, kTextVideoSegment, 0x0720, 0x20},
+    {0x02, 80, 0x3D4, kTextVideoSegment, 0x0720, 0x20},
+    {0x13, 40, 0x3D4, kGraphicsVideoSegment, 0x0000, 0x20},
+    {0x12, 80, 0x3D4, kGraphicsVideoSegment, 0x0000, 0x20},
+    {0x06, 80, 0x3D4, kTextVideoSegment, 0x0000, 0x20},
+};
+
+TEST_F(VideoTest, StartModeIsTheModeTheProgramFinds) {
+  for (const StartModeCase& c : kStartModes) {
+    MachineSettings settings;
+    settings.start_mode = c.mode;
+    Start(settings);
+    SCOPED_TRACE(::testing::Message() << "mode " << int{c.mode});
+    const ServiceRegisters info = Bios(0x10, 0x0F00);
+    EXPECT_EQ(info.ax, MakeWord(c.columns, c.mode));
+    EXPECT_EQ(memory().Word(bda::At(bda::kCrtcBase)), c.crtc_base);
+    EXPECT_EQ(memory().Word(Linear(c.video_segment, 0)), c.blank_cell);
+    EXPECT_EQ(memory().Word(Linear(c.video_segment, 0x0FFE)), c.blank_cell);
+    EXPECT_EQ(memory().Word(bda::At(bda::kEquipment)) & 0x30, c.equipment_display);
+    EXPECT_EQ(memory().Word(bda::At(bda::kCursorPositions)), 0);
+  }
+}
+
+TEST_F(VideoTest, FortyColumnModeShowsNothingRightOfItsColumns) {
+  MachineSettings settings;
+  settings.start_mode = 1;
+  Start(settings);
+  for (int i = 0; i < 41; ++i) PutText("x");
+  EXPECT_EQ(video().CharAt(0, 39), 'x');
+  EXPECT_EQ(video().CharAt(1, 0), 'x');  // the 41st wrapped to row 1
+  EXPECT_EQ(video().CharAt(0, 40), 0);
+  EXPECT_EQ(video().AttrAt(0, 40), 0);
+}
+
+TEST_F(VideoTest, StartModeTheAdapterLacksIsMode3) {
+  MachineSettings settings;
+  settings.adapter = Adapter::Ega;
+  settings.start_mode = 0x13;
+  Start(settings);
+  EXPECT_EQ(video().mode(), 3);
+  EXPECT_FALSE(IsVideoMode(0x13, Adapter::Ega));
+  EXPECT_TRUE(IsVideoMode(0x10, Adapter::Ega));
+  EXPECT_FALSE(IsVideoMode(0x08, Adapter::Vga));
+  EXPECT_FALSE(IsVideoMode(0x14, Adapter::Vga));
+}
+
+TEST_F(VideoTest, GraphicsModeGivesWayToTextMode3) {
+  MachineSettings settings;
+  settings.start_mode = 0x13;
+  Start(settings);
+  Bios(0x10, 0x0003);
+  EXPECT_EQ(video().mode(), 3);
+  EXPECT_EQ(memory().Word(Linear(kTextVideoSegment, 0)), 0x0720);
+  EXPECT_EQ(video().rows_shown(), 25);
 }
 
 TEST_F(VideoTest, CursorPositionAndShapeRoundTrip) {

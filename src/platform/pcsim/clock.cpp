@@ -89,6 +89,15 @@ Clock::TimeOfDay Clock::TimeFromTicks(uint32_t ticks_since_midnight) {
   return t;
 }
 
+uint32_t Clock::TicksFromTime(const TimeOfDay& time) {
+  const uint64_t hundredths =
+      ((time.hours * 60ull + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  constexpr uint64_t kHundredthsPerTickScaled = kClocksPerTick * 100;  // over kTimerHz
+  const uint64_t ticks =
+      (hundredths * kTimerHz + kHundredthsPerTickScaled / 2) / kHundredthsPerTickScaled;
+  return static_cast<uint32_t>(ticks < kTicksPerDay ? ticks : kTicksPerDay - 1);
+}
+
 Clock::TimeOfDay Clock::TimeNow() const { return TimeFromTicks(ticks_today()); }
 
 Clock::TimeOfDay Clock::PollTimeOfDay() {

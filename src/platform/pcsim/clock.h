@@ -53,6 +53,11 @@ class Clock {
   };
   TimeOfDay TimeNow() const;
   static TimeOfDay TimeFromTicks(uint32_t ticks_since_midnight);
+  // The tick count nearest to a time of day (which must be valid: hours
+  // 0-23, minutes and seconds 0-59, hundredths 0-99), at most the day's
+  // last tick. DOS shows it within a step of the time: 12:00:00.00 is
+  // tick 1800B0h/2, which DOS shows as 11:59:59.99.
+  static uint32_t TicksFromTime(const TimeOfDay& time);
 
   // Every service call and port access of the program starts with this
   // (the machine calls it); the idle jump counts on it.

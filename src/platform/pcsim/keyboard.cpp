@@ -8,6 +8,33 @@
 
 namespace pcsim {
 
+namespace {
+
+constexpr uint8_t kLastOldScanCode = 0x84;
+constexpr uint8_t kEnhancedMarker = 0xF0;  // character of an Alt/Ctrl combination
+constexpr uint8_t kGreyKeyMarker = 0xE0;   // character of a grey cursor key
+constexpr uint8_t kKeypadScanCode = 0xE0;  // scan code of keypad Enter and slash
+
+}  // namespace
+
+std::optional<KeyWord> KeyForOldCalls(KeyWord stored) {
+  const uint8_t scan = HighByte(stored);
+  const uint8_t character = LowByte(stored);
+  if (scan == kKeypadScanCode) {
+    const bool enter = character == 0x0D || character == 0x0A;
+    return MakeWord(enter ? 0x1C : 0x35, character);
+  }
+  if (scan > kLastOldScanCode || (scan != 0 && character == kEnhancedMarker)) return std::nullopt;
+  if (scan != 0 && character == kGreyKeyMarker) return MakeWord(scan, 0);
+  return stored;
+}
+
+KeyWord KeyForEnhancedCalls(KeyWord stored) {
+  const uint8_t scan = HighByte(stored);
+  if (scan != 0 && LowByte(stored) == kEnhancedMarker) return MakeWord(scan, 0);
+  return stored;
+}
+
 Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
 
 void Keyboard::Script(std::vector<ScriptedKey> keys) {
@@ -105,22 +132,42 @@ void Keyboard::WaitForKey() {
   }
 }
 
+KeyWord Keyboard::TakeForOldCall() {
+  for (;;) {
+    if (!BufferPeek()) WaitForKey();
+    if (std::optional<KeyWord> key = KeyForOldCalls(*BufferTake())) return *key;
+  }
+}
+
+std::optional<KeyWord> Keyboard::PeekForOldCall() {
+  while (std::optional<KeyWord> stored = BufferPeek()) {
+    if (std::optional<KeyWord> key = KeyForOldCalls(*stored)) return key;
+    BufferTake();
+  }
+  return std::nullopt;
+}
+
 void Keyboard::Int16(ServiceRegisters& regs) {
   switch (HighByte(regs.ax)) {
     case 0x00:  // wait for a key and take it
+      regs.ax = TakeForOldCall();
+      break;
     case 0x10:
       if (!BufferPeek()) WaitForKey();
-      regs.ax = *BufferTake();
+      regs.ax = KeyForEnhancedCalls(*BufferTake());
       break;
     case 0x01:  // is a key there? ZF set: none; else AX = key, left in place
-    case 0x11:
-      if (std::optional<KeyWord> key = BufferPeek()) {
-        regs.ax = *key;
+    case 0x11: {
+      const bool enhanced = HighByte(regs.ax) == 0x11;
+      std::optional<KeyWord> key = enhanced ? BufferPeek() : PeekForOldCall();
+      if (key) {
+        regs.ax = enhanced ? KeyForEnhancedCalls(*key) : *key;
         regs.flags &= static_cast<uint16_t>(~kZeroFlag);
       } else {
         regs.flags |= kZeroFlag;
       }
       break;
+    }
     case 0x02:  // shift flags
       SetLowByte(regs.ax, machine_.memory().Byte(bda::At(bda::kShiftFlags)));
       break;

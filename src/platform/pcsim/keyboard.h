@@ -30,6 +30,21 @@ bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::
 // The key word of one key name (a printable character, ESC, F1, ...).
 std::optional<KeyWord> KeyWordByName(const std::string& name);
 
+// A BIOS for the 101-key keyboard stores every key in one buffer and
+// translates it as it hands it out, by the call that asks:
+//
+// - AH=00h/01h, the calls of the 84-key keyboard, report only its keys.
+//   A key that only the enhanced calls report is taken from the buffer and
+//   dropped (nullopt): a scan code above 84h (F11, F12, their shifted
+//   forms, Ctrl with the cursor keys and the keypad) or a combination the
+//   keyboard marks with the character F0h (Alt with Backspace, Tab, Enter
+//   and the like). The grey keys' E0h marker becomes 00h (48E0h reads as
+//   the arrow's 4800h), and the keypad's Enter and slash (scan code E0h)
+//   read as the main keys' 1C0Dh and 352Fh.
+// - AH=10h/11h report every key as stored, with the F0h marker cleared.
+std::optional<KeyWord> KeyForOldCalls(KeyWord stored);
+KeyWord KeyForEnhancedCalls(KeyWord stored);
+
 class Keyboard {
  public:
   explicit Keyboard(Machine& machine);
@@ -67,6 +82,10 @@ class Keyboard {
   // to the next timed one, live host input is awaited; with none of these
   // the run ends (code 3).
   void WaitForKey();
+  // AH=00h: waits again after each key it drops. AH=01h: the dropped keys
+  // leave the buffer; nullopt when no key the old calls report is left.
+  KeyWord TakeForOldCall();
+  std::optional<KeyWord> PeekForOldCall();
   struct Bounds {
     uint16_t start, end;
   };

@@ -21,6 +21,7 @@ constexpr uint16_t kPrefixSegment = 0x1000;       // the program's PSP
 constexpr uint16_t kEnvironmentSegment = 0x0F00;  // its environment block
 constexpr uint16_t kTextVideoSegment = 0xB800;
 constexpr uint16_t kMonoVideoSegment = 0xB000;
+constexpr uint16_t kGraphicsVideoSegment = 0xA000;
 // Registered buffers get far addresses in this window of the address space
 // (linear 20000h-9FFFFh); nothing fixed lives there.
 constexpr uint32_t kBufferWindowStart = 0x20000;

@@ -58,6 +58,9 @@ struct MachineSettings {
   // Timer ticks since midnight when the program starts (default half the
   // day: DOS shows 11:59:59.99).
   uint32_t start_ticks = kTicksPerDay / 2;
+  // The video mode the program finds (INT 10h AH=00h with it before the
+  // start): 3, or another text or graphics mode of the adapter.
+  uint8_t start_mode = 3;
   // Long-name services (by AX: 7139h, 716Ch, ...) that answer "not
   // supported" (AX=7100h, carry set) even on a host that offers them.
   std::set<uint16_t> unsupported_services;

@@ -10,10 +10,12 @@ namespace pcsim {
 
 namespace {
 
-struct TextMode {
+struct VideoMode {
   uint8_t number;
+  bool text;
   uint8_t columns;
   uint16_t page_size;
+  uint16_t segment;       // of video memory
   uint16_t cursor_shape;  // start line in the high byte
   uint8_t misc_output;
   uint16_t crtc_base;
@@ -23,7 +25,9 @@ struct TextMode {
 
 // The CRT controller as a VGA BIOS programs it: 400 scan lines of 16-line
 // character cells (vertical display end 18Fh with bit 8 in the overflow
-// register 07h), cursor in lines 13-14 of the cell.
+// register 07h), cursor in lines 13-14 of the cell. The BIOS data area
+// keeps the cursor as the CGA's lines 6-7 in every text mode, mode 7 too,
+// as a VGA BIOS with cursor emulation (and DOSBox) keeps it.
 constexpr std::array<uint8_t, Video::kCrtcRegisters> kCrtc80 = {
     0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
@@ -34,35 +38,61 @@ constexpr std::array<uint8_t, Video::kCrtcRegisters> kCrtcMono = {
     0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x0F, 0x96, 0xB9, 0xA3, 0xFF};
 
-constexpr TextMode kTextModes[] = {
-    {0, 40, 0x0800, 0x0607, 0x67, 0x3D4, 0x2C, kCrtc40},
-    {1, 40, 0x0800, 0x0607, 0x67, 0x3D4, 0x28, kCrtc40},
-    {2, 80, 0x1000, 0x0607, 0x67, 0x3D4, 0x2D, kCrtc80},
-    {3, 80, 0x1000, 0x0607, 0x67, 0x3D4, 0x29, kCrtc80},
-    {7, 80, 0x1000, 0x0B0C, 0x66, 0x3B4, 0x29, kCrtcMono},
+// The text modes, and the graphics modes a program may find at start (only
+// their BIOS data and video memory are kept: the CRT controller keeps the
+// text timing of the same width, and nothing draws their pixels).
+constexpr VideoMode kModes[] = {
+    {0x00, true, 40, 0x0800, kTextVideoSegment, 0x0607, 0x67, 0x3D4, 0x2C, kCrtc40},
+    {0x01, true, 40, 0x0800, kTextVideoSegment, 0x0607, 0x67, 0x3D4, 0x28, kCrtc40},
+    {0x02, true, 80, 0x1000, kTextVideoSegment, 0x0607, 0x67, 0x3D4, 0x2D, kCrtc80},
+    {0x03, true, 80, 0x1000, kTextVideoSegment, 0x0607, 0x67, 0x3D4, 0x29, kCrtc80},
+    {0x04, false, 40, 0x4000, kTextVideoSegment, 0x0607, 0x63, 0x3D4, 0x2A, kCrtc40},
+    {0x05, false, 40, 0x4000, kTextVideoSegment, 0x0607, 0x63, 0x3D4, 0x2E, kCrtc40},
+    {0x06, false, 80, 0x4000, kTextVideoSegment, 0x0607, 0x63, 0x3D4, 0x1E, kCrtc80},
+    {0x07, true, 80, 0x1000, kMonoVideoSegment, 0x0607, 0x66, 0x3B4, 0x29, kCrtcMono},
+    {0x0D, false, 40, 0x2000, kGraphicsVideoSegment, 0x0607, 0x63, 0x3D4, 0x29, kCrtc40},
+    {0x0E, false, 80, 0x4000, kGraphicsVideoSegment, 0x0607, 0x63, 0x3D4, 0x29, kCrtc80},
+    {0x0F, false, 80, 0x8000, kGraphicsVideoSegment, 0x0607, 0xA2, 0x3B4, 0x29, kCrtcMono},
+    {0x10, false, 80, 0x8000, kGraphicsVideoSegment, 0x0607, 0xA3, 0x3D4, 0x29, kCrtc80},
+    {0x11, false, 80, 0xA000, kGraphicsVideoSegment, 0x0607, 0xE3, 0x3D4, 0x29, kCrtc80},
+    {0x12, false, 80, 0xA000, kGraphicsVideoSegment, 0x0607, 0xE3, 0x3D4, 0x29, kCrtc80},
+    {0x13, false, 40, 0xFA00, kGraphicsVideoSegment, 0x0607, 0x63, 0x3D4, 0x29, kCrtc40},
 };
 
-const TextMode* FindMode(uint8_t number) {
-  for (const TextMode& m : kTextModes) {
+const VideoMode* FindMode(uint8_t number) {
+  for (const VideoMode& m : kModes) {
     if (m.number == number) return &m;
   }
   return nullptr;
 }
 
-constexpr uint32_t kVideoMemoryBytes = 0x8000;
+// The 32 KiB at B000h or B800h, or the 64 KiB window at A000h of the EGA
+// and VGA graphics modes.
+uint32_t VideoMemoryBytes(const VideoMode& m) {
+  return m.segment == kGraphicsVideoSegment ? 0x10000 : 0x8000;
+}
 
 }  // namespace
 
+bool IsVideoMode(uint8_t mode, Adapter adapter) {
+  // An EGA has neither the VGA's 480-line modes nor its 256 colours.
+  return FindMode(mode) != nullptr && (adapter == Adapter::Vga || mode < 0x11);
+}
+
 Video::Video(Machine& machine) : machine_(machine) { Reset(); }
 
-void Video::Reset() { SetMode(3); }
+void Video::Reset() {
+  const MachineSettings& settings = machine_.settings();
+  SetMode(IsVideoMode(settings.start_mode, settings.adapter) ? settings.start_mode : 3);
+}
 
 // AH=00h: a mode set programs the CRT controller and the miscellaneous
 // output register for the mode, clears video memory (unless bit 7 of AL
 // asks to keep it) and sets the BIOS data area as the mode starts.
 void Video::SetMode(uint8_t mode_with_flags) {
-  const TextMode* m = FindMode(mode_with_flags & 0x7F);
-  if (m == nullptr) return;  // graphics modes are not offered
+  const uint8_t number = mode_with_flags & 0x7F;
+  if (!IsVideoMode(number, machine_.settings().adapter)) return;  // not offered: nothing changes
+  const VideoMode* m = FindMode(number);
   Memory& mem = machine_.memory();
   misc_output_ = m->misc_output;
   crtc_ = m->crtc;
@@ -77,7 +107,7 @@ void Video::SetMode(uint8_t mode_with_flags) {
   mem.SetWord(bda::At(bda::kCrtcBase), m->crtc_base);
   mem.SetByte(bda::At(bda::kModeControl), m->mode_control);
   mem.SetByte(bda::At(bda::kPalette), 0x30);
-  mem.SetByte(bda::At(bda::kRowsMinusOne), 24);
+  mem.SetByte(bda::At(bda::kRowsMinusOne), number == 0x11 || number == 0x12 ? 29 : 24);
   mem.SetWord(bda::At(bda::kCharHeight), 16);
   const bool keep_memory = (mode_with_flags & 0x80) != 0;
   mem.SetByte(bda::At(bda::kVideoControl), static_cast<uint8_t>(0x60 | (keep_memory ? 0x80 : 0)));
@@ -86,10 +116,11 @@ void Video::SetMode(uint8_t mode_with_flags) {
   // Equipment word bits 4-5: 10 = 80x25 colour, 11 = monochrome.
   const uint16_t equipment = mem.Word(bda::At(bda::kEquipment));
   mem.SetWord(bda::At(bda::kEquipment),
-              static_cast<uint16_t>((equipment & ~0x30) | (m->number == 7 ? 0x30 : 0x20)));
+              static_cast<uint16_t>((equipment & ~0x30) | (m->crtc_base == 0x3B4 ? 0x30 : 0x20)));
   if (!keep_memory) {
-    const uint32_t base = Linear(segment(), 0);
-    for (uint32_t at = 0; at < kVideoMemoryBytes; at += 2) mem.SetWord(base + at, 0x0720);
+    const uint32_t base = Linear(m->segment, 0);
+    const uint16_t blank = m->text ? 0x0720 : 0x0000;
+    for (uint32_t at = 0; at < VideoMemoryBytes(*m); at += 2) mem.SetWord(base + at, blank);
   }
 }
 
@@ -105,7 +136,10 @@ uint8_t Video::rows() const {
   return rows_minus_1 == 0 || rows_minus_1 > 59 ? 25 : static_cast<uint8_t>(rows_minus_1 + 1);
 }
 
-uint16_t Video::segment() const { return mode() == 7 ? kMonoVideoSegment : kTextVideoSegment; }
+uint16_t Video::segment() const {
+  const VideoMode* m = FindMode(mode());
+  return m != nullptr ? m->segment : kTextVideoSegment;
+}
 
 uint8_t Video::active_page() const { return machine_.memory().Byte(bda::At(bda::kActivePage)) & 7; }
 

@@ -15,15 +15,22 @@
 
 struct ServiceRegisters;
 
+#include "platform/pcsim/settings.h"
+
 namespace pcsim {
 
 class Machine;
+
+// The video modes the simulated adapter offers: the text modes 0 to 3 and
+// 7, and the graphics modes 4 to 6 and 0Dh to 13h (0Dh to 10h on an EGA).
+bool IsVideoMode(uint8_t mode, Adapter adapter);
 
 class Video {
  public:
   explicit Video(Machine& machine);
 
-  // Mode 3 as a VGA BIOS leaves it at power-on.
+  // The start mode of the settings (mode 3, as a VGA BIOS leaves it at
+  // power-on, unless another is asked for), set as INT 10h AH=00h sets it.
   void Reset();
 
   void Int10(ServiceRegisters& regs);
@@ -49,7 +56,7 @@ class Video {
   uint8_t cursor_end() const;
   bool cursor_hidden() const;
   // The cell shown at row, col (from the CRT controller's start address);
-  // 0 outside video memory.
+  // 0 outside video memory and right of the mode's columns.
   uint8_t CharAt(uint8_t row, uint8_t col) const;
   uint8_t AttrAt(uint8_t row, uint8_t col) const;
 

@@ -125,13 +125,17 @@ void Video::Bell() {
   speaker.PortWrite8(0x61, before);
 }
 
+// A row holds as many cells as the mode has columns; a 40-column mode
+// shows nothing right of them.
 uint8_t Video::CharAt(uint8_t row, uint8_t col) const {
+  if (col >= columns()) return 0;
   const uint32_t start = (static_cast<uint32_t>(crtc_[0x0C]) << 8) | crtc_[0x0D];
   const uint32_t index = start + static_cast<uint32_t>(row) * columns() + col;
   return index < kVideoMemoryCells ? machine_.memory().Byte(Linear(segment(), 0) + index * 2) : 0;
 }
 
 uint8_t Video::AttrAt(uint8_t row, uint8_t col) const {
+  if (col >= columns()) return 0;
   const uint32_t start = (static_cast<uint32_t>(crtc_[0x0C]) << 8) | crtc_[0x0D];
   const uint32_t index = start + static_cast<uint32_t>(row) * columns() + col;
   return index < kVideoMemoryCells ? machine_.memory().Byte(Linear(segment(), 0) + index * 2 + 1) : 0;

@@ -162,9 +162,16 @@ uint8_t ListFiles(FoundFile* files, uint8_t capacity) {
   return count;
 }
 
-void SetTextMode3() {
-  ServiceRegisters regs = Registers(0x0003);
+void SetVideoMode(uint8_t mode) {
+  ServiceRegisters regs = Registers(mode);
   machine::Interrupt(0x10, regs);
+}
+
+void SetTickCount(uint32_t ticks) {
+  ServiceRegisters regs = Registers(0x0100);
+  regs.cx = static_cast<uint16_t>(ticks >> 16);
+  regs.dx = static_cast<uint16_t>(ticks);
+  machine::Interrupt(0x1A, regs);
 }
 
 }  // namespace dos

@@ -44,7 +44,9 @@ struct FoundFile {
 // Fills up to `capacity` entries; returns how many.
 uint8_t ListFiles(FoundFile* files, uint8_t capacity);
 
-// INT 10h AX=0003h: the 80x25 colour text mode, screen cleared.
-void SetTextMode3();
+// INT 10h AH=00h: the video mode, screen cleared.
+void SetVideoMode(uint8_t mode);
+// INT 1Ah AH=01h: the BIOS tick count since midnight.
+void SetTickCount(uint32_t ticks);
 
 }  // namespace dos

@@ -18,7 +18,10 @@ bool StartsWith(Text line, const char* prefix, Text& rest) {
   return true;
 }
 
-bool ParseNumber(Text text, uint8_t base, uint16_t& value) {
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// A number below `limit` in the base; false for anything else.
+bool ParseNumber32(Text text, uint8_t base, uint32_t limit, uint32_t& value) {
   if (text.length == 0) return false;
   uint32_t number = 0;
   for (uint16_t i = 0; i < text.length; ++i) {
@@ -35,8 +38,15 @@ bool ParseNumber(Text text, uint8_t base, uint16_t& value) {
     }
     if (digit >= base) return false;
     number = number * base + digit;
-    if (number > 0xFFFE) return false;
+    if (number >= limit) return false;
   }
+  value = number;
+  return true;
+}
+
+bool ParseNumber(Text text, uint8_t base, uint16_t& value) {
+  uint32_t number = 0;
+  if (!ParseNumber32(text, base, 0xFFFF, number)) return false;
   value = static_cast<uint16_t>(number);
   return true;
 }
@@ -98,6 +108,16 @@ bool ParseLine(Text line, DriverConfig& config, DriverState& state) {
   }
   if (StartsWith(line, "keys=", value)) return ParseKeyList(value, state);
   if (StartsWith(line, "windows=", value)) return ParseNumber(value, 16, config.windows_version);
+  if (StartsWith(line, "start=", value)) {
+    config.has_start_ticks = 1;
+    return ParseNumber32(value, 10, kTicksPerDay, config.start_ticks);
+  }
+  if (StartsWith(line, "mode=", value)) {
+    uint32_t mode = 0;
+    if (!ParseNumber32(value, 16, 0x80, mode)) return false;
+    config.start_mode = static_cast<uint8_t>(mode);
+    return true;
+  }
   if (StartsWith(line, "attrib=", value)) {
     if (config.attribute_setting_count == kMaxAttributeSettings) return false;
     uint16_t comma = 0;
@@ -117,6 +137,7 @@ bool ParseLine(Text line, DriverConfig& config, DriverState& state) {
 bool ParseDriverConfig(const char* text, uint16_t length, DriverConfig& config, DriverState& state) {
   config.command_tail[0] = 0;
   config.command_tail[1] = 0x0D;
+  config.start_mode = 3;
   uint16_t start = 0;
   while (start < length) {
     uint16_t end = start;

@@ -6,6 +6,10 @@
 //   keys=3@8,SPACE            the key script: KEY@TICK or KEY, comma-separated
 //   windows=0400              answer INT 2Fh AX=160Ah as this Windows version
 //   attrib=NOTES.TXT,01       set a file's attributes (hex) before the run
+//   start=786520              the BIOS tick count (decimal) at the start
+//                             (INT 1Ah AH=01h); without it the clock runs on
+//   mode=07                   the video mode (hex) the program finds; 03
+//                             without it
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,9 @@ struct DriverConfig {
   uint16_t windows_version;   // 0: pass INT 2Fh on
   AttributeSetting attribute_settings[kMaxAttributeSettings];
   uint16_t attribute_setting_count;
+  uint32_t start_ticks;      // ticks since midnight, below 1800B0h
+  uint8_t has_start_ticks;
+  uint8_t start_mode;
 };
 
 // Parses the text of the file; the keys go to `state`. False on a line it

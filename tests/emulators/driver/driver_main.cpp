@@ -4,9 +4,11 @@
 // It reads TWDRIVE.CFG, hooks INT 16h (to see the program wait for a key
 // and hand it the next untimed key), INT 1Ch (to count ticks from the
 // program's start and deliver timed keys) and INT 2Fh (to answer as a
-// Windows host when asked), starts the program through INT 21h 4B00h in a
-// fresh 80x25 colour mode, and keeps a snapshot of the screen each time
-// the program waits for a key with the buffer empty, and one at its end.
+// Windows host when asked), sets the video mode (80x25 colour unless the
+// configuration names another) and the BIOS tick count the program is to
+// find, starts it through INT 21h 4B00h, and keeps a snapshot of the
+// screen each time the program waits for a key with the buffer empty, and
+// one at its end.
 // A program that waits with no key left is ended, as the headless runs
 // end it. Everything goes to TWDRIVE.OUT after the program has ended, so
 // no file is written while it runs.
@@ -117,12 +119,17 @@ void WriteOutput(OutputHead& head) {
 }  // namespace
 
 // INT 16h AH=00h/10h, from hooks.S.
+// Also when the call has dropped the key it was given: a new wait.
 extern "C" void OnKeyWait() {
+  key_given_in_wait = 0;
   if (!g_driver.child_running || !KeyBufferEmpty()) return;
   Snapshot();
   if (g_driver.next_key < g_driver.key_count) {
     const ScriptKey& key = g_driver.keys[g_driver.next_key];
-    if (key.at_tick == kNoTick && KeyBufferPut(key.key_word)) ++g_driver.next_key;
+    if (key.at_tick == kNoTick && KeyBufferPut(key.key_word)) {
+      ++g_driver.next_key;
+      key_given_in_wait = 1;
+    }
     return;  // a timed key comes with its tick
   }
   // Waiting with no key left: end the program with code 3, from inside
@@ -141,6 +148,7 @@ extern "C" void OnTimerTick() {
     if (key.at_tick == kNoTick || key.at_tick > g_driver.ticks) break;
     if (!KeyBufferPut(key.key_word)) break;
     ++g_driver.next_key;
+    key_given_in_wait = 1;
   }
 }
 
@@ -171,7 +179,8 @@ void ProgramStart(uint16_t /*prefix_segment*/) {
   dos::SetVector(0x1C, Here(Int1CEntry));
   dos::SetVector(0x2F, Here(Int2FEntry));
 
-  dos::SetTextMode3();
+  dos::SetVideoMode(config.start_mode);
+  if (config.has_start_ticks) dos::SetTickCount(config.start_ticks);
   g_driver.ticks = 0;
   g_driver.end_reason = EndReason::kProgramEnded;
   g_driver.child_running = 1;

@@ -46,3 +46,4 @@ extern "C" FarPointer old_int16;
 extern "C" FarPointer old_int1c;
 extern "C" FarPointer old_int2f;
 extern "C" uint16_t windows_version;
+extern "C" volatile uint8_t key_given_in_wait;

@@ -39,9 +39,17 @@ void TakeSnapshot(uint16_t segment, uint32_t tick) {
   const auto* head_bytes = reinterpret_cast<const uint8_t*>(&head);
   for (uint16_t i = 0; i < sizeof head; ++i) machine::WriteFar8(segment, i, head_bytes[i]);
 
+  // A row of a 40-column mode holds 40 cells; the snapshot's other 40
+  // are 0, as the simulated PC shows them.
   const uint16_t video_segment = head.mode == 7 ? 0xB000 : 0xB800;
-  for (uint16_t offset = 0; offset < kSnapshotRows * 160; offset += 2) {
-    machine::WriteFar16(segment, static_cast<uint16_t>(sizeof head + offset),
-                        machine::ReadFar16(video_segment, offset));
+  uint16_t columns = machine::ReadFar16(bda::kSegment, bda::kColumns);
+  if (columns == 0 || columns > 80) columns = 80;
+  for (uint16_t row = 0; row < kSnapshotRows; ++row) {
+    for (uint16_t col = 0; col < 80; ++col) {
+      const uint16_t cell =
+          col < columns ? machine::ReadFar16(video_segment, static_cast<uint16_t>((row * columns + col) * 2))
+                        : 0;
+      machine::WriteFar16(segment, static_cast<uint16_t>(sizeof head + (row * 80 + col) * 2), cell);
+    }
   }
 }

@@ -2,8 +2,9 @@
 // program under test runs and written to the driver's output file after.
 //
 // One snapshot is 4816 bytes (301 paragraphs): a 16-byte head, then 30
-// rows of 80 (character, attribute) pairs from text video memory, of
-// which the first `rows` are shown.
+// rows of 80 (character, attribute) pairs from text video memory (rows of
+// the mode's width, 40 or 80 cells, the rest 0), of which the first `rows`
+// are shown.
 #pragma once
 
 #include <cstdint>

@@ -40,6 +40,10 @@ function CheckExpectations(scenario, run, machine) {
   if (expect.screens !== undefined && run.screens.length !== expect.screens) {
     faults.push(`${run.screens.length} screens, not ${expect.screens}`);
   }
+  if (expect.modes !== undefined) {
+    const modes = run.screens.map((screen) => screen.mode);
+    if (modes.join() !== expect.modes.join()) faults.push(`modes [${modes}], expected [${expect.modes}]`);
+  }
   for (const [index, row, text] of expect.rows ?? []) {
     const screen = ScreenAt(run, index);
     const shown = screen?.text[row];

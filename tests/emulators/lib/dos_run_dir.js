@@ -1,5 +1,7 @@
 // The files a DOS machine gets for one scenario: the scenario's own files,
-// TICKWAVE.EXE, the driver TWDRIVE.EXE with its TWDRIVE.CFG, and RUN.BAT,
+// TICKWAVE.EXE, the driver TWDRIVE.EXE with its TWDRIVE.CFG (which also
+// gives the tick count and video mode the program is to find, so that it
+// starts at the same time of day as on the simulated PC), and RUN.BAT,
 // which runs the driver and then echoes the end marker (DOSBox-X does not
 // end when DOS's `exit` runs, so the host waits for the marker).
 "use strict";
@@ -7,11 +9,14 @@
 const fs = require("fs");
 const path = require("path");
 const { DosName } = require("./scenarios");
+const { StartTicks } = require("./start_time");
 
 const kEndMarker = "TW-RUN-ENDED";
 
 function DriverConfig(scenario) {
   const lines = ["program=TICKWAVE.EXE", `tail=${scenario.tail}`, `keys=${scenario.keys}`];
+  lines.push(`start=${StartTicks(scenario)}`);
+  lines.push(`mode=${(scenario.startMode ?? 3).toString(16)}`);
   if (scenario.host === "lfn") lines.push("windows=0400");
   for (const name of scenario.readOnly ?? []) lines.push(`attrib=${DosName(scenario, name)},21`);
   return lines.join("\r\n") + "\r\n";

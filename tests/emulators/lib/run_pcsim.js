@@ -8,6 +8,7 @@ const os = require("os");
 const path = require("path");
 const { spawnSync } = require("child_process");
 const { DosName } = require("./scenarios");
+const { StartTime } = require("./start_time");
 
 function RunPcsim(scenario, tickwavePath) {
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), "tickwave-pcsim-"));
@@ -30,6 +31,8 @@ function RunPcsim(scenario, tickwavePath) {
       `--screens=${screensDir}`,
       "--audio=off",
     ];
+    args.push(`--start-time=${StartTime(scenario)}`);
+    if (scenario.startMode !== undefined) args.push(`--start-mode=${scenario.startMode}`);
     const run = spawnSync(tickwavePath, args, { encoding: "utf8", timeout: 60000 });
     if (run.error) throw new Error(`${tickwavePath}: ${run.error.message}`);
     const result = {

@@ -10,15 +10,29 @@
 //   dosNames  the short alias DOS lists for each file with a long name
 //   host      "plain" (the default) or "lfn" (long names, Windows 4.00)
 //   adapter   "vga" (the default) or "ega"
+//   startTime the time of day at the start, "HH:MM:SS.cc" (the tick count
+//             nearest to it; 00:00:10.00 without it: lib/start_time.js), on
+//             every machine
+//   startMode the video mode the program finds (3 without it)
+//   notOn     machines that are known not to be a DOS here: { machine: why }
 //   expect    what every machine must show: [screen, row, text] triples
-//             (screen -1 is the last), `screens` (how many), `readOnly`
-//             (files read-only afterwards; the others must not be),
-//             `ticks` ([min, max] timer ticks at the farewell screen's wait)
+//             (screen -1 is the last), `screens` (how many), `modes` (the
+//             video mode of each screen), `readOnly` (files read-only
+//             afterwards; the others must not be), `ticks` ([min, max]
+//             timer ticks at the farewell screen's wait)
 //
 // Timed keys fall inside the one-second start pause (ticks 1 to 18), when
 // their effect does not depend on how fast the machine types, or in the
 // middle of a slow byte's pause (two ticks a byte, from tick 19 on), away
 // from the ticks at which a byte is written.
+//
+// A slow byte's pause (0.1 s) ends after two ticks, or after three where
+// the clock's reading, in the program's floating point, makes two steps
+// of 5 or 6 hundredths come out just below 0.1 s: which depends on the
+// time of day, so every row starts at the same time on every machine.
+// DOSBox-X reads the time from the ticks differently from DOS, alike only
+// in the first 70 seconds of the day (lib/start_time.js): the rows start
+// there, but for the one across midnight, which needs no three-tick pause.
 "use strict";
 
 const kShortText = "Hello, DOS.\r\nTyped one byte at a time.\r\n";
@@ -26,6 +40,8 @@ const kBareLineFeeds = "one\ntwo\nthree\n";
 const kManyLines = Array.from({ length: 30 }, (_, i) => `Line ${i + 1}\r\n`).join("");
 
 const kFarewell = "PRESS ANY KEY TO RETURN TO SYSTEM.";
+const kDosboxXTakesTheComma =
+    "DOSBox-X does not refuse the comma: SHORT.TXT,F opens SHORT.TXT (DOSBox 0.74: path not found)";
 
 const kScenarios = [
   { name: "help_pages", tail: "", keys: "SPACE,SPACE",
@@ -93,6 +109,36 @@ const kScenarios = [
   { name: "speed_word_after_quoted_name", tail: ' "My Long File.txt" s', keys: "SPACE", host: "lfn",
     files: { "My Long File.txt": kShortText }, dosNames: { "My Long File.txt": "MYLONG~1.TXT" },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [90, 140] } },
+  { name: "esc_while_typing_slowly_at_a_three_tick_pause", tail: " SHORT.TXT s", keys: "ESC@34,SPACE",
+    startTime: "00:00:31.75", files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 0, "Hello,  "], [0, 2, kFarewell]], ticks: [34, 34] } },
+  { name: "slow_text_with_three_tick_pauses", tail: " SHORT.TXT s", keys: "SPACE", startTime: "00:00:49.72",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [103, 103] } },
+  { name: "slow_pause_across_midnight", tail: " SHORT.TXT s", keys: "SPACE", startTime: "23:59:59.00",
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]], ticks: [101, 101] } },
+  { name: "help_pages_in_mode_7", tail: "", keys: "SPACE,SPACE", startMode: 7,
+    expect: { screens: 3, modes: [7, 7, 7], rows: [[0, 22, "Press space to continue."]] } },
+  { name: "help_pages_in_mode_1", tail: "", keys: "SPACE,SPACE", startMode: 1,
+    expect: { screens: 3, modes: [1, 1, 1] } },
+  { name: "missing_file_in_mode_1", tail: " NOSUCH.TXT", keys: "", startMode: 1,
+    expect: { screens: 1, modes: [1], rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "missing_file_in_mode_7", tail: " NOSUCH.TXT", keys: "", startMode: 7,
+    expect: { screens: 1, modes: [7], rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "typing_from_mode_1_switches_to_mode_3", tail: " SHORT.TXT f", keys: "SPACE", startMode: 1,
+    files: { "SHORT.TXT": kShortText },
+    expect: { screens: 2, modes: [3, 3], rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
+  { name: "help_pages_from_graphics_mode_13h", tail: "", keys: "SPACE,SPACE", startMode: 0x13,
+    expect: { screens: 3, modes: [3, 3, 3], rows: [[1, 21, "Press space to continue."]] } },
+  { name: "f11_f12_on_a_help_page", tail: "", keys: "F11,F12,SPACE,F12,SPACE",
+    expect: { screens: 6, rows: [[2, 22, "Press space to continue."], [4, 21, "Press space to continue."]] } },
+  { name: "comma_in_a_plain_name", tail: " SHORT.TXT,f", keys: "", files: { "SHORT.TXT": kShortText },
+    notOn: { dosboxx: kDosboxXTakesTheComma },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+  { name: "comma_in_a_name_on_long_name_host", tail: " SHORT.TXT,f", keys: "", host: "lfn",
+    notOn: { dosboxx: kDosboxXTakesTheComma }, files: { "SHORT.TXT": kShortText },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
   { name: "no_key_left_at_farewell", tail: " SHORT.TXT f", keys: "", files: { "SHORT.TXT": kShortText },
     expect: { endReason: "waited without keys" } },
 ];

@@ -122,7 +122,8 @@ std::optional<std::string> DriveTable::WalkCached(const std::string& root,
   return host;
 }
 
-uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out) const {
+uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out,
+                             NameCheck check) const {
   out = ResolvedPath{};
   // An empty name, or one that starts with a space, names nothing.
   if (dos_path.empty() || dos_path.front() == ' ') return kErrorFileNotFound;
@@ -134,6 +135,11 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
     dos_path.remove_prefix(2);
   }
   if (!IsMapped(drive)) return kErrorPathNotFound;
+  if (check == NameCheck::WholePath) {
+    for (char c : dos_path) {
+      if (!IsPlainPathChar(c)) return kErrorPathNotFound;
+    }
+  }
   out.drive = drive;
   // Spaces inside a path are skipped, as the DOS emulators' kernels do:
   // "READ ME.TXT" names README.TXT.

@@ -56,6 +56,18 @@ enum class PathUse : uint8_t {
   Pattern,  // a search pattern: the final component may hold wildcards
 };
 
+// Which characters a path is checked for before its components are cut.
+enum class NameCheck : uint8_t {
+  // The plain DOS services: every character of the path, as written, must
+  // be one a plain name may hold (IsPlainPathChar), or the path is refused
+  // with 3 (path not found), as DOSBox 0.74 answers; so "SHORT.TXT,F"
+  // fails instead of being cut to SHORT.TXT.
+  WholePath,
+  // Only what is left after the cut to 8.3 is checked: for callers that
+  // take names a plain name may not be (the long-name services).
+  CutComponents,
+};
+
 std::string JoinHostPath(const std::string& dir, const std::string& name);
 class DriveTable {
  public:
@@ -75,7 +87,8 @@ class DriveTable {
   // 0 and the resolution, or the DOS error: 2 for an empty name, 3 for an
   // unknown drive, a bad character or a directory component that matches
   // no host directory.
-  uint16_t Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out) const;
+  uint16_t Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out,
+                   NameCheck check = NameCheck::WholePath) const;
 
   // Host path of a directory given by its short components; nullopt when a
   // component is missing or not a directory.

@@ -21,6 +21,10 @@ bool IsShortNameChar(char c) {
 
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
+bool IsPlainPathChar(char c) {
+  return IsShortNameChar(c) || IsWildcard(c) || c == '.' || c == '\\' || c == '/' || c == ' ';
+}
+
 bool IsValidShortName(std::string_view host_name) {
   const size_t dot = host_name.find('.');
   const std::string_view name = host_name.substr(0, dot);

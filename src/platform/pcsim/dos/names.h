@@ -18,6 +18,11 @@ std::string UpperAscii(std::string_view text);
 // and above and ! # $ % & ' ( ) - @ ^ _ ` { } ~), compared after raising.
 bool IsShortNameChar(char c);
 bool IsWildcard(char c);
+// A character a plain DOS path may hold before its components are cut:
+// the name characters, the wildcards, the dot, both separators and the
+// space (which the path parser skips). The rest (" [ ] : | < > + = ; , and
+// the control characters) make DOS refuse the whole path.
+bool IsPlainPathChar(char c);
 
 // Whether a host name is a valid 8.3 name, compared case-insensitively:
 // 1 to 8 name characters, optionally a dot and 1 to 3 extension characters.
