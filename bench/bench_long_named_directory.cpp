@@ -37,8 +37,8 @@ double RunSeconds(const std::string& dir) {
   std::filesystem::current_path(dir);
   const auto start = std::chrono::steady_clock::now();
   // Speed fast, ESC at the end, any key on the farewell screen.
-  const int code = host::RunLauncher({"--headless", "--audio=off", "--keys=ESC,SPACE",
-                                      "--drive=C:" + dir, "a.txt", "f"});
+  const int code = host::RunLauncher(
+      {"--headless", "--audio=off", "--keys=ESC,SPACE", "--drive=C:" + dir, "a.txt", "f"});
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::filesystem::current_path(back);

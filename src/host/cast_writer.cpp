@@ -1,5 +1,6 @@
 #include "host/cast_writer.h"
 
+#include "host/output_file.h"
 #include "host/screen_image.h"
 #include "host/trace_writer.h"
 #include "platform/pcsim/clock.h"
@@ -46,9 +47,10 @@ CastWriter::CastWriter(pcsim::Machine& machine, int rows)
 CastWriter::~CastWriter() { Close(); }
 
 bool CastWriter::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "wb");
+  std::string reason;
+  file_ = CreateOutputFile(path, reason);
   if (file_ == nullptr) {
-    error = "--cast=" + path + ": cannot create that file";
+    error = "--cast=" + path + ": " + reason;
     return false;
   }
   Put("{\"version\": 2, \"width\": " + std::to_string(kScreenColumns) +

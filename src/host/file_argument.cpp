@@ -1,11 +1,16 @@
 #include "host/file_argument.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "host/launcher_options.h"
+#include "host/output_file.h"
 #include "platform/pcsim/dos/alias_table.h"
 #include "platform/pcsim/dos/long_paths.h"
 #include "platform/pcsim/dos/names.h"
@@ -27,14 +32,14 @@ bool IsPlainDosPath(const std::string& host_argument) {
   return true;
 }
 
-// Whether every component that the argument names (walked from the host
-// working directory, or from "/") is an entry that `reaches` judges the
+// Whether every component that the argument names (walked from
+// `start_dir`, where a relative FILE starts, or from "/") is an entry that `reaches` judges the
 // kernel to find by that name.
 template <typename Reaches>
-bool EveryComponentReached(const std::string& host_argument, const std::string& host_cwd,
+bool EveryComponentReached(const std::string& host_argument, const std::string& start_dir,
                            Reaches reaches) {
   const fs::path argument(host_argument);
-  fs::path directory = argument.is_absolute() ? fs::path("/") : fs::path(host_cwd);
+  fs::path directory = argument.is_absolute() ? fs::path("/") : fs::path(start_dir);
   for (const fs::path& component : argument) {
     const std::string name = component.string();
     if (name.empty() || name == "/" || name == ".") continue;
@@ -53,9 +58,9 @@ bool EveryComponentReached(const std::string& host_argument, const std::string& 
 
 // An 8.3 name reaches the entry whose own short name it is; another entry
 // whose name differs only in case has an alias instead.
-bool ReachedByShortNames(const std::string& host_argument, const std::string& host_cwd) {
+bool ReachedByShortNames(const std::string& host_argument, const std::string& start_dir) {
   return EveryComponentReached(
-      host_argument, host_cwd,
+      host_argument, start_dir,
       [](const pcsim::dos::AliasTable&, const pcsim::dos::DirectoryEntry& e) {
         return e.short_name == pcsim::dos::UpperAscii(e.host_name);
       });
@@ -64,9 +69,9 @@ bool ReachedByShortNames(const std::string& host_argument, const std::string& ho
 // A long name reaches the entry when no character of it is one a long name
 // cannot hold and no other name of its directory differs from it only in
 // case.
-bool ReachedByLongNames(const std::string& host_argument, const std::string& host_cwd) {
+bool ReachedByLongNames(const std::string& host_argument, const std::string& start_dir) {
   return EveryComponentReached(
-      host_argument, host_cwd,
+      host_argument, start_dir,
       [](const pcsim::dos::AliasTable& table, const pcsim::dos::DirectoryEntry& e) {
         return pcsim::dos::LongNameOf(table, e) == e.host_name;
       });
@@ -100,15 +105,78 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path) 
   return dos_path.empty() ? "\\" : dos_path;
 }
 
-FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_cwd,
-                               char root_drive, const std::vector<pcsim::DriveMapping>& drives,
-                               FileNaming naming) {
-  FileArgument typed{DosArgument(host_argument, true, root_drive), std::nullopt};
-  if (root_drive == 0 || host_argument.empty()) return typed;
+std::string HostPathOfFile(const std::string& host_argument,
+                           const std::vector<pcsim::DriveMapping>& drives, char current_drive) {
+  // DOS reads both slashes as separators.
+  std::string path = host_argument;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  char letter = current_drive;
+  bool from_root = false;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    path.erase(0, 2);
+  } else if (!path.empty() && path[0] == '/') {
+    // An absolute host path goes to the drive of the host root.
+    for (const pcsim::DriveMapping& drive : drives) {
+      if (drive.host_dir == "/") letter = drive.letter;
+    }
+  }
+  from_root = !path.empty() && path[0] == '/';
+  const pcsim::DriveMapping* drive = nullptr;
+  for (const pcsim::DriveMapping& mapping : drives) {
+    if (mapping.letter == letter) drive = &mapping;
+  }
+  if (drive == nullptr) return "";
 
-  fs::path absolute(host_argument);
-  if (absolute.is_relative()) absolute = fs::path(host_cwd) / absolute;
-  absolute = absolute.lexically_normal();
+  // The components below the drive's root, lexically as DOS takes them:
+  // "." stays, ".." climbs one level, "..." two, never above the root.
+  std::vector<std::string> components;
+  auto add = [&components](const std::string& part) {
+    if (part.empty()) return;
+    if (part.find_first_not_of('.') == std::string::npos) {
+      for (size_t up = 1; up < part.size() && !components.empty(); ++up) components.pop_back();
+      return;
+    }
+    components.push_back(part);
+  };
+  auto add_all = [&add](const std::string& text, char separator) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      const size_t end = std::min(text.find(separator, start), text.size());
+      add(text.substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  if (!from_root) add_all(drive->current_dir, '\\');
+  add_all(path, '/');
+
+  // Each component by the name the host has for it: as typed when that
+  // exists, else the entry whose long name (in any case) or short name it
+  // is, as the simulated DOS finds it.
+  fs::path host = drive->host_dir;
+  for (const std::string& component : components) {
+    std::error_code ec;
+    std::string name = component;
+    if (!fs::exists(fs::symlink_status(host / component, ec))) {
+      pcsim::dos::AliasTable table;
+      if (table.Load(host.string())) {
+        const pcsim::dos::DirectoryEntry* entry = table.FindByHostName(component);
+        if (entry == nullptr) entry = table.FindByShortName(component);
+        if (entry != nullptr) name = entry->host_name;
+      }
+    }
+    host /= name;
+  }
+  return host.lexically_normal().string();
+}
+
+FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_path,
+                               const std::string& start_dir, char root_drive,
+                               const std::vector<pcsim::DriveMapping>& drives, FileNaming naming) {
+  FileArgument typed{DosArgument(host_argument, true, root_drive), std::nullopt};
+  if (root_drive == 0 || host_argument.empty() || host_path.empty()) return typed;
+
+  const fs::path absolute = fs::path(host_path).lexically_normal();
   std::error_code ec;
   if (!fs::is_regular_file(absolute, ec)) return typed;
   const std::optional<std::string> short_path = ShortHostPath(absolute.string());
@@ -117,13 +185,13 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   // A path with a space goes quoted; the program drops the quotes.
   const bool quoted = !typed.dos_text.empty() && typed.dos_text.front() == '"';
   const bool typed_fits = typed.dos_text.size() - (quoted ? 2 : 0) <= kMaxDosPathLength;
-  if (naming == FileNaming::LongNames && typed_fits && ReachedByLongNames(host_argument, host_cwd)) {
+  if (naming == FileNaming::LongNames && typed_fits && ReachedByLongNames(host_argument, start_dir)) {
     return typed;
   }
   const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;
   if (on_root_drive.size() <= kMaxDosPathLength) {
     if (IsPlainDosPath(host_argument) && typed_fits &&
-        ReachedByShortNames(host_argument, host_cwd)) {
+        ReachedByShortNames(host_argument, start_dir)) {
       return typed;
     }
     return {on_root_drive, std::nullopt};
@@ -137,15 +205,32 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
           pcsim::DriveMapping{letter, absolute.parent_path().string(), ""}};
 }
 
-bool LooksBinary(const std::string& host_argument, const std::string& host_cwd) {
-  fs::path path(host_argument);
-  if (path.is_relative()) path = fs::path(host_cwd) / path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+std::string FileRefusal(const std::string& shown_argument, const std::string& host_path) {
+  if (host_path.empty()) return "";
+  // stat, never open: an open of a FIFO waits, one of a terminal reads.
+  struct stat info {};
+  if (stat(host_path.c_str(), &info) != 0) return "";
+  if (!S_ISREG(info.st_mode)) {
+    return shown_argument + " is " + KindOfFile(info.st_mode) +
+           ", not a regular file; Tickwave types text files";
+  }
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
   std::vector<char> head(64 * 1024);
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  return std::find(head.begin(), head.end(), '\0') != head.end();
+  size_t have = 0;
+  while (have < head.size()) {
+    const ssize_t n = read(fd, head.data() + have, head.size() - have);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  close(fd);
+  // Typed byte by byte, a binary file is a long run of clicks, bells and
+  // beeps over garbage.
+  if (std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(have), '\0') !=
+      head.begin() + static_cast<std::ptrdiff_t>(have)) {
+    return shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files";
+  }
+  return "";
 }
 
 }  // namespace host

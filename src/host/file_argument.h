@@ -43,21 +43,37 @@ struct FileArgument {
 // or nullopt when a component does not exist.
 std::optional<std::string> ShortHostPath(const std::string& absolute_host_path);
 
-// Places FILE: as typed when DOS can take it so (every component an 8.3
-// name, or with FileNaming::LongNames a long name that the long-name
-// services reach, quoted when it holds a space; the name within a file
-// record's length), else by its
-// short path on `root_drive`, else by its short name on a free drive mapped
-// at its directory. A file that does not exist, or no drive at the host
-// root (root_drive 0), keeps the argument as typed, so the program reports
-// it.
-FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_cwd,
-                               char root_drive, const std::vector<pcsim::DriveMapping>& drives,
+// The host path that DOS opens for FILE as the command tail spells it, on
+// a machine with `drives` and `current_drive`: an absolute host path on
+// the drive of the host root (on the current drive when none maps it), a
+// relative one in the current drive's current directory (for C: the host
+// working directory, for the first --drive its root), a DOS path with a
+// drive letter ("D:HI.TXT") on that drive. The launcher's checks of FILE
+// and the program's open thus see the same file. Lexically normal, not
+// resolved through links; "" when the drive letter is not mapped.
+std::string HostPathOfFile(const std::string& host_argument,
+                           const std::vector<pcsim::DriveMapping>& drives, char current_drive);
+
+// Places FILE, which the simulated DOS finds at `host_path` (HostPathOfFile;
+// a relative argument starts in `start_dir`, the current drive's current
+// directory on the host): as typed when DOS can take it so (every
+// component an 8.3 name, or with FileNaming::LongNames a long name that
+// the long-name services reach, quoted when it holds a space; the name
+// within a file record's length), else by the short path of `host_path` on `root_drive`, else by
+// its short name on a free drive mapped at its directory. A file that does
+// not exist, or no drive at the host root (root_drive 0), keeps the
+// argument as typed, so the program reports it.
+FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_path,
+                               const std::string& start_dir, char root_drive,
+                               const std::vector<pcsim::DriveMapping>& drives,
                                FileNaming naming = FileNaming::ShortNames);
 
-// Whether the host file looks like a binary file rather than text: a NUL
-// byte among its first 64 KiB. A file that cannot be read is not binary
-// (the program reports it).
-bool LooksBinary(const std::string& host_argument, const std::string& host_cwd);
+// Why FILE, found at `host_path`, is not handed to the program ("" when it
+// is): a FIFO, device, socket or directory is never opened (a FIFO would
+// wait for a writer for ever, a terminal would read the user's line), and
+// a regular file holding a NUL byte among its first 64 KiB is a binary
+// file, not text. A file that does not exist or cannot be read is handed
+// over, so the program reports it.
+std::string FileRefusal(const std::string& shown_argument, const std::string& host_path);
 
 }  // namespace host

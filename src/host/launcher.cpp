@@ -12,12 +12,14 @@
 #include "host/ctrl_c_pair.h"
 #include "host/launcher_options.h"
 #include "host/live_front_end.h"
+#include "host/output_guard.h"
 #include "host/screen_json.h"
 #include "host/speaker_feed.h"
 #include "host/terminal_capability.h"
 #include "host/terminal_session.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
+#include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/machine.h"
 #include "program/program.h"
@@ -26,6 +28,7 @@ namespace host {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr uint8_t kUntilReached = 4;
 
 // Every message goes out with its control bytes escaped: whatever of an
 // argument or a path it echoes cannot drive the terminal.
@@ -43,6 +46,30 @@ std::string WorkingDirectory() {
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
   return buffer.data();
 }
+
+// "13 h 31 min 35 s".
+std::string DurationText(uint64_t seconds) {
+  std::string text;
+  if (seconds >= 3600) text += std::to_string(seconds / 3600) + " h ";
+  if (seconds >= 60) text += std::to_string(seconds / 60 % 60) + " min ";
+  return text + std::to_string(seconds % 60) + " s";
+}
+
+// --until=TICK: ends the run when simulated time reaches that timer tick.
+class UntilTick : public pcsim::MachineObserver {
+ public:
+  UntilTick(pcsim::Machine& machine, uint64_t tick) : machine_(machine), tick_(tick) {}
+  void OnIdle() override {
+    if (machine_.clock().ticks_since_start() >= tick_) {
+      machine_.EndRun(kUntilReached, "the run reached tick " + std::to_string(tick_) +
+                                         " of --until and was ended there");
+    }
+  }
+
+ private:
+  pcsim::Machine& machine_;
+  uint64_t tick_;
+};
 
 // Removes an observer when the run ends, however it ends.
 class ObserverScope {
@@ -80,7 +107,12 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   MachineSetup setup = MakeMachineSettings(options, cwd);
   if (!setup.settings) return Fail(setup.error, kUsageError);
 
-  // The recordings, before anything runs: a bad path is a usage error.
+  // The recordings, before anything runs: a bad path is a usage error,
+  // and one that would replace what is not a recording of its own is
+  // refused before any of them is opened.
+  const std::string unsafe = CheckOutputs(
+      RunOutputs{options.wav_path, options.trace_path, options.screens_dir, options.cast_path}, setup.file_host_path);
+  if (!unsafe.empty()) return Fail(unsafe, kUsageError);
   std::string error;
   TraceWriter trace;
   if (!options.trace_path.empty() && !trace.Open(options.trace_path, error)) {
@@ -129,6 +161,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     live.emplace(machine, terminal);
   }
   SpeakerFeed speaker(machine, &wav, &audio);
+  std::optional<UntilTick> until;
+  if (options.until_tick) until.emplace(machine, *options.until_tick);
 
   int code = 0;
   std::string reason;
@@ -138,6 +172,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     ObserverScope cast_scope(machine, options.cast_path.empty() ? nullptr : &cast);
     ObserverScope speaker_scope(machine, &speaker);
     ObserverScope live_scope(machine, live ? &*live : nullptr);
+    ObserverScope until_scope(machine, until ? &*until : nullptr);
     pcsim::SetCurrentMachine(&machine);
     code = pcsim::RunProgram(machine, ProgramStart, &reason);
     pcsim::SetCurrentMachine(nullptr);
@@ -149,6 +184,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
 
   if (!trace.Close()) code = Fail("could not write all of the trace to " + options.trace_path, 1);
   if (!wav.Close()) code = Fail("could not write all of the sound to " + options.wav_path, 1);
+  if (wav.full()) {
+    const uint64_t seconds = wav.data_bytes() / 2 / kAudioSampleRateHz;
+    Say("--wav=" + options.wav_path + ": the recording stopped after " + DurationText(seconds) +
+        ", the longest a WAV file holds");
+  }
   if (!cast.Close()) code = Fail("could not write all of the recording to " + options.cast_path, 1);
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) Say(reason);

@@ -1,7 +1,7 @@
 // The `tickwave` program: parses the host options, builds the machine,
 // attaches the live terminal or the headless writers, runs the program and
 // returns its exit code (2 for a bad command line, 3 when a headless run
-// waits for a key that will not come).
+// waits for a key that will not come, 4 when --until's tick came first).
 #pragma once
 
 #include <string>

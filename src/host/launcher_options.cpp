@@ -138,7 +138,8 @@ const HostOption kHostOptions[] = {
      "the start) or KEY (when the program next waits),\n"
      "comma-separated; KEY is a character or one of ESC\n"
      "SPACE ENTER TAB BKSP COMMA UP DOWN LEFT RIGHT\n"
-     "F1-F12 ALT-D CTRL-BREAK",
+     "F1-F12 ALT-D CTRL-BREAK; TICK at most 11011280\n"
+     "(a simulated week; about 18.2 ticks a second)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
        o.keys_list = v;
        o.keys.clear();
@@ -147,14 +148,38 @@ const HostOption kHostOptions[] = {
        error = "--keys: " + ShownArgument(key_error, std::string::npos);
        return false;
      }},
+    {"until", nullptr, "TICK",
+     "end the run at that timer tick since the start\n"
+     "(exit code 4), so that a recording cannot run\n"
+     "away; 1 to 11011280 (a simulated week)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       uint64_t tick = 0;
+       bool numeric = !v.empty();
+       for (char c : v) {
+         numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
+         if (numeric && tick <= pcsim::kMaxScriptedTick) tick = tick * 10 + (c - '0');
+       }
+       if (!numeric || tick == 0 || tick > pcsim::kMaxScriptedTick) {
+         error = "--until wants a timer tick from 1 to " +
+                 std::to_string(pcsim::kMaxScriptedTick) + " (a simulated week; got '" +
+                 ShownArgument(v) + "')";
+         return false;
+       }
+       o.until_tick = tick;
+       return true;
+     }},
     {"screens", nullptr, "DIR",
      "the screen as DIR/001.json, 002.json, ... each time\n"
-     "the program waits for a key, and at its end",
+     "the program waits for a key, and at its end; DIR\n"
+     "is new, empty or holds only the screens of an\n"
+     "earlier run, which are removed first",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
        o.screens_dir = v;
        return true;
      }},
-    {"wav", nullptr, "FILE", "the speaker as a 16-bit mono WAV file, 44100 Hz",
+    {"wav", nullptr, "FILE",
+     "the speaker as a 16-bit mono WAV file, 44100 Hz;\n"
+     "it stops after 13.5 hours, the most a WAV holds",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
        o.wav_path = v;
        return true;
@@ -466,7 +491,8 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     char mode[8];
     std::snprintf(mode, sizeof mode, "%02Xh", options.start_mode);
     return {std::nullopt, std::string("--start-mode: the EGA has no mode ") + mode +
-                              " (modes 11h to 13h are the VGA's)"};
+                              " (modes 11h to 13h are the VGA's)",
+            ""};
   }
   settings.start_ticks = options.start_ticks;
   settings.start_mode = options.start_mode;
@@ -487,29 +513,28 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   settings.current_drive = options.drives.empty() ? 'C' : options.drives.front().letter;
 
   std::string tail;
+  std::string file_host_path;
   if (options.tail_override) {
     tail = *options.tail_override;
   } else if (!options.program_arguments.empty()) {
-    // Typed byte by byte, a binary file is a long run of clicks, bells and
-    // beeps over garbage: refuse it here, before the screen is taken.
-    // (--tail still hands the program any name.)
-    if (LooksBinary(options.program_arguments.front(), host_cwd)) {
-      return {std::nullopt, ShownArgument(options.program_arguments.front()) +
-                                " is not a text file (it holds NUL bytes); Tickwave types text files"};
-    }
+    // FILE is looked at where the program will open it: on the current
+    // drive, which need not be the working directory's. Not a text file
+    // (a FIFO, a device, a binary file) is refused here, before the screen
+    // is taken. (--tail still hands the program any name.)
+    const std::string& argument = options.program_arguments.front();
+    file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive);
+    const std::string refusal = FileRefusal(ShownArgument(argument), file_host_path);
+    if (!refusal.empty()) return {std::nullopt, refusal, ""};
     // FILE goes by a name the program can open: by its long path, quoted
     // when it holds a space, where the host offers long names, else by its
     // short path; the words after it as typed.
     const bool by_long_path = kFileByLongPath && settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
     const FileArgument file = PlaceFileArgument(
-        options.program_arguments.front(), host_cwd, root_drive, settings.drives,
-        by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
+        argument, file_host_path, HostPathOfFile(".", settings.drives, settings.current_drive),
+        root_drive, settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
-    if (!options.raw) {
-      settings.text_view_file =
-          AbsoluteHostPath(options.program_arguments.front(), host_cwd);
-    }
+    if (!options.raw) settings.text_view_file = file_host_path;
     tail = " " + file.dos_text;
     for (size_t i = 1; i < options.program_arguments.size(); ++i) {
       tail += " " + DosArgument(options.program_arguments[i], false, root_drive);
@@ -518,10 +543,11 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   if (tail.size() > kMaxCommandTail) {
     return {std::nullopt, "the command line is " + std::to_string(tail.size()) +
                               " characters long as DOS sees it (\"" + ShownArgument(tail) +
-                              "\"); DOS allows at most 127"};
+                              "\"); DOS allows at most 127",
+            ""};
   }
   settings.command_tail = tail;
-  return {settings, ""};
+  return {settings, "", file_host_path};
 }
 
 const char* LauncherUsage() {
@@ -536,7 +562,13 @@ const char* LauncherUsage() {
         "host path: drive C: is the host root, its current directory the\n"
         "working directory. FILE and everything after it go to the program\n"
         "untouched (in `tickwave notes.txt -S`, -S is the program's); so does\n"
-        "everything after `--`.\n"
+        "everything after `--`. FILE must be a regular text file: a FIFO, a\n"
+        "device, a directory or a binary file is refused.\n"
+        "\n"
+        "A recording (--wav, --trace, --screens) never replaces FILE, by any\n"
+        "link or name, nor any file but an earlier recording of its own kind:\n"
+        "--wav and --trace write a new file, an empty one or an earlier WAV\n"
+        "file or trace; anything else is refused before anything is written.\n"
         "\n"
         "Host options (the simulated machine's, never the program's):\n";
     constexpr size_t kColumn = 20;  // where the help text starts, after "  "
@@ -563,10 +595,12 @@ const char* LauncherUsage() {
         "         (--trace, --wav, --screens, --cast) not written in full; an\n"
         "         internal error\n"
         "  2      a bad command line: an unknown option, a missing or malformed\n"
-        "         value, a FILE that is not a text file, a command tail of more\n"
-        "         than 127 characters, or a recording file or directory that\n"
-        "         cannot be created\n"
+        "         value, a FILE that is not a regular text file, a command tail\n"
+        "         of more than 127 characters, a recording file or directory\n"
+        "         that cannot be created, or one that would replace FILE or a\n"
+        "         file that is not an earlier recording of its kind\n"
         "  3      a headless run waits for a key that --keys does not give\n"
+        "  4      the run reached the tick of --until\n"
         "  130    Ctrl+C pressed twice within two seconds (the first goes to\n"
         "         the program, as a key), the terminal given back first\n"
         "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"

@@ -32,6 +32,7 @@ struct LauncherOptions {
   bool raw = false;         // --raw: FILE's bytes as they are, no text view
   std::string keys_list;    // --keys, as given
   std::vector<pcsim::ScriptedKey> keys;
+  std::optional<uint64_t> until_tick;  // --until: the run ends at this timer tick
   std::string screens_dir;  // --screens
   std::string wav_path;     // --wav
   std::string trace_path;   // --trace
@@ -71,13 +72,14 @@ std::string DosCurrentDirectory(const std::string& host_cwd);
 struct MachineSetup {
   std::optional<pcsim::MachineSettings> settings;
   std::string error;
+  std::string file_host_path;  // where the program will find FILE ("" without one)
 };
 
 // The machine settings of a run: drives (C: the host root with the host
 // working directory current, unless --drive maps C:), host, adapter (which
-// must offer the start mode), start time and mode,
-// command tail (at most 127 characters; FILE placed by PlaceFileArgument),
-// real time unless headless.
+// must offer the start mode), start time and mode, command tail (at most
+// 127 characters; FILE placed by PlaceFileArgument, refused by
+// FileRefusal), real time unless headless.
 MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);
 
 // The launcher's own usage text (--help), with every exit code.

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "host/cp437.h"
+#include "host/output_file.h"
+#include "host/output_guard.h"
 #include "platform/pcsim/clock.h"
 
 namespace host {
@@ -63,6 +65,16 @@ bool ScreensWriter::Prepare(std::string& error) {
     error = "--screens=" + dir_ + ": cannot make that directory";
     return false;
   }
+  // An earlier run's screens go first, so that none of them is taken for
+  // one of this run's (CheckOutputs has made sure that nothing else is
+  // there). Only regular files of the numbered names are removed.
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(dir_, ec)) {
+    if (IsScreenFileName(entry.path().filename().string()) && entry.is_regular_file(ec) &&
+        !entry.is_symlink(ec)) {
+      std::filesystem::remove(entry.path(), ec);
+    }
+  }
   return true;
 }
 
@@ -76,9 +88,12 @@ void ScreensWriter::Write() {
   const std::string path = (std::filesystem::path(dir_) / name).string();
   const std::string json =
       ScreenJson(CaptureScreen(machine_.video()), machine_.clock().ticks_since_start());
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // A new file each: the directory was cleared, so a name already there
+  // (or a link put there since) is not this run's to overwrite.
+  std::string reason;
+  std::FILE* file = CreateNewOutputFile(path, reason);
   if (file == nullptr || std::fwrite(json.data(), 1, json.size(), file) != json.size()) {
-    if (error_.empty()) error_ = "cannot write " + path;
+    if (error_.empty()) error_ = "cannot write " + path + (file == nullptr ? ": " + reason : "");
   }
   if (file != nullptr) std::fclose(file);
 }

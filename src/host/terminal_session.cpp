@@ -28,9 +28,30 @@ volatile sig_atomic_t g_continued = 0;
 int g_fd_out = 1;
 int g_fd_in = 0;
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                 SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+// Every signal whose default action ends the process (with a core or
+// without), the real-time ones aside; SIGKILL cannot be caught.
+constexpr int kFatalSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// The actions found for each signal number, and whether ours replaced
+// them (a signal the parent had set to be ignored is left so).
+struct sigaction g_previous[NSIG];
+bool g_caught[NSIG];
+
+template <typename F>
+void ForEachFatalSignal(F&& f) {
+  for (int signal_number : kFatalSignals) f(signal_number);
+  // The real-time signals end a process by default too.
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) f(signal_number);
+}
 struct sigaction g_previous_winch;
 struct sigaction g_previous_stop;
 struct sigaction g_previous_continue;
@@ -45,11 +66,16 @@ void RestoreNow() {
 
 void OnFatalSignal(int signal_number) {
   RestoreNow();
-  // Die of the signal as the process would have without us.
+  // Die of the signal as the process would have without us: its default
+  // action, unblocked here, so that the exit status is the signal's.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(signal_number, &default_action, nullptr);
+  sigset_t this_signal;
+  sigemptyset(&this_signal);
+  sigaddset(&this_signal, signal_number);
+  sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
   raise(signal_number);
 }
 
@@ -123,24 +149,34 @@ bool TerminalSession::Open(std::string& error) {
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-    sigaction(kFatalSignals[i], &action, &g_previous[i]);
-  }
+  ForEachFatalSignal([&action](int signal_number) {
+    g_caught[signal_number] = false;
+    if (sigaction(signal_number, nullptr, &g_previous[signal_number]) != 0) return;
+    const bool ignored = (g_previous[signal_number].sa_flags & SA_SIGINFO) == 0 &&
+                         g_previous[signal_number].sa_handler == SIG_IGN;
+    if (ignored) return;  // as the parent wants it: the signal cannot end the run
+    g_caught[signal_number] = sigaction(signal_number, &action, nullptr) == 0;
+  });
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &winch, &g_previous_winch);
+  // A stop the parent ignores (a shell without job control) stays ignored.
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &g_previous_stop);
+  sigaction(SIGTSTP, nullptr, &g_previous_stop);
+  if ((g_previous_stop.sa_flags & SA_SIGINFO) != 0 || g_previous_stop.sa_handler != SIG_IGN) {
+    sigaction(SIGTSTP, &stop, nullptr);
+  }
   struct sigaction resume {};
   resume.sa_handler = OnContinueSignal;
   sigemptyset(&resume.sa_mask);
   resume.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &resume, &g_previous_continue);
   g_continued = 0;
+  open_ = true;  // from here on Restore() puts the handlers back too
 
   g_active = 1;
   if (tcsetattr(fd_in_, TCSAFLUSH, &raw) != 0) {
@@ -148,7 +184,6 @@ bool TerminalSession::Open(std::string& error) {
     Restore();
     return false;
   }
-  open_ = true;
   Write(kTerminalEnterText);
   return true;
 }
@@ -156,9 +191,10 @@ bool TerminalSession::Open(std::string& error) {
 void TerminalSession::Restore() {
   RestoreNow();
   if (open_) {
-    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-      sigaction(kFatalSignals[i], &g_previous[i], nullptr);
-    }
+    ForEachFatalSignal([](int signal_number) {
+      if (g_caught[signal_number]) sigaction(signal_number, &g_previous[signal_number], nullptr);
+      g_caught[signal_number] = false;
+    });
     sigaction(SIGWINCH, &g_previous_winch, nullptr);
     sigaction(SIGTSTP, &g_previous_stop, nullptr);
     sigaction(SIGCONT, &g_previous_continue, nullptr);

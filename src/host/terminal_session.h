@@ -2,9 +2,11 @@
 // the terminal's size (followed on SIGWINCH), non-blocking reads.
 //
 // The terminal is put back as it was found on every way out: the
-// destructor (normal end, an error), exit(), SIGINT, SIGTERM and SIGHUP
-// (restore, then die of the signal as before), and a crash (SIGSEGV,
-// SIGABRT, SIGBUS, SIGFPE: restore, then re-raise). A stop (SIGTSTP)
+// destructor (normal end, an error), exit(), every signal whose default
+// action ends the process (SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
+// SIGPIPE, the real-time signals, ...: restore, then die of the signal by
+// its default action), and a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE: the
+// same). A signal the parent set to be ignored stays ignored. A stop (SIGTSTP)
 // restores it too, and the run takes it back on SIGCONT. Only
 // async-signal-safe calls happen in the handlers: tcsetattr, one write of a
 // prepared text, and the signal calls that stop the process.

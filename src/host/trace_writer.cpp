@@ -1,5 +1,6 @@
 #include "host/trace_writer.h"
 
+#include "host/output_file.h"
 #include "platform/pcsim/settings.h"
 
 namespace host {
@@ -36,9 +37,10 @@ std::string PortTraceLine(uint16_t port, uint16_t value, uint8_t width, uint64_t
 TraceWriter::~TraceWriter() { Close(); }
 
 bool TraceWriter::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "wb");
+  std::string reason;
+  file_ = CreateOutputFile(path, reason);
   if (file_ == nullptr) {
-    error = "--trace=" + path + ": cannot create that file";
+    error = "--trace=" + path + ": " + reason;
     return false;
   }
   return true;

@@ -1,5 +1,8 @@
-// A 16-bit mono PCM WAV file, written as the samples come: the header's
-// sizes are filled in when the file is closed.
+// A 16-bit mono PCM WAV file, written as the samples come. Its sizes are
+// 32-bit fields: the recording stops where the data would no longer fit
+// (about 13.5 hours at 44100 Hz), and the header is brought up to date
+// once a second of sound and at the close, so the file is a valid WAV of
+// what it holds even when the run is cut short.
 #pragma once
 
 #include <array>
@@ -10,26 +13,42 @@
 
 namespace host {
 
-// The 44-byte RIFF/WAVE header of `sample_count` 16-bit mono samples.
-std::array<uint8_t, 44> WavHeader(uint32_t sample_rate_hz, uint32_t sample_count);
+// The most sample bytes a WAV file holds: the RIFF size (36 + data bytes)
+// must fit in 32 bits, and the data is whole 16-bit samples.
+constexpr uint64_t kMaxWavDataBytes = (uint64_t{0xFFFFFFFF} - 36) & ~uint64_t{1};
+
+// The 44-byte RIFF/WAVE header of `data_bytes` bytes of 16-bit mono
+// samples (at most kMaxWavDataBytes).
+std::array<uint8_t, 44> WavHeader(uint32_t sample_rate_hz, uint32_t data_bytes);
 
 class WavWriter {
  public:
-  WavWriter() = default;
+  // `max_data_bytes`: where the recording stops; lower than the format's
+  // limit only in tests.
+  explicit WavWriter(uint64_t max_data_bytes = kMaxWavDataBytes);
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
   bool Open(const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // Appends the samples; those past the limit are left out (full()).
   void Write(const std::vector<int16_t>& samples);
   // Fills in the sizes and closes; false when a write failed.
   bool Close();
   bool is_open() const { return file_ != nullptr; }
+  // Whether the recording reached the limit and stopped there.
+  bool full() const { return full_; }
+  uint64_t data_bytes() const { return data_bytes_; }
 
  private:
+  void WriteHeader();
+
+  uint64_t max_data_bytes_;
   std::FILE* file_ = nullptr;
   uint32_t sample_rate_hz_ = 0;
-  uint64_t sample_count_ = 0;
+  uint64_t data_bytes_ = 0;
+  uint64_t header_data_bytes_ = 0;  // the size the header on disk holds
+  bool full_ = false;
   bool failed_ = false;
 };
 

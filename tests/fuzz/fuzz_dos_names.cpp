@@ -1,15 +1,16 @@
 // links: tw_pcsim
 // Feeds names to the DOS kernel's name services (open, create, extended
 // open, erase, attributes, rename, make, remove and change directory, find
-// first and next, the current directory) on protected drives over a small
+// first and next, the current directory) and to their long-name forms
+// (7139h-7160h, 716Ch) on protected drives over a small
 // temporary tree, through buffers registered as the program registers
 // them. Besides the sanitizers, it stops on a service that answers an
 // error code DOS does not have, and on any change of the host tree.
 //
-// An input is a series of calls: one byte chooses the service and its
-// AL/CX, one byte the length of the name, then the name's bytes (the name
-// buffer holds exactly those bytes: a name without a zero runs to the end
-// of its buffer). A rename takes a second name the same way.
+// An input is a series of calls: one byte chooses the service, one byte
+// gives its CX (attributes), 6Ch's action and whether the name's buffer
+// ends without a zero, then the name runs to the next zero byte. A rename
+// takes a second name the same way.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -73,6 +74,10 @@ struct Tree {
     symlink((root + "/d").c_str(), (c + "/LINK").c_str());
     before = Snapshot(root);
   }
+  ~Tree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
   std::string root;
   HostTree before;
 };
@@ -87,11 +92,12 @@ class Input {
   Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool empty() const { return at_ >= size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::vector<char> Bytes(size_t n) {
-    n = std::min(n, size_ - std::min(at_, size_));
-    std::vector<char> out(data_ + at_, data_ + at_ + n);
-    at_ += n;
-    return out;
+  // The bytes up to the next zero (which is consumed) or the end.
+  std::vector<char> Name() {
+    std::vector<char> name;
+    while (at_ < size_ && data_[at_] != 0) name.push_back(static_cast<char>(data_[at_++]));
+    if (at_ < size_) ++at_;
+    return name;
   }
 
  private:
@@ -100,36 +106,70 @@ class Input {
   size_t at_ = 0;
 };
 
+enum class Shape : uint8_t {
+  NameInDx,      // DS:DX
+  NameInSi,      // DS:SI, 6Ch and 716Ch (BX mode, CX attributes, DX action)
+  TwoNames,      // DS:DX to ES:DI, 56h and 7156h
+  PathToBuffer,  // DS:SI to a 261-byte buffer at ES:DI, 7160h (CL the form)
+  IntoBuffer,    // a buffer at DS:SI, 47h and 7147h (DL the drive)
+};
+
 struct Service {
   uint16_t ax;
-  bool name_in_si = false;  // 6Ch
-  bool second_name = false;  // 56h
+  Shape shape = Shape::NameInDx;
 };
 
+// The plain name services, then the long-name ones of a Windows host.
 constexpr Service kServices[] = {
-    {0x3900}, {0x3A00}, {0x3B00}, {0x3C00}, {0x3D00}, {0x3D01}, {0x3D02}, {0x3D12},
-    {0x3D40}, {0x4100}, {0x4300}, {0x4301}, {0x4E00}, {0x5600, false, true},
-    {0x6C00, true}, {0x4700},
+    {0x3900},
+    {0x3A00},
+    {0x3B00},
+    {0x3C00},
+    {0x3D00},
+    {0x3D01},
+    {0x3D02},
+    {0x3D12},
+    {0x3D40},
+    {0x4100},
+    {0x4300},
+    {0x4301},
+    {0x4E00},
+    {0x5600, Shape::TwoNames},
+    {0x6C00, Shape::NameInSi},
+    {0x4700, Shape::IntoBuffer},
+    {0x7139},
+    {0x713A},
+    {0x713B},
+    {0x7141},
+    {0x7143},
+    {0x7156, Shape::TwoNames},
+    {0x7160, Shape::PathToBuffer},
+    {0x716C, Shape::NameInSi},
+    {0x7147, Shape::IntoBuffer},
 };
 
-bool IsDosError(uint16_t code) { return code >= 1 && code <= 0x5A; }
+// A DOS error code, or a long-name service's "not supported".
+bool IsDosError(uint16_t code) { return (code >= 1 && code <= 0x5A) || code == 0x7100; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tree& tree = TheTree();
   pcsim::MachineSettings settings;
-  settings.host = pcsim::HostKind::PlainDos;
-  settings.drives = {{'C', tree.root + "/c", "SUB"}, {'D', tree.root + "/d", ""}};
+  settings.host = pcsim::HostKind::WindowsDosBox;
+  settings.drives = {{'C', tree.root + "/c", ""}, {'D', tree.root + "/d", ""}};
   settings.current_drive = 'C';
   pcsim::Machine machine(settings);
 
   std::vector<std::unique_ptr<std::vector<char>>> buffers;
-  auto registered = [&](std::vector<char> bytes) {
-    if (bytes.empty()) bytes.push_back('\0');
+  // A buffer holding exactly the name, and its zero unless `unterminated`.
+  auto registered = [&](std::vector<char> bytes, bool unterminated) {
+    if (!unterminated || bytes.empty()) bytes.push_back('\0');
     buffers.push_back(std::make_unique<std::vector<char>>(std::move(bytes)));
     return machine.AddressOf(buffers.back()->data(), static_cast<uint16_t>(buffers.back()->size()));
   };
+  std::vector<char> answer(261);
+  const FarPointer answer_at = machine.AddressOf(answer.data(), 261);
   std::vector<char> dta(43);
   const FarPointer dta_at = machine.AddressOf(dta.data(), 43);
   ServiceRegisters set_dta{};
@@ -140,25 +180,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Input input(data, size);
   for (int calls = 0; calls < 32 && !input.empty(); ++calls) {
-    const uint8_t choice = input.Byte();
-    const Service& service = kServices[choice % std::size(kServices)];
+    const Service& service = kServices[input.Byte() % std::size(kServices)];
+    const uint8_t flags = input.Byte();
+    const bool unterminated = (flags & 0x80) != 0;
     ServiceRegisters regs{};
     regs.ax = service.ax;
-    regs.cx = choice >> 4;  // attributes for 3Ch, 4301h, 4Eh and 6Ch
-    const FarPointer name = registered(input.Bytes(input.Byte() % 96));
+    regs.bx = flags & 0x07;  // 7143h's subfunction
+    regs.cx = flags & 0x3F;  // attributes (3Ch, 4301h, 4Eh, 6Ch, 7141h); 7160h's form
+    regs.di = static_cast<uint16_t>(flags << 4);  // 7143h's date
+    const FarPointer name = registered(input.Name(), unterminated);
     regs.ds = name.segment;
     regs.dx = name.offset;
-    if (service.name_in_si) {
-      regs.si = name.offset;
-      regs.bx = 0x0002;
-      regs.dx = input.Byte();  // the action
+    switch (service.shape) {
+      case Shape::NameInDx:
+        regs.si = flags & 0x01;  // 7141h: wildcards allowed
+        break;
+      case Shape::NameInSi:
+        regs.si = name.offset;
+        regs.bx = 0x0002;
+        regs.dx = (flags & 0x01 ? 0x10 : 0) | ((flags >> 1) & 0x03);  // the action
+        break;
+      case Shape::TwoNames: {
+        const FarPointer to = registered(input.Name(), unterminated);
+        regs.es = to.segment;
+        regs.di = to.offset;
+        break;
+      }
+      case Shape::PathToBuffer:
+        regs.si = name.offset;
+        regs.cx = flags & 0x03;
+        regs.es = answer_at.segment;
+        regs.di = answer_at.offset;
+        break;
+      case Shape::IntoBuffer:
+        regs.ds = answer_at.segment;
+        regs.si = answer_at.offset;
+        regs.dx = flags & 0x1F;
+        break;
     }
-    if (service.second_name) {
-      const FarPointer to = registered(input.Bytes(input.Byte() % 96));
-      regs.es = to.segment;
-      regs.di = to.offset;
-    }
-    if (service.ax == 0x4700) regs.si = name.offset;
     machine.Interrupt(0x21, regs);
     if ((regs.flags & kCarryFlag) != 0 && !IsDosError(regs.ax)) {
       std::fprintf(stderr, "service %04X answered error %u\n", service.ax, regs.ax);

@@ -1,7 +1,11 @@
-// Where the launcher places FILE on the DOS command line.
+// Where the launcher looks for FILE and how it places FILE on the DOS
+// command line: where the simulated DOS will open it (on the current
+// drive and by the name DOS finds), so that the checks and the program's
+// open see one file.
 #include "host/file_argument.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +42,10 @@ class FileArgumentPlacement : public ::testing::Test {
 
   // The DOS text of FILE given as `argument` in the temporary directory.
   std::string Placed(const std::string& argument, FileNaming naming) {
-    return PlaceFileArgument(argument, root_.string(), 'C', {{'C', "/", ""}}, naming).dos_text;
+    const std::vector<pcsim::DriveMapping> drives = {{'C', "/", DosCurrentDirectory(root_)}};
+    return PlaceFileArgument(argument, HostPathOfFile(argument, drives, 'C'), root_.string(), 'C',
+                             drives, naming)
+        .dos_text;
   }
   std::string ShortPath(const std::string& relative) {
     return "C:" + *ShortHostPath((root_ / relative).string());
@@ -79,6 +86,54 @@ TEST_F(FileArgumentPlacement, AnEightThreeNameGoesAsTypedOnlyWhenItIsTheEntrysOw
   EXPECT_EQ(Placed("TWIN.TXT", FileNaming::ShortNames), "TWIN.TXT");
   EXPECT_EQ(Placed("Twin.txt", FileNaming::ShortNames), ShortPath("Twin.txt"));
   EXPECT_NE(ShortPath("Twin.txt"), ShortPath("TWIN.TXT"));
+}
+
+class HostPathOfFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("tw_place_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "drive" / "My Documents");
+    std::ofstream(root_ / "work" / "notes.txt") << "in the working directory";
+    std::ofstream(root_ / "drive" / "notes.txt") << "on the drive";
+    std::ofstream(root_ / "drive" / "My Documents" / "Read Me.text") << "long";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // C: the host root in root_/work; D: root_/drive at its root.
+  std::vector<pcsim::DriveMapping> Drives() const {
+    std::string cwd;
+    for (const fs::path& part : fs::path(root_ / "work").relative_path()) {
+      cwd += (cwd.empty() ? "" : "\\") + part.string();
+    }
+    return {{'D', (root_ / "drive").string(), ""}, {'C', "/", cwd}};
+  }
+  fs::path root_;
+};
+
+TEST_F(HostPathOfFileTest, FollowsTheCurrentDriveAndTheNamesDosFinds) {
+  const std::string work = (root_ / "work").string(), drive = (root_ / "drive").string();
+  const struct {
+    const char* argument;
+    char current_drive;
+    std::string host_path;
+  } cases[] = {
+      {"notes.txt", 'C', work + "/notes.txt"},
+      {"notes.txt", 'D', drive + "/notes.txt"},  // the drive's file, not the working directory's
+      {"NOTES.TXT", 'D', drive + "/notes.txt"},  // DOS names have no case
+      {"..\\..\\notes.txt", 'D', drive + "/notes.txt"},  // ".." stops at the drive's root
+      {"D:notes.txt", 'C', drive + "/notes.txt"},
+      {"MYDOCU~1/README~1.TEX", 'D', drive + "/My Documents/Read Me.text"},  // by the aliases
+      {"My Documents/read me.text", 'D', drive + "/My Documents/Read Me.text"},
+      {"new.txt", 'D', drive + "/new.txt"},  // not there: as typed
+      {"Q:notes.txt", 'C', ""},              // no such drive
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HostPathOfFile(c.argument, Drives(), c.current_drive), c.host_path) << c.argument;
+  }
+  // An absolute host path is on the drive of the host root, whichever is current.
+  EXPECT_EQ(HostPathOfFile(work + "/notes.txt", Drives(), 'D'), work + "/notes.txt");
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LauncherOptions, HostOptionsAreReadBeforeTheFile) {
   const ParseResult parsed = ParseLauncherArguments(
-      {"--headless", "--keys=SPACE,ESC@40", "--screens=out", "--wav=a.wav", "--trace=t.jsonl",
-       "--adapter=ega", "--host=plain", "--audio=off", "notes.txt"},
+      {"--headless", "--keys=SPACE,ESC@40", "--until=200", "--screens=out", "--wav=a.wav",
+       "--trace=t.jsonl", "--adapter=ega", "--host=plain", "--audio=off", "notes.txt"},
       "/tmp");
   ASSERT_TRUE(parsed.options) << parsed.error;
   const LauncherOptions& o = *parsed.options;
@@ -47,6 +47,7 @@ TEST(LauncherOptions, HostOptionsAreReadBeforeTheFile) {
   ASSERT_EQ(o.keys.size(), 2u);
   EXPECT_FALSE(o.keys[0].at_tick.has_value());
   EXPECT_EQ(o.keys[1].at_tick, 40u);
+  EXPECT_EQ(o.until_tick, 200u);
   EXPECT_EQ(o.screens_dir, "out");
   EXPECT_EQ(o.wav_path, "a.wav");
   EXPECT_EQ(o.trace_path, "t.jsonl");
@@ -137,6 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--unsupported=716"}, "(got '716')"},
         ErrorCase{{"--unsupported=7139,"}, "(got '')"},
         ErrorCase{{"--bogus\x1b]2;X\a"}, "unknown option --bogus\\x1b]2;X\\a ("},
+        ErrorCase{{"--keys=ESC@281474976710656"}, "past a simulated week"},
+        ErrorCase{{"--keys=ESC@123456789012345"}, "past a simulated week"},
+        ErrorCase{{"--until=0"}, "--until wants a timer tick from 1 to 11011280"},
+        ErrorCase{{"--until=11011281"}, "--until wants a timer tick from 1 to 11011280"},
+        ErrorCase{{"--until=1e3"}, "(a simulated week; got '1e3')"},
+        ErrorCase{{"--until=" + std::string(40, '9')}, "--until wants a timer tick"},
         ErrorCase{{"--adapter=\x1b[2J" + std::string(100, 'e')},
                   "(got '\\x1b[2J" + std::string(53, 'e') + "...')"}));
 
@@ -222,10 +229,10 @@ TEST(LauncherOptions, ADriveEndingInRwWritesThrough) {
 TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
   const std::string usage = LauncherUsage();
   for (const char* line :
-       {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --screens=DIR ",
-        "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ", "  --drive=X:DIR[:rw] ",
-        "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ", "\n  0 ", "\n  1 ",
-        "\n  2 ", "\n  3 ", "\n  128+N "}) {
+       {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --until=TICK ",
+        "  --screens=DIR ", "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ",
+        "  --drive=X:DIR[:rw] ", "  --adapter=vga|ega ", "  --host=lfn|plain ",
+        "  --audio=off|on ", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;
   }
   EXPECT_NE(usage.find(std::string("tickwave ") + LauncherVersion()), std::string::npos);

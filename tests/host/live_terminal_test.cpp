@@ -37,6 +37,7 @@ class LiveTerminal : public ::testing::Test {
       const rlimit no_core{0, 0};  // the crash case leaves no core file
       setrlimit(RLIMIT_CORE, &no_core);
       if (!term_.empty()) setenv("TERM", term_.c_str(), 1);
+      for (int signal_number : ignored_) signal(signal_number, SIG_IGN);
       if (as_job) RunAsJob();
       std::vector<char*> argv = {const_cast<char*>(TICKWAVE_BINARY),
                                  const_cast<char*>("--audio=off")};
@@ -119,6 +120,7 @@ class LiveTerminal : public ::testing::Test {
 
   std::vector<std::string> arguments_;  // after --audio=off (not for as_job)
   std::string term_;                    // TERM for the run; "" as inherited
+  std::vector<int> ignored_;  // signals the parent sets to be ignored
   int master_ = -1;
   pid_t child_ = -1;
   termios before_{};
@@ -143,8 +145,10 @@ TEST_F(LiveTerminal, NormalEndRestoresAndLeavesTheLastScreen) {
   ExpectModesAsBefore();
 }
 
+// Every signal that ends a process by default, not only the usual three.
 TEST_F(LiveTerminal, SignalsRestoreTheTerminalAndStillEndTheRun) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                            SIGQUIT, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN + 1}) {
     output_.clear();
     Start();
     ASSERT_TRUE(ReadUntil("space")) << signal_number;  // raw mode, alternate screen
@@ -158,6 +162,24 @@ TEST_F(LiveTerminal, SignalsRestoreTheTerminalAndStillEndTheRun) {
     close(master_);
     master_ = -1;
   }
+}
+
+// A signal the parent set to be ignored (nohup, a shell's background job)
+// does not end the run: it goes on and ends when the program does.
+TEST_F(LiveTerminal, SignalsTheParentIgnoresStayIgnored) {
+  ignored_ = {SIGHUP, SIGINT, SIGUSR1};
+  Start();
+  ASSERT_TRUE(ReadUntil("space"));
+  for (int signal_number : ignored_) kill(child_, signal_number);
+  usleep(100000);
+  ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "an ignored signal ended the run";
+  Type(" ");
+  ASSERT_TRUE(ReadUntil("Published"));
+  Type(" ");
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ExpectModesAsBefore();
 }
 
 // A terminal narrower than the screen cannot show it: the message instead

@@ -2,6 +2,11 @@
 // the code page 437 glyphs they show.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include "host/cp437.h"
 #include "host/screen_json.h"
 #include "host/trace_writer.h"
@@ -93,7 +98,7 @@ TEST(TraceLines, TimeStaysExactOnLongRuns) {
 }
 
 TEST(WavHeader, SixteenBitMonoPcm) {
-  const auto h = WavHeader(44100, 1000);
+  const auto h = WavHeader(44100, 2000);
   auto u32 = [&h](int at) {
     return uint32_t(h[at]) | uint32_t(h[at + 1]) << 8 | uint32_t(h[at + 2]) << 16 |
            uint32_t(h[at + 3]) << 24;
@@ -111,6 +116,79 @@ TEST(WavHeader, SixteenBitMonoPcm) {
   EXPECT_EQ(u16(34), 16);
   EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 40), "data");
   EXPECT_EQ(u32(40), 2000u);
+}
+
+// The sizes a WAV file's header gives, and the file's own size.
+struct WavSizes {
+  uint32_t riff_bytes, data_bytes;
+  uint64_t file_bytes;
+};
+
+WavSizes ReadWavSizes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string s = bytes.str();
+  auto u32 = [&s](size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+           uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+  };
+  if (s.size() < 44) return {0, 0, s.size()};
+  return {u32(4), u32(40), s.size()};
+}
+
+class WavFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() /
+            ("tw_wav_" + std::to_string(getpid()) + ".wav");
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+  std::filesystem::path path_;
+};
+
+TEST_F(WavFile, TheFormatsLimitIsTheLargestEvenSizeTheRiffFieldHolds) {
+  EXPECT_EQ(kMaxWavDataBytes % 2, 0u);
+  EXPECT_LE(kMaxWavDataBytes + 36, uint64_t{0xFFFFFFFF});
+  EXPECT_GT(kMaxWavDataBytes + 36 + 2, uint64_t{0xFFFFFFFF});
+  const auto h = WavHeader(44100, static_cast<uint32_t>(kMaxWavDataBytes));
+  EXPECT_EQ(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24,
+            kMaxWavDataBytes + 36);
+}
+
+// A recording past the limit stops there, says so, and its header gives
+// exactly the samples the file holds.
+TEST_F(WavFile, RecordingStopsAtTheLimitWithTheHeaderRight) {
+  WavWriter wav(/*max_data_bytes=*/1001);  // rounded down to whole samples
+  std::string error;
+  ASSERT_TRUE(wav.Open(path_.string(), 44100, error)) << error;
+  wav.Write(std::vector<int16_t>(300, 7));
+  EXPECT_FALSE(wav.full());
+  wav.Write(std::vector<int16_t>(300, 7));
+  EXPECT_TRUE(wav.full());
+  wav.Write(std::vector<int16_t>(300, 7));
+  ASSERT_TRUE(wav.Close());
+  EXPECT_EQ(wav.data_bytes(), 1000u);
+  const WavSizes sizes = ReadWavSizes(path_);
+  EXPECT_EQ(sizes.data_bytes, 1000u);
+  EXPECT_EQ(sizes.riff_bytes, 1036u);
+  EXPECT_EQ(sizes.file_bytes, 1044u);
+}
+
+// A run cut short (killed, never closed) leaves a header that is right for
+// all but the last second of sound.
+TEST_F(WavFile, HeaderIsKeptUpToDateWhileRecording) {
+  WavWriter wav;
+  std::string error;
+  ASSERT_TRUE(wav.Open(path_.string(), 1000, error)) << error;
+  wav.Write(std::vector<int16_t>(1500, 1));  // 1.5 s at 1000 Hz
+  wav.Write(std::vector<int16_t>(200, 1));
+  const WavSizes open_sizes = ReadWavSizes(path_);
+  EXPECT_EQ(open_sizes.data_bytes, 3000u);
+  EXPECT_EQ(open_sizes.riff_bytes, 3036u);
+  ASSERT_TRUE(wav.Close());
+  EXPECT_EQ(ReadWavSizes(path_).data_bytes, 3400u);
+  EXPECT_EQ(ReadWavSizes(path_).file_bytes, 3444u);
 }
 
 }  // namespace

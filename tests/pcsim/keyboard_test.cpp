@@ -234,6 +234,23 @@ TEST(KeyList, ParsesTimedAndUntimedKeysInOrder) {
   EXPECT_EQ(keys[3].at_tick, 7u);
 }
 
+// A tick past a simulated week is refused however many digits it has; it
+// would make a headless run go on for ever, or wrap the clock.
+TEST(KeyList, TicksPastASimulatedWeekAreRefused) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  const std::string last = std::to_string(kMaxScriptedTick);
+  ASSERT_TRUE(ParseKeyList("ESC@" + last, keys, error)) << error;
+  EXPECT_EQ(keys[0].at_tick, kMaxScriptedTick);
+  for (const std::string& bad :
+       {"ESC@" + std::to_string(kMaxScriptedTick + 1), std::string("ESC@281474976710656"),
+        std::string("a,ESC@123456789012345"), "a@" + std::string(40, '9')}) {
+    EXPECT_FALSE(ParseKeyList(bad, keys, error)) << bad;
+    EXPECT_NE(error.find("past a simulated week"), std::string::npos) << error;
+    EXPECT_TRUE(keys.empty());
+  }
+}
+
 TEST(KeyList, RejectsUnknownAndEmptyItems) {
   std::vector<ScriptedKey> keys;
   std::string error;

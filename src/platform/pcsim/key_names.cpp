@@ -34,11 +34,23 @@ bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::
     const size_t at = item.rfind('@');
     if (at != std::string::npos && at > 0) {
       const std::string digits = item.substr(at + 1);
-      bool numeric = !digits.empty() && digits.size() <= 18;
+      bool numeric = !digits.empty();
       for (char c : digits) numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
       if (numeric) {
+        // Read digit by digit, stopping past the limit: no length overflows.
+        uint64_t tick = 0;
+        for (char c : digits) {
+          tick = tick * 10 + static_cast<uint64_t>(c - '0');
+          if (tick > kMaxScriptedTick) break;
+        }
+        if (tick > kMaxScriptedTick) {
+          error = "the tick of '" + item + "' is past a simulated week; the last tick a key " +
+                  "may name is " + std::to_string(kMaxScriptedTick);
+          keys.clear();
+          return false;
+        }
         name = item.substr(0, at);
-        at_tick = std::stoull(digits);
+        at_tick = tick;
       }
     }
     const std::optional<KeyWord> key = KeyWordByName(name);

@@ -120,7 +120,11 @@ void Keyboard::WaitForKey() {
     } else if (!script_.empty()) {
       // Tick by tick, so that a real-time front end keeps drawing and
       // playing while the machine waits for the key's tick.
-      const uint64_t due = *script_.front().at_tick * kClocksPerTick;
+      // Saturated: a tick too far for the clock is never due, and never wraps
+      // to one that is.
+      const uint64_t tick = *script_.front().at_tick;
+      const uint64_t due =
+          tick > UINT64_MAX / kClocksPerTick ? UINT64_MAX : tick * kClocksPerTick;
       const uint64_t now = machine_.clock().clocks();
       machine_.WaitClocks(due > now ? due - now : 0);
       machine_.ServiceBoundary();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pcsim/settings.h"
+
 struct ServiceRegisters;
 
 namespace pcsim {
@@ -25,7 +27,12 @@ struct ScriptedKey {
   std::optional<uint64_t> at_tick;
 };
 
-// Parses a --keys list ("a,ESC@40,SPACE"); false and a message on error.
+// The last tick a scripted key may name: a simulated week, so that a
+// recording's script cannot make it run for ever.
+constexpr uint64_t kMaxScriptedTick = 7 * uint64_t{kTicksPerDay};
+
+// Parses a --keys list ("a,ESC@40,SPACE"); false and a message on error
+// (an unknown key, a tick past kMaxScriptedTick).
 bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error);
 // The key word of one key name (a printable character, ESC, F1, ...).
 std::optional<KeyWord> KeyWordByName(const std::string& name);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 #include "platform/pcsim/dos/drives.h"
 
 namespace pcsim::dos {
@@ -10,6 +12,20 @@ namespace {
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// Whether a table read now can miss no change that keeps the directory's
+// time `modified`: the file system's clock has moved on since. Its tick is
+// at most a jiffy (10 ms at the slowest) where times carry nanoseconds; a
+// time of whole seconds may come from a file system that keeps only those
+// (FAT keeps every other second).
+bool Settled(const timespec& modified) {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t tick_ns = modified.tv_nsec == 0 ? 2'000'000'000 : 20'000'000;
+  return Nanoseconds(now) - Nanoseconds(modified) > tick_ns;
 }
 
 }  // namespace
@@ -45,7 +61,7 @@ const AliasTable* DirectoryCache::Table(const std::string& host_dir) {
   cached.device = st.st_dev;
   cached.inode = st.st_ino;
   cached.modified = st.st_mtim;
-  cached.settled = std::time(nullptr) - st.st_mtim.tv_sec > kSettleS;
+  cached.settled = Settled(st.st_mtim);
   cached.last_use = uses_;
   return &cached.table;
 }

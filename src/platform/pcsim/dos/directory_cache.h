@@ -6,9 +6,11 @@
 // A directory has changed when its identity or modification time differs
 // from when its table was made, or when the kernel itself changed it
 // (HostFiles calls Forget for every entry it creates, removes or renames).
-// A time stamp is only so fine: a table made while its directory's time is
-// younger than kSettle may have missed a change made in the same instant,
-// so such a table is made again on its next use.
+// A time stamp is only so fine: a change made in the same tick of the file
+// system's clock as the table leaves the directory's time as it was. So a
+// table made while its directory's time was younger than that tick (a
+// jiffy; two seconds where times are whole seconds, as on FAT) is made
+// again at its next use, until one is made late enough to be kept.
 //
 // The tables keep the names; what an entry says about its file (kind,
 // attributes, size, time) is taken from the host again by Refresh when the
@@ -46,14 +48,13 @@ class DirectoryCache {
 
  private:
   static constexpr size_t kKept = 32;
-  static constexpr std::time_t kSettleS = 2;
 
   struct Cached {
     AliasTable table;
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};
-    bool settled = false;  // made when the directory's time was older than kSettleS
+    bool settled = false;  // made more than a clock tick after the directory's time
     uint64_t last_use = 0;
   };
 

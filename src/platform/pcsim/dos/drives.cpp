@@ -70,21 +70,6 @@ DriveTable::DriveTable(const MachineSettings& settings, DirectoryCache& director
   }
 }
 
-// The host directory under `root` named by short components; nullopt when
-// a component is missing or not a directory.
-std::optional<std::string> WalkHostDirectory(const std::string& root,
-                                             const std::vector<std::string>& components) {
-  std::string host = root;
-  for (const std::string& component : components) {
-    AliasTable table;
-    if (!table.Load(host)) return std::nullopt;
-    const DirectoryEntry* entry = table.FindByShortName(component);
-    if (entry == nullptr || !entry->is_directory) return std::nullopt;
-    host = JoinHostPath(host, entry->host_name);
-  }
-  return host;
-}
-
 // The launcher may name the initial directory by short names or by host
 // names; each component is taken as the short name of the host entry it
 // names. The walk stops at the first component that is not a directory.

@@ -69,13 +69,6 @@ enum class NameCheck : uint8_t {
 };
 
 std::string JoinHostPath(const std::string& dir, const std::string& name);
-// The host directory under `root` named by short components; nullopt when
-// a component is missing or not a directory. Reads every directory on the
-// way; DriveTable::HostDirectory is the same walk through the kernel's
-// directory cache.
-std::optional<std::string> WalkHostDirectory(const std::string& root,
-                                             const std::vector<std::string>& components);
-
 class DriveTable {
  public:
   DriveTable(const MachineSettings& settings, DirectoryCache& directories);
@@ -110,6 +103,8 @@ class DriveTable {
     std::vector<std::string> current;  // short names
   };
   std::vector<std::string> InitialDirectory(const std::string& root, const std::string& dir) const;
+  // The host directory under `root` named by short components, through the
+  // directory cache; nullopt when a component is missing or no directory.
   std::optional<std::string> WalkCached(const std::string& root,
                                         const std::vector<std::string>& components) const;
 

@@ -42,10 +42,8 @@ bool IsPseudoFileSystem(const struct statfs& fs) {
     case BINFMTFS_MAGIC:
     case NSFS_MAGIC:
     case kConfigFsMagic:
-    case kFuseControlMagic:
-      return true;
-    default:
-      return false;
+    case kFuseControlMagic: return true;
+    default: return false;
   }
 }
 

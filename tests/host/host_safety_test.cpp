@@ -1,0 +1,328 @@
+// Whole runs of tickwave with bad input or odd host files: each is refused
+// with its own message and exit code, or runs as it should, and the host
+// files are left as they were found (bytes, mode and times), whatever the
+// run did.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code;       // -1: killed after the time limit (a hang)
+  std::string output;  // standard output and error
+};
+
+// Runs tickwave in `cwd` with standard input /dev/null; a run that has not
+// ended after 20 seconds is killed, so a hang fails the row, not the suite.
+RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd) {
+  int out[2];
+  if (pipe(out) != 0) return {-1, "pipe failed"};
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(TICKWAVE_BINARY)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(TICKWAVE_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  RunResult run{-1, ""};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    pollfd ready{out[0], POLLIN, 0};
+    if (poll(&ready, 1, 50) > 0) {
+      char buffer[4096];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      run.output.append(buffer, static_cast<size_t>(n));
+    }
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      break;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  return run;
+}
+
+// What a host entry is: its bytes (of a regular file), mode and times.
+struct EntryState {
+  std::string bytes;
+  mode_t mode;
+  int64_t mtime_ns, ctime_ns;
+  bool operator==(const EntryState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntryState& state) {
+  return out << "mode " << std::oct << state.mode << std::dec << ", " << state.bytes.size()
+             << " bytes, mtime " << state.mtime_ns << ", ctime " << state.ctime_ns;
+}
+
+// Every entry below `dir`, symbolic links not followed.
+std::map<std::string, EntryState> Snapshot(const fs::path& dir) {
+  std::map<std::string, EntryState> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat info {};
+    if (lstat(entry.path().c_str(), &info) != 0) continue;
+    EntryState state{"", info.st_mode, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec,
+                     info.st_ctim.tv_sec * 1'000'000'000 + info.st_ctim.tv_nsec};
+    if (S_ISREG(info.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      state.bytes = bytes.str();
+    }
+    entries[fs::relative(entry.path(), dir).string()] = state;
+  }
+  return entries;
+}
+
+void MakeFifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
+
+void MakeSocket(const fs::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct HostCase {
+  const char* name;
+  std::function<void(const fs::path& dir)> prepare;  // the host files' state
+  std::vector<std::string> arguments;                // "DIR" stands for the row's directory
+  int exit_code;
+  std::string message;               // a part of the output ("" for none)
+  std::vector<std::string> outputs;  // entries the run may make or change
+};
+
+void PrintTo(const HostCase& row, std::ostream* out) { *out << row.name; }
+
+class HostFiles : public ::testing::TestWithParam<HostCase> {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() /
+           ("twh" + std::to_string(getpid() % 10000) + "_" + std::to_string(serial++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Write(dir_ / "notes.txt", "ab\r\n");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_P(HostFiles, AreLeftAsTheyWereFound) {
+  const HostCase& row = GetParam();
+  row.prepare(dir_);
+  std::vector<std::string> arguments;
+  for (std::string argument : row.arguments) {
+    const size_t at = argument.find("DIR");
+    if (at != std::string::npos) argument.replace(at, 3, dir_.string());
+    arguments.push_back(argument);
+  }
+  const std::map<std::string, EntryState> before = Snapshot(dir_);
+  const RunResult run = Tickwave(arguments, dir_);
+
+  EXPECT_EQ(run.exit_code, row.exit_code) << run.output;
+  EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+  if (row.exit_code == 2) {  // refused: one line
+    EXPECT_EQ(run.output.rfind("tickwave: ", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+  }
+  const std::map<std::string, EntryState> after = Snapshot(dir_);
+  auto is_output = [&row](const std::string& name) {
+    for (const std::string& output : row.outputs) {
+      if (name == output || name.rfind(output + "/", 0) == 0) return true;
+    }
+    return false;
+  };
+  for (const auto& [name, state] : before) {
+    if (is_output(name)) continue;
+    const auto found = after.find(name);
+    ASSERT_NE(found, after.end()) << name << " is gone";
+    EXPECT_EQ(found->second, state) << name << " changed";
+  }
+  for (const auto& [name, state] : after) {
+    EXPECT_TRUE(before.count(name) != 0 || is_output(name)) << name << " was made";
+  }
+}
+
+void Nothing(const fs::path&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostFiles,
+    ::testing::Values(
+        // FILE that is not a regular file: stat'ed, never opened.
+        HostCase{"Fifo", [](const fs::path& d) { MakeFifo(d / "pipe"); },
+                 {"--headless", "pipe"}, 2, "pipe is a FIFO, not a regular file", {}},
+        HostCase{"CharacterDevice", Nothing, {"--headless", "/dev/null"}, 2,
+                 "/dev/null is a character device, not a regular file", {}},
+        HostCase{"Terminal", Nothing, {"--headless", "/dev/tty"}, 2,
+                 "/dev/tty is a character device", {}},
+        HostCase{"Directory", [](const fs::path& d) { fs::create_directory(d / "sub"); },
+                 {"--headless", "sub"}, 2, "sub is a directory, not a regular file", {}},
+        HostCase{"Socket", [](const fs::path& d) { MakeSocket(d / "sock"); },
+                 {"--headless", "sock"}, 2, "sock is a socket", {}},
+        // A relative FILE with --drive is the drive's: checked there, where
+        // the program opens it, not in the working directory.
+        HostCase{"RelativeFileOnADrive",
+                 [](const fs::path& d) {
+                   fs::create_directory(d / "drive");
+                   MakeFifo(d / "drive" / "notes.txt");
+                 },
+                 {"--headless", "--drive=D:DIR/drive", "notes.txt"}, 2,
+                 "notes.txt is a FIFO", {}},
+        // An output that is FILE, by its name, a symbolic or a hard link.
+        HostCase{"WavIsFile", Nothing, {"--headless", "--wav=notes.txt", "notes.txt"}, 2,
+                 "--wav=notes.txt: that is FILE", {}},
+        HostCase{"TraceThroughASymlinkToFile",
+                 [](const fs::path& d) { fs::create_symlink("notes.txt", d / "link.txt"); },
+                 {"--headless", "--trace=link.txt", "notes.txt"}, 2,
+                 "--trace=link.txt: that is FILE", {}},
+        HostCase{"WavThroughAHardLinkToFile",
+                 [](const fs::path& d) { fs::create_hard_link(d / "notes.txt", d / "hard.wav"); },
+                 {"--headless", "--wav=hard.wav", "DIR/notes.txt"}, 2,
+                 "--wav=hard.wav: that is FILE", {}},
+        // FILE not there yet: the recording would be made in its place and
+        // typed as it grows.
+        HostCase{"WavInThePlaceOfAFileNotThereYet", Nothing,
+                 {"--headless", "--wav=later.txt", "LATER.TXT"}, 2,
+                 "--wav=later.txt: that is FILE, the file to be typed", {}},
+        HostCase{"TraceInThePlaceOfAFileNotThereYet", Nothing,
+                 {"--headless", "--trace=DIR/t.txt", "t.txt"}, 2,
+                 ": that is FILE, the file to be typed", {}},
+        HostCase{"FileInTheScreensDirectory", Nothing,
+                 {"--headless", "--screens=shots", "shots/001.json"}, 2,
+                 "--screens=shots: FILE would lie in that directory", {}},
+        HostCase{"TraceOverAnotherUsersFile",
+                 [](const fs::path& d) { Write(d / "letter.txt", "Dear Sir,\r\n"); },
+                 {"--headless", "--trace=letter.txt", "notes.txt"}, 2,
+                 "--trace=letter.txt: that file exists and is not a trace", {}},
+        HostCase{"WavIntoAFifo", [](const fs::path& d) { MakeFifo(d / "out.wav"); },
+                 {"--headless", "--wav=out.wav", "notes.txt"}, 2,
+                 "--wav=out.wav: that is a FIFO, not a file to write", {}},
+        HostCase{"CastIsFile", Nothing, {"--headless", "--cast=./notes.txt", "notes.txt"}, 2,
+                 "--cast=./notes.txt: that is FILE", {}},
+        HostCase{"CastOverAnotherUsersFile",
+                 [](const fs::path& d) { Write(d / "letter.txt", "Dear Sir,\r\n"); },
+                 {"--headless", "--cast=letter.txt", "notes.txt"}, 2,
+                 "--cast=letter.txt: that file exists and is not an asciicast recording", {}},
+        HostCase{"CastAndTraceTheSameFile", Nothing,
+                 {"--headless", "--trace=same", "--cast=./same", "notes.txt"}, 2,
+                 "are the same file", {}},
+        HostCase{"WavAndTraceTheSameFile", Nothing,
+                 {"--headless", "--wav=same", "--trace=./same", "notes.txt"}, 2,
+                 "are the same file", {}},
+        HostCase{"ScreensDirectoryHoldingOtherFiles",
+                 [](const fs::path& d) {
+                   fs::create_directory(d / "shots");
+                   Write(d / "shots" / "001.json", "{}");
+                   Write(d / "shots" / "keep.txt", "mine");
+                 },
+                 {"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, 2,
+                 "holds keep.txt, which is not a screen of an earlier run", {}},
+        HostCase{"ScreensInTheDirectoryOfFile", Nothing,
+                 {"--headless", "--keys=SPACE", "--screens=.", "notes.txt"}, 2,
+                 "--screens=.: that directory holds notes.txt", {}},
+        // Keys and runs that cannot run away.
+        HostCase{"KeyTickThatWouldWrapTheClock", Nothing,
+                 {"--headless", "--keys=ESC@281474976710656", "notes.txt"}, 2,
+                 "past a simulated week", {}},
+        HostCase{"FifteenDigitKeyTick", Nothing,
+                 {"--headless", "--keys=ESC@123456789012345", "notes.txt"}, 2,
+                 "past a simulated week", {}},
+        HostCase{"UntilEndsTheRunAtItsTick", Nothing,
+                 {"--headless", "--keys=SPACE@1000000", "--until=40", "--wav=run.wav",
+                  "notes.txt"},
+                 4, "the run reached tick 40 of --until", {"run.wav"}},
+        // The common cases still work: an earlier recording is replaced.
+        HostCase{"EarlierRecordingsAreReplaced",
+                 [](const fs::path& d) {
+                   Write(d / "run.wav", std::string("RIFF\0\0\0\0WAVEfmt ", 16));
+                   Write(d / "run.jsonl", "{\"t_us\":0}\n");
+                   Write(d / "empty.jsonl", "");
+                   Write(d / "run.cast", "{\"version\": 2, \"width\": 80, \"height\": 30}\n");
+                 },
+                 {"--headless", "--keys=SPACE", "--wav=run.wav", "--trace=run.jsonl",
+                  "--cast=run.cast", "notes.txt"},
+                 0, "", {"run.wav", "run.jsonl", "run.cast"}}),
+    [](const ::testing::TestParamInfo<HostCase>& row) { return std::string(row.param.name); });
+
+class HostFilesRun : public HostFiles {};
+
+// An earlier run's screens go, this run's stay: none of the old ones is
+// left beyond this run's last.
+TEST_F(HostFilesRun, ScreensOfAnEarlierRunAreClearedFirst) {
+  fs::create_directory(dir_ / "shots");
+  for (const char* name : {"001.json", "002.json", "003.json", "004.json", "1000.json"}) {
+    Write(dir_ / "shots" / name, "old");
+  }
+  const RunResult run =
+      Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "shots")) {
+    names.push_back(entry.path().filename().string());
+    std::ifstream in(entry.path());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind("{\"tick\":", 0), 0u) << entry.path();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"001.json", "002.json"}));
+}
+
+// A file the user may read but not write is viewed and left as it was: the
+// drives protect the host unless they are mapped writable. (This needs the
+// simulated DOS's protected drives as well as the launcher's checks.)
+TEST_F(HostFilesRun, ReadOnlyFileIsViewedAndStaysReadOnly) {
+  fs::permissions(dir_ / "notes.txt", fs::perms::owner_read | fs::perms::group_read |
+                                          fs::perms::others_read);
+  const std::map<std::string, EntryState> before = Snapshot(dir_);
+  const RunResult run = Tickwave({"--headless", "--keys=SPACE", "notes.txt"}, dir_);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(Snapshot(dir_), before);
+  struct stat info {};
+  ASSERT_EQ(stat((dir_ / "notes.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+}  // namespace
