@@ -85,7 +85,9 @@ LiveFigures LiveRun(const std::string& tickwave, const std::string& file,
 
 int main(int argc, char** argv) {
   const std::string tickwave =
-      argc > 1 ? argv[1] : (fs::canonical("/proc/self/exe").parent_path().parent_path() / "tickwave").string();
+      argc > 1
+          ? argv[1]
+          : (fs::canonical("/proc/self/exe").parent_path().parent_path() / "tickwave").string();
   if (!fs::exists(tickwave)) {
     std::printf("no %s: build the tickwave target first\n", tickwave.c_str());
     return 1;
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
   const fs::path file = dir / "text.txt";
   {
     std::ofstream out(file, std::ios::binary);
-    for (int line = 0; line < 200; ++line) out << "Line " << line << ": the quick brown fox jumps over the lazy dog.\r\n";
+    for (int line = 0; line < 200; ++line)
+      out << "Line " << line << ": the quick brown fox jumps over the lazy dog.\r\n";
   }
   const double seconds = 5.0;
   // Sound off; the sound device if there is one; the sound rendered
@@ -106,10 +109,11 @@ int main(int argc, char** argv) {
     const LiveFigures f = LiveRun(tickwave, file.string(), options, seconds);
     std::string audio;
     for (const std::string& option : options) audio += (audio.empty() ? "" : " ") + option;
-    std::printf("live run at the middle speed, %s: %.1f s wall, %.3f s CPU: %.2f%% of a core "
-                "(%.1f ms CPU per second); %.0f terminal bytes per second\n",
-                audio.c_str(), f.wall_s, f.cpu_s, 100.0 * f.cpu_s / f.wall_s, 1000.0 * f.cpu_s / f.wall_s,
-                f.terminal_bytes / f.wall_s);
+    std::printf(
+        "live run at the middle speed, %s: %.1f s wall, %.3f s CPU: %.2f%% of a core "
+        "(%.1f ms CPU per second); %.0f terminal bytes per second\n",
+        audio.c_str(), f.wall_s, f.cpu_s, 100.0 * f.cpu_s / f.wall_s, 1000.0 * f.cpu_s / f.wall_s,
+        f.terminal_bytes / f.wall_s);
   }
   fs::remove_all(dir);
   return 0;

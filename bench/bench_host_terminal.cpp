@@ -22,8 +22,8 @@
 namespace {
 
 std::string SampleText(size_t size) {
-  static const char* kWords[] = {"the", "quick", "brown", "fox", "jumps", "over", "a",
-                                 "lazy", "dog", "while", "speaker", "clicks", "typing"};
+  static const char* kWords[] = {"the",  "quick", "brown", "fox",     "jumps",  "over",  "a",
+                                 "lazy", "dog",   "while", "speaker", "clicks", "typing"};
   std::string text;
   unsigned seed = 1;
   size_t line = 0;
@@ -84,8 +84,9 @@ void MadeUpTyping(const std::string& text, size_t bytes_per_draw) {
       total += out.size();
     }
   }
-  std::printf("made-up typing, %zu bytes, drawn every %zu byte(s): %.2f terminal bytes per typed byte\n",
-              text.size(), bytes_per_draw, static_cast<double>(total) / text.size());
+  std::printf(
+      "made-up typing, %zu bytes, drawn every %zu byte(s): %.2f terminal bytes per typed byte\n",
+      text.size(), bytes_per_draw, static_cast<double>(total) / text.size());
 }
 
 class TickRenderer : public pcsim::MachineObserver {
@@ -126,9 +127,11 @@ void ProgramTyping(const std::string& dir, const char* speed) {
   std::string reason;
   pcsim::RunProgram(machine, ProgramStart, &reason);
   pcsim::SetCurrentMachine(nullptr);
-  std::printf("program typing at speed %s, %llu bytes, drawn every tick: %.2f terminal bytes per typed byte\n",
-              speed, static_cast<unsigned long long>(renderer.typed),
-              renderer.typed ? static_cast<double>(renderer.bytes) / renderer.typed : 0.0);
+  std::printf(
+      "program typing at speed %s, %llu bytes, drawn every tick: %.2f terminal bytes per typed "
+      "byte\n",
+      speed, static_cast<unsigned long long>(renderer.typed),
+      renderer.typed ? static_cast<double>(renderer.bytes) / renderer.typed : 0.0);
 }
 
 }  // namespace
@@ -136,7 +139,8 @@ void ProgramTyping(const std::string& dir, const char* speed) {
 int main() {
   // Measured with the renderer that moved the cursor by position sequence
   // for every space and scrolled the whole screen for a window's scroll.
-  std::printf("before (recorded): made-up 2.70 and 1.69, program m 3.22, f 2.19 bytes per typed byte\n");
+  std::printf(
+      "before (recorded): made-up 2.70 and 1.69, program m 3.22, f 2.19 bytes per typed byte\n");
   const std::string text = SampleText(20000);
   MadeUpTyping(text, 1);
   MadeUpTyping(text, 4);

@@ -42,7 +42,6 @@ class ByteCounter : public pcsim::MachineObserver {
   pcsim::Machine& machine_;
 };
 
-
 struct Figures {
   uint64_t bytes;
   double sim_s;
@@ -65,9 +64,10 @@ void TypeInChild(const std::string& dir, const std::string& name, const char* ke
   machine.AddObserver(&counter);
   auto host_start = std::chrono::steady_clock::now();
   pcsim::RunProgram(machine, ProgramStart);
-  Figures figures{counter.bytes, double(machine.clock().clocks()) / double(pcsim::kTimerHz),
-                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            host_start).count()};
+  Figures figures{
+      counter.bytes, double(machine.clock().clocks()) / double(pcsim::kTimerHz),
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - host_start)
+          .count()};
   machine.RemoveObserver(&counter);
   if (write(pipe_fd, &figures, sizeof figures) != sizeof figures) _exit(2);
   _exit(0);
@@ -117,8 +117,8 @@ int main() {
   // ten times as many bytes, to show that the peak follows neither the
   // file's size nor the bytes typed.
   std::printf("fast speed, headless\n");
-  std::printf("%-8s %-16s %12s %10s %10s %14s\n", "file", "keys", "bytes typed", "sim s",
-              "host ms", "peak RSS KiB");
+  std::printf("%-8s %-16s %12s %10s %10s %14s\n", "file", "keys", "bytes typed", "sim s", "host ms",
+              "peak RSS KiB");
   Measure("1 KB", dir, "small.txt", "ESC@2000,SPACE");
   Measure("200 MB", dir, "large.txt", "ESC@2000,SPACE");
   Measure("200 MB", dir, "large.txt", "ESC@20000,SPACE");

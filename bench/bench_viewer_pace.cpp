@@ -85,8 +85,9 @@ int main() {
 
     auto host_start = std::chrono::steady_clock::now();
     pcsim::RunProgram(machine, ProgramStart);
-    double host_ms = std::chrono::duration<double, std::milli>(
-                         std::chrono::steady_clock::now() - host_start).count();
+    double host_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - host_start)
+            .count();
     machine.RemoveObserver(&counter);
 
     // From the first byte's read to the last's: bytes - 1 whole passes.
@@ -100,8 +101,8 @@ int main() {
       std::snprintf(model, sizeof model, "no pause");
     }
     std::printf("%-7s %8llu %12.2f %12.2f %14s %10.3f %10.1f\n", speed.name,
-                static_cast<unsigned long long>(counter.bytes), sim_s, per_s, model,
-                ticks_per_byte, host_ms);
+                static_cast<unsigned long long>(counter.bytes), sim_s, per_s, model, ticks_per_byte,
+                host_ms);
   }
   std::remove((dir + "/file.txt").c_str());
   rmdir(dir.c_str());

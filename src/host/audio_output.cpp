@@ -109,7 +109,8 @@ void AudioOutput::Queue(const std::vector<int16_t>& samples) {
   // while the queue still holds enough; each time the sound would fall
   // further behind the text for good. Quiet samples bring it back.
   const size_t skip = QuietSamplesToSkip(queued_ms, samples, sample_rate_hz_);
-  SDL_QueueAudio(device_, samples.data() + skip, static_cast<uint32_t>((samples.size() - skip) * 2));
+  SDL_QueueAudio(device_, samples.data() + skip,
+                 static_cast<uint32_t>((samples.size() - skip) * 2));
   if (!started_) {
     SDL_PauseAudioDevice(device_, 0);
     started_ = true;

@@ -185,7 +185,8 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   // A path with a space goes quoted; the program drops the quotes.
   const bool quoted = !typed.dos_text.empty() && typed.dos_text.front() == '"';
   const bool typed_fits = typed.dos_text.size() - (quoted ? 2 : 0) <= kMaxDosPathLength;
-  if (naming == FileNaming::LongNames && typed_fits && ReachedByLongNames(host_argument, start_dir)) {
+  if (naming == FileNaming::LongNames && typed_fits &&
+      ReachedByLongNames(host_argument, start_dir)) {
     return typed;
   }
   const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;

@@ -35,8 +35,8 @@ enum class FileNaming : uint8_t {
 };
 
 struct FileArgument {
-  std::string dos_text;                         // the parameter as DOS sees it
-  std::optional<pcsim::DriveMapping> own_drive; // a drive mapped for the file
+  std::string dos_text;                          // the parameter as DOS sees it
+  std::optional<pcsim::DriveMapping> own_drive;  // a drive mapped for the file
 };
 
 // The short DOS path of an existing host path below "/" ("\HOME\ME\A~1.TXT"),

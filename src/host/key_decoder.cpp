@@ -62,11 +62,13 @@ PcKey KeyOfTildeNumber(int number) {
 PcKey KeyOfByte(uint8_t byte) {
   if (byte >= 0x20 && byte <= 0x7E) return Key(kScanOfPrintable[byte - 0x20], byte);
   switch (byte) {
-    case 0x0D: case 0x0A: return Key(0x1C, 0x0D);  // Enter
-    case 0x09: return Key(0x0F, 0x09);             // Tab
-    case 0x7F: case 0x08: return Key(0x0E, 0x08);  // Backspace
+    case 0x0D:
+    case 0x0A: return Key(0x1C, 0x0D);  // Enter
+    case 0x09: return Key(0x0F, 0x09);  // Tab
+    case 0x7F:
+    case 0x08: return Key(0x0E, 0x08);  // Backspace
     case 0x1B: return kEsc;
-    case 0x00: return Key(0x03, 0x00);             // Ctrl+@ (Ctrl+2)
+    case 0x00: return Key(0x03, 0x00);  // Ctrl+@ (Ctrl+2)
     default: break;
   }
   if (byte >= 0x01 && byte <= 0x1A) {
@@ -128,8 +130,10 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t now_ms) {
       return;
     } else {
       sequence_ += static_cast<char>(byte);
-      if (Complete(sequence_)) Finish(sequence_);
-      else if (sequence_.size() > 16) sequence_.clear();  // not a key's
+      if (Complete(sequence_))
+        Finish(sequence_);
+      else if (sequence_.size() > 16)
+        sequence_.clear();  // not a key's
       return;
     }
   }

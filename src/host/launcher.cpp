@@ -111,7 +111,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   // and one that would replace what is not a recording of its own is
   // refused before any of them is opened.
   const std::string unsafe = CheckOutputs(
-      RunOutputs{options.wav_path, options.trace_path, options.screens_dir, options.cast_path}, setup.file_host_path);
+      RunOutputs{options.wav_path, options.trace_path, options.screens_dir, options.cast_path},
+      setup.file_host_path);
   if (!unsafe.empty()) return Fail(unsafe, kUsageError);
   std::string error;
   TraceWriter trace;

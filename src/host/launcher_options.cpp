@@ -47,9 +47,9 @@ bool ApplyDrive(const std::string& given, const OptionContext& context, Launcher
                 std::string& error) {
   constexpr std::string_view kWritable = ":rw";
   std::string value = given;
-  const bool writable = value.size() >= kWritable.size() + 2 &&
-                        value.compare(value.size() - kWritable.size(), kWritable.size(),
-                                      kWritable) == 0;
+  const bool writable =
+      value.size() >= kWritable.size() + 2 &&
+      value.compare(value.size() - kWritable.size(), kWritable.size(), kWritable) == 0;
   if (writable) value.resize(value.size() - kWritable.size());
   if (value.size() < 3 || value[1] != ':' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
     error = "--drive wants X:DIR or X:DIR:rw, a drive letter and a host directory (got '" +
@@ -160,9 +160,8 @@ const HostOption kHostOptions[] = {
          if (numeric && tick <= pcsim::kMaxScriptedTick) tick = tick * 10 + (c - '0');
        }
        if (!numeric || tick == 0 || tick > pcsim::kMaxScriptedTick) {
-         error = "--until wants a timer tick from 1 to " +
-                 std::to_string(pcsim::kMaxScriptedTick) + " (a simulated week; got '" +
-                 ShownArgument(v) + "')";
+         error = "--until wants a timer tick from 1 to " + std::to_string(pcsim::kMaxScriptedTick) +
+                 " (a simulated week; got '" + ShownArgument(v) + "')";
          return false;
        }
        o.until_tick = tick;
@@ -327,10 +326,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, const OptionCon
       option = app.add_flag(names)->disable_flag_override();
     } else {
       // expected(0, 1): `--tail=` is an empty value, not a missing one.
-      option = app.add_option(names)
-                   ->expected(0, 1)
-                   ->allow_extra_args(false)
-                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      option = app.add_option(names)->expected(0, 1)->allow_extra_args(false)->multi_option_policy(
+          CLI::MultiOptionPolicy::TakeAll);
     }
     rows.emplace_back(option, &row);
   }
@@ -347,7 +344,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, const OptionCon
   }
   const std::vector<std::string> extras = app.remaining();
   if (!extras.empty()) {
-    error = "unknown option " + ShownArgument(extras.front()) + " (tickwave --help lists the options)";
+    error =
+        "unknown option " + ShownArgument(extras.front()) + " (tickwave --help lists the options)";
     return false;
   }
 
@@ -458,8 +456,7 @@ std::string DosArgument(const std::string& host_argument, bool is_path, char roo
   return dos;
 }
 
-std::string BuildCommandTail(const std::vector<std::string>& program_arguments,
-                             char root_drive) {
+std::string BuildCommandTail(const std::vector<std::string>& program_arguments, char root_drive) {
   std::string tail;
   for (size_t i = 0; i < program_arguments.size(); ++i) {
     tail += ' ';
@@ -490,8 +487,9 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   if (!pcsim::IsVideoMode(options.start_mode, options.adapter)) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%02Xh", options.start_mode);
-    return {std::nullopt, std::string("--start-mode: the EGA has no mode ") + mode +
-                              " (modes 11h to 13h are the VGA's)",
+    return {std::nullopt,
+            std::string("--start-mode: the EGA has no mode ") + mode +
+                " (modes 11h to 13h are the VGA's)",
             ""};
   }
   settings.start_ticks = options.start_ticks;
@@ -541,9 +539,10 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     }
   }
   if (tail.size() > kMaxCommandTail) {
-    return {std::nullopt, "the command line is " + std::to_string(tail.size()) +
-                              " characters long as DOS sees it (\"" + ShownArgument(tail) +
-                              "\"); DOS allows at most 127",
+    return {std::nullopt,
+            "the command line is " + std::to_string(tail.size()) +
+                " characters long as DOS sees it (\"" + ShownArgument(tail) +
+                "\"); DOS allows at most 127",
             ""};
   }
   settings.command_tail = tail;

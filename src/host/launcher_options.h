@@ -28,23 +28,23 @@ struct LauncherOptions {
   bool show_usage = false;    // -h, --help
   bool show_version = false;  // --version
   bool headless = false;
-  bool audio = true;        // --audio=off clears it
-  bool raw = false;         // --raw: FILE's bytes as they are, no text view
-  std::string keys_list;    // --keys, as given
+  bool audio = true;      // --audio=off clears it
+  bool raw = false;       // --raw: FILE's bytes as they are, no text view
+  std::string keys_list;  // --keys, as given
   std::vector<pcsim::ScriptedKey> keys;
-  std::optional<uint64_t> until_tick;  // --until: the run ends at this timer tick
-  std::string screens_dir;  // --screens
-  std::string wav_path;     // --wav
-  std::string trace_path;   // --trace
-  std::string cast_path;    // --cast
+  std::optional<uint64_t> until_tick;        // --until: the run ends at this timer tick
+  std::string screens_dir;                   // --screens
+  std::string wav_path;                      // --wav
+  std::string trace_path;                    // --trace
+  std::string cast_path;                     // --cast
   std::optional<std::string> tail_override;  // --tail
   std::vector<pcsim::DriveMapping> drives;   // --drive, in the order given
   pcsim::Adapter adapter = pcsim::Adapter::Vga;
   pcsim::HostKind host = pcsim::HostKind::WindowsDosBox;
   uint32_t start_ticks = pcsim::kTicksPerDay / 2;  // --start-time, as the tick count
   uint8_t start_mode = 3;                          // --start-mode
-  std::set<uint16_t> unsupported_services;  // --unsupported
-  std::vector<std::string> program_arguments;  // FILE [SPEED] ...
+  std::set<uint16_t> unsupported_services;         // --unsupported
+  std::vector<std::string> program_arguments;      // FILE [SPEED] ...
 };
 
 struct ParseResult {
@@ -62,8 +62,7 @@ ParseResult ParseLauncherArguments(const std::vector<std::string>& arguments,
 std::string DosArgument(const std::string& host_argument, bool is_path, char root_drive);
 
 // The command tail of the program arguments: " ARG1 ARG2", empty for none.
-std::string BuildCommandTail(const std::vector<std::string>& program_arguments,
-                             char root_drive);
+std::string BuildCommandTail(const std::vector<std::string>& program_arguments, char root_drive);
 
 // The host working directory as a DOS current directory of the host root
 // drive: its components joined by `\`, no leading `\` ("" for /).

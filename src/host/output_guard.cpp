@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <system_error>
 

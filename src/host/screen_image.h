@@ -35,9 +35,7 @@ struct ScreenImage {
   std::array<ScreenCell, kScreenColumns * kMaxScreenRows> cells{};
 
   ScreenCell& At(uint8_t row, uint8_t col) { return cells[row * kScreenColumns + col]; }
-  const ScreenCell& At(uint8_t row, uint8_t col) const {
-    return cells[row * kScreenColumns + col];
-  }
+  const ScreenCell& At(uint8_t row, uint8_t col) const { return cells[row * kScreenColumns + col]; }
 };
 
 // A cursor of three scan lines or fewer is an underline, a taller one a

@@ -22,8 +22,7 @@ void SpeakerFeed::OnIdle() {
 
 void SpeakerFeed::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t) { OnIdle(); }
 
-void SpeakerFeed::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&,
-                              uint64_t) {
+void SpeakerFeed::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&, uint64_t) {
   OnIdle();
 }
 
@@ -31,8 +30,8 @@ void SpeakerFeed::Pump() {
   const uint64_t now = machine_.clock().clocks();
   last_pump_clocks_ = now;
   pcsim::Speaker& speaker = machine_.speaker();
-  const bool rendering = (wav_ != nullptr && wav_->is_open()) ||
-                         (audio_ != nullptr && audio_->is_open());
+  const bool rendering =
+      (wav_ != nullptr && wav_->is_open()) || (audio_ != nullptr && audio_->is_open());
   if (rendering) {
     for (const pcsim::SpeakerEvent& event : speaker.events()) renderer_.Add(event);
     samples_.clear();

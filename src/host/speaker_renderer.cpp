@@ -30,8 +30,7 @@ SpeakerRenderer::SpeakerRenderer(uint32_t sample_rate_hz)
       const double arg = 2 * kCutoff * x;
       const double sinc = arg == 0 ? 1.0 : std::sin(kPi * arg) / (kPi * arg);
       const double w = (x + kStepTaps / 2.0) / kStepTaps;  // 0..1 across the window
-      const double window =
-          0.42 - 0.5 * std::cos(2 * kPi * w) + 0.08 * std::cos(4 * kPi * w);
+      const double window = 0.42 - 0.5 * std::cos(2 * kPi * w) + 0.08 * std::cos(4 * kPi * w);
       taps[k] = sinc * window;
       total += taps[k];
     }
@@ -70,8 +69,8 @@ void SpeakerRenderer::AdvanceTo(uint64_t clocks) {
     const uint64_t high = (divisor + 1) / 2;
     for (;;) {
       const uint64_t into_period = (time_ - phase_start_) % divisor;
-      const uint64_t edge = time_ + (into_period < high ? high - into_period
-                                                        : divisor - into_period);
+      const uint64_t edge =
+          time_ + (into_period < high ? high - into_period : divisor - into_period);
       if (edge > clocks) break;
       time_ = edge;
       SetLevel(edge, LevelAt(edge));
@@ -136,8 +135,7 @@ void SpeakerRenderer::Add(const pcsim::SpeakerEvent& event) {
       data_ = event.value & 0x02;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   SetLevel(now, LevelAt(now));
 }

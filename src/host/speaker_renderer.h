@@ -39,8 +39,8 @@ class SpeakerRenderer {
 
  private:
   struct SamplePosition {
-    uint64_t index;    // whole samples
-    uint32_t phase;    // fraction of a sample, in kStepPhases
+    uint64_t index;  // whole samples
+    uint32_t phase;  // fraction of a sample, in kStepPhases
   };
   SamplePosition PositionOf(uint64_t clocks) const;
   // The speaker level (0, 1, or 0.5 for a tone above half the sample rate)
@@ -60,12 +60,12 @@ class SpeakerRenderer {
   bool gate_ = false;
   bool data_ = false;
   uint8_t mode_ = 3;
-  uint8_t access_ = 3;       // 1 low byte, 2 high byte, 3 low then high
+  uint8_t access_ = 3;  // 1 low byte, 2 high byte, 3 low then high
   bool low_byte_next_ = true;
   uint16_t divisor_ = 0;
-  bool counting_ = false;    // a count is loaded since the last command
-  uint64_t phase_start_ = 0; // clocks at which the square wave's period began
-  uint64_t time_ = 0;        // clocks up to which the edges are taken
+  bool counting_ = false;     // a count is loaded since the last command
+  uint64_t phase_start_ = 0;  // clocks at which the square wave's period began
+  uint64_t time_ = 0;         // clocks up to which the edges are taken
   float level_ = 0;
 
   // Differences of the output, from next_sample_ on; summed on output.

@@ -54,9 +54,11 @@ std::optional<uint8_t> ParseStartMode(const std::string& text, std::string& erro
       ok = false;
     }
   }
-  if (!ok || value > 0xFF || !pcsim::IsVideoMode(static_cast<uint8_t>(value), pcsim::Adapter::Vga)) {
-    error = "--start-mode is a video mode: 0 to 3 or 7 (text), 4 to 6 or 0Dh to 13h (graphics) (got '" +
-            ShownArgument(text) + "')";
+  if (!ok || value > 0xFF ||
+      !pcsim::IsVideoMode(static_cast<uint8_t>(value), pcsim::Adapter::Vga)) {
+    error =
+        "--start-mode is a video mode: 0 to 3 or 7 (text), 4 to 6 or 0Dh to 13h (graphics) (got '" +
+        ShownArgument(text) + "')";
     return std::nullopt;
   }
   return static_cast<uint8_t>(value);

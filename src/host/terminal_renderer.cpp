@@ -74,8 +74,7 @@ bool TerminalRenderer::RewriteGap(int row, int col, const ScreenImage& screen, s
     }
   }
   for (int c = cursor_col_; c < col; ++c) {
-    AppendCp437Glyph(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c)).character,
-                     out);
+    AppendCp437Glyph(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(c)).character, out);
   }
   cursor_col_ = col;
   return true;
@@ -174,8 +173,7 @@ bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
     int changed_after_scroll = 0;
     for (int row = from; row <= to; ++row) {
       for (int col = 0; col < kScreenColumns; ++col) {
-        const uint32_t want =
-            Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
+        const uint32_t want = Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
         if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
         if (row < to && shadow_[(row + 1) * kScreenColumns + col] != want) {
           ++changed_after_scroll;
@@ -207,8 +205,7 @@ bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
   // The terminal fills the new row with blanks in the colour of the current
   // SGR (background colour erase, as xterm, tmux and the other common
   // terminals do); unknown until an SGR was sent.
-  const uint32_t blank =
-      attribute_ >= 0 ? Pack({' ', static_cast<uint8_t>(attribute_)}) : kUnknown;
+  const uint32_t blank = attribute_ >= 0 ? Pack({' ', static_cast<uint8_t>(attribute_)}) : kUnknown;
   for (int col = 0; col < kScreenColumns; ++col) shadow_[last * kScreenColumns + col] = blank;
   return true;
 }
@@ -226,7 +223,8 @@ void TerminalRenderer::DrawRow(const ScreenImage& screen, int row, std::string& 
       int to_change = 0;
       for (int c = col; c < kScreenColumns && rest_blank; ++c) {
         const ScreenCell& other = screen.At(r, static_cast<uint8_t>(c));
-        rest_blank = IsBlank(other.character) && (other.attribute & 0x70) == (cell.attribute & 0x70);
+        rest_blank =
+            IsBlank(other.character) && (other.attribute & 0x70) == (cell.attribute & 0x70);
         if (shadow_[row * kScreenColumns + c] != Pack(other)) ++to_change;
       }
       if (rest_blank && to_change >= kMinEraseRun) {

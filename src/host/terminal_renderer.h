@@ -69,12 +69,12 @@ class TerminalRenderer {
   // Screen rows that have held something other than blanks.
   std::array<bool, kMaxScreenRows> used_{};
   std::array<uint32_t, kScreenColumns * kMaxScreenRows> shadow_{};
-  int attribute_ = -1;        // current SGR, -1 unknown
-  int cursor_row_ = -1;       // terminal cursor as a screen row, -1 unknown
+  int attribute_ = -1;   // current SGR, -1 unknown
+  int cursor_row_ = -1;  // terminal cursor as a screen row, -1 unknown
   int cursor_col_ = -1;
-  int margin_first_ = -1;     // scroll margins as screen rows, -1 the whole terminal
+  int margin_first_ = -1;  // scroll margins as screen rows, -1 the whole terminal
   int margin_last_ = -1;
-  int shape_ = -1;            // CursorShape shown, -1 unknown
+  int shape_ = -1;  // CursorShape shown, -1 unknown
   bool cursor_visible_ = true;
   bool visibility_known_ = false;
 };

@@ -19,9 +19,9 @@ std::array<uint8_t, 44> WavHeader(uint32_t sample_rate_hz, uint32_t data_bytes) 
   std::copy_n("RIFF", 4, h);
   PutLe(h + 4, 36 + data_bytes, 4);
   std::copy_n("WAVEfmt ", 8, h + 8);
-  PutLe(h + 16, 16, 4);                  // fmt chunk size
-  PutLe(h + 20, 1, 2);                   // PCM
-  PutLe(h + 22, 1, 2);                   // mono
+  PutLe(h + 16, 16, 4);  // fmt chunk size
+  PutLe(h + 20, 1, 2);   // PCM
+  PutLe(h + 22, 1, 2);   // mono
   PutLe(h + 24, sample_rate_hz, 4);
   PutLe(h + 28, sample_rate_hz * 2, 4);  // bytes per second
   PutLe(h + 32, 2, 2);                   // bytes per frame

@@ -83,8 +83,8 @@ void GetCurrentDir(uint8_t drive, CountedString& result, uint16_t capacity) {
   current_directory[0] = drive == 0 ? CurrentDriveLetter() : static_cast<char>(0x40 + drive);
   current_directory[1] = ':';
   current_directory[2] = '\\';
-  const FarPointer answer = machine::AddressOf(current_directory + kDrivePrefixLength,
-                                               kLongestPath);
+  const FarPointer answer =
+      machine::AddressOf(current_directory + kDrivePrefixLength, kLongestPath);
   LayerRegisters.ax = 0x7147;
   LayerRegisters.dx = drive;
   LayerRegisters.ds = answer.segment;

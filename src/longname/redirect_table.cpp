@@ -65,8 +65,7 @@ bool HostOffersLongNames() {
   LayerRegisters = ServiceRegisters{};
   LayerRegisters.ax = kWindowsVersionRequest;
   CallInterrupt(0x2F, LayerRegisters);
-  return LayerRegisters.ax == 0 &&
-         static_cast<int16_t>(LayerRegisters.bx) >= kFirstLongNameVersion;
+  return LayerRegisters.ax == 0 && static_cast<int16_t>(LayerRegisters.bx) >= kFirstLongNameVersion;
 }
 
 void PatchSlot(uint8_t slot) {

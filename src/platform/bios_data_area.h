@@ -10,12 +10,12 @@ namespace bda {
 
 constexpr uint16_t kSegment = 0x0040;
 
-constexpr uint16_t kEquipment = 0x0010;        // word
-constexpr uint16_t kMemoryKb = 0x0013;         // word
-constexpr uint16_t kShiftFlags = 0x0017;       // byte
-constexpr uint16_t kKeyHead = 0x001A;          // word: next key to read
-constexpr uint16_t kKeyTail = 0x001C;          // word: where the next key goes
-constexpr uint16_t kKeyBufferFirst = 0x001E;   // 16 words up to 003Dh
+constexpr uint16_t kEquipment = 0x0010;       // word
+constexpr uint16_t kMemoryKb = 0x0013;        // word
+constexpr uint16_t kShiftFlags = 0x0017;      // byte
+constexpr uint16_t kKeyHead = 0x001A;         // word: next key to read
+constexpr uint16_t kKeyTail = 0x001C;         // word: where the next key goes
+constexpr uint16_t kKeyBufferFirst = 0x001E;  // 16 words up to 003Dh
 constexpr uint16_t kKeyBufferEnd = 0x003E;
 constexpr uint16_t kVideoMode = 0x0049;        // byte
 constexpr uint16_t kColumns = 0x004A;          // word

@@ -19,9 +19,7 @@ struct HelpStep {
   const char* text;
 };
 
-constexpr HelpStep Text(int8_t color, const char* text) {
-  return {HelpAction::Write, color, text};
-}
+constexpr HelpStep Text(int8_t color, const char* text) { return {HelpAction::Write, color, text}; }
 constexpr HelpStep Text(const char* text) { return {HelpAction::Write, kSameColor, text}; }
 constexpr HelpStep EndLine(int8_t color = kSameColor) {
   return {HelpAction::EndLine, color, nullptr};

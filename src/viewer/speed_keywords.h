@@ -10,11 +10,11 @@ struct SpeedKeyword {
 };
 
 constexpr SpeedKeyword kSpeedKeywords[] = {
-    {"m", SpeedMiddle},  {"M", SpeedMiddle},  {"-m", SpeedMiddle}, {"-M", SpeedMiddle},
+    {"m", SpeedMiddle},  {"M", SpeedMiddle},  {"-m", SpeedMiddle},  {"-M", SpeedMiddle},
     {"/m", SpeedMiddle}, {"/M", SpeedMiddle}, {"\\m", SpeedMiddle}, {"\\M", SpeedMiddle},
-    {"f", SpeedFast},    {"F", SpeedFast},    {"-f", SpeedFast},   {"-F", SpeedFast},
-    {"/f", SpeedFast},   {"/F", SpeedFast},   {"\\f", SpeedFast},  {"\\F", SpeedFast},
-    {"s", SpeedSlow},    {"S", SpeedSlow},    {"-s", SpeedSlow},   {"-S", SpeedSlow},
-    {"/s", SpeedSlow},   {"/S", SpeedSlow},   {"\\s", SpeedSlow},  {"\\S", SpeedSlow},
+    {"f", SpeedFast},    {"F", SpeedFast},    {"-f", SpeedFast},    {"-F", SpeedFast},
+    {"/f", SpeedFast},   {"/F", SpeedFast},   {"\\f", SpeedFast},   {"\\F", SpeedFast},
+    {"s", SpeedSlow},    {"S", SpeedSlow},    {"-s", SpeedSlow},    {"-S", SpeedSlow},
+    {"/s", SpeedSlow},   {"/S", SpeedSlow},   {"\\s", SpeedSlow},   {"\\S", SpeedSlow},
 };
 static_assert(sizeof(kSpeedKeywords) / sizeof(kSpeedKeywords[0]) == 24, "24 keywords");

@@ -19,8 +19,9 @@ uint16_t DriverKeyWord(const std::string& name, bool& known) {
 }
 
 TEST(DriverKeyNames, EveryNameGivesTheSimulatedPcsKeyWord) {
-  std::vector<std::string> names = {"ESC", "SPACE", "ENTER", "TAB", "BKSP", "COMMA", "UP", "DOWN",
-                                    "LEFT", "RIGHT", "ALT-D", "CTRL-BREAK", "F0", "F13", "esc", ","};
+  std::vector<std::string> names = {"ESC", "SPACE", "ENTER", "TAB",   "BKSP",  "COMMA",
+                                    "UP",  "DOWN",  "LEFT",  "RIGHT", "ALT-D", "CTRL-BREAK",
+                                    "F0",  "F13",   "esc",   ","};
   for (int f = 1; f <= 12; ++f) names.push_back("F" + std::to_string(f));
   for (int c = 0x20; c <= 0x7E; ++c) names.push_back(std::string(1, static_cast<char>(c)));
   for (const std::string& name : names) {
@@ -42,7 +43,8 @@ struct Parsed {
 
 Parsed Parse(const std::string& text) {
   Parsed parsed;
-  parsed.ok = ParseDriverConfig(text.data(), static_cast<uint16_t>(text.size()), parsed.config, parsed.state);
+  parsed.ok = ParseDriverConfig(text.data(), static_cast<uint16_t>(text.size()), parsed.config,
+                                parsed.state);
   return parsed;
 }
 
@@ -61,7 +63,10 @@ TEST(DriverConfig, TailKeysWindowsAndAttributesAsDosTakesThem) {
   EXPECT_STREQ(parsed.config.attribute_settings[0].name, "RO.TXT");
   EXPECT_EQ(parsed.config.attribute_settings[0].attributes, 0x21);
 
-  struct Expected { uint16_t key_word; uint16_t at_tick; };
+  struct Expected {
+    uint16_t key_word;
+    uint16_t at_tick;
+  };
   const Expected expected[] = {
       {0x0433, 8}, {0x3920, kNoTick}, {0x0340, kNoTick}, {0x0340, 5}, {0x011B, 40}};
   ASSERT_EQ(parsed.state.key_count, 5);
@@ -94,10 +99,10 @@ TEST(DriverConfig, EmptyTailAndNoKeysStillEndTheTailWithCarriageReturn) {
 }
 
 TEST(DriverConfig, RefusesWhatItCannotRunFaithfully) {
-  EXPECT_FALSE(Parse("tail= A.TXT\n").ok);                       // no program
-  EXPECT_FALSE(Parse("program=T.EXE\nkeys=NOKEY\n").ok);          // unknown key name
-  EXPECT_FALSE(Parse("program=T.EXE\nkeys=a@x1\n").ok);           // tick not a number
-  EXPECT_FALSE(Parse("program=T.EXE\nspeed=fast\n").ok);          // unknown line
+  EXPECT_FALSE(Parse("tail= A.TXT\n").ok);                // no program
+  EXPECT_FALSE(Parse("program=T.EXE\nkeys=NOKEY\n").ok);  // unknown key name
+  EXPECT_FALSE(Parse("program=T.EXE\nkeys=a@x1\n").ok);   // tick not a number
+  EXPECT_FALSE(Parse("program=T.EXE\nspeed=fast\n").ok);  // unknown line
   EXPECT_FALSE(Parse("program=T.EXE\ntail=" + std::string(127, 'x') + "\n").ok);  // tail too long
 }
 

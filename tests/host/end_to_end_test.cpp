@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/launcher_options.h"
 #include <vector>
+#include "host/launcher_options.h"
 
 #include "support/temp_directory.h"
 
@@ -128,9 +128,8 @@ TEST_F(EndToEnd, LongNamesSpacesAndDeepPathsAreTyped) {
       {"hi.txt", deep},
   };
   for (const auto& [file, cwd] : cases) {
-    const RunResult run = Tickwave({"--headless", "--keys=SPACE",
-                                    "--screens=" + (dir_ / "screens").string(), file, "f"},
-                                   cwd);
+    const RunResult run = Tickwave(
+        {"--headless", "--keys=SPACE", "--screens=" + (dir_ / "screens").string(), file, "f"}, cwd);
     EXPECT_EQ(run.exit_code, 0) << file << ": " << run.output;
     EXPECT_NE(Screen(1).find("\"text\":[\"Hi there"), std::string::npos) << file;
     fs::remove(dir_ / "screens" / "001.json");
@@ -145,8 +144,8 @@ TEST_F(EndToEnd, LinuxTextIsTypedAsDosTextUnlessRaw) {
   std::ofstream(dir_ / "linux.txt", std::ios::binary) << "caf\xC3\xA9\nno\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "\"text\":[\"caf\xC3\xA9" + std::string(76, ' ') + "\",\"no   "},
-      {"--raw", "\"text\":[\"caf\xE2\x94\x9C\xE2\x8C\x90" + std::string(75, ' ') +
-                    "\",\"     no   "},
+      {"--raw",
+       "\"text\":[\"caf\xE2\x94\x9C\xE2\x8C\x90" + std::string(75, ' ') + "\",\"     no   "},
   };
   for (const auto& [option, typed] : cases) {
     std::vector<std::string> arguments = {"--headless", "--keys=SPACE", "--screens=screens"};
@@ -183,18 +182,18 @@ TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
     fs::remove(dir_ / "screens" / "001.json");
     fs::remove(dir_ / "screens" / "002.json");
   }
-  const RunResult plain = Tickwave({"--headless", "--keys=SPACE", screens, "--host=plain",
-                                    "--tail=\"My Long File.txt\" S"},
-                                   dir_);
+  const RunResult plain = Tickwave(
+      {"--headless", "--keys=SPACE", screens, "--host=plain", "--tail=\"My Long File.txt\" S"},
+      dir_);
   EXPECT_EQ(plain.exit_code, 0) << plain.output;
   EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
 }
 
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {
-  const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--screens=screens",
-                                  "--drive=D:" + (dir_ / "texts").string(), "--host=plain",
-                                  "--adapter=ega", "hi.txt"},
-                                 dir_);
+  const RunResult run = Tickwave(
+      {"--headless", "--keys=SPACE", "--screens=screens", "--drive=D:" + (dir_ / "texts").string(),
+       "--host=plain", "--adapter=ega", "hi.txt"},
+      dir_);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(Screen(1).find("\"text\":[\"Hi there"), std::string::npos);
   EXPECT_NE(Screen(1).find("\"rows\":25,"), std::string::npos);  // an EGA keeps 25 rows
@@ -223,9 +222,8 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
 }
 
 TEST_F(EndToEnd, TraceAndWavRecordTheRun) {
-  const RunResult run =
-      Tickwave({"--headless", "--keys=SPACE", "--trace=trace.jsonl", "--wav=run.wav", "notes.txt"},
-               dir_);
+  const RunResult run = Tickwave(
+      {"--headless", "--keys=SPACE", "--trace=trace.jsonl", "--wav=run.wav", "notes.txt"}, dir_);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const std::string trace = ReadFile(dir_ / "trace.jsonl");
   EXPECT_EQ(trace.rfind("{\"t_us\":", 0), 0u);
@@ -243,7 +241,8 @@ TEST_F(EndToEnd, TraceAndWavRecordTheRun) {
   EXPECT_GT(data_bytes, 2u * 44100u);
   int peak = 0;
   for (size_t i = 44; i + 1 < wav.size(); i += 2) {
-    const int sample = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
+    const int sample =
+        static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
     peak = std::max(peak, std::abs(sample));
   }
   EXPECT_GT(peak, 3000);
@@ -281,9 +280,8 @@ TEST_F(EndToEnd, TheTraceShowsTheFileOpenedByItsLongName) {
   EXPECT_LT(refused, plain_open);
   EXPECT_NE(fallback_trace.find("\"ax_out\":\"7100\",\"cf\":1", refused), std::string::npos);
 
-  const RunResult plain = Tickwave({"--headless", "--keys=SPACE", "--trace=plain.jsonl",
-                                    "--host=plain", "notes.txt"},
-                                   dir_);
+  const RunResult plain = Tickwave(
+      {"--headless", "--keys=SPACE", "--trace=plain.jsonl", "--host=plain", "notes.txt"}, dir_);
   ASSERT_EQ(plain.exit_code, 0) << plain.output;
   const std::string plain_trace = ReadFile(dir_ / "plain.jsonl");
   EXPECT_NE(plain_trace.find("\"ax\":\"3D02\""), std::string::npos);

@@ -62,12 +62,13 @@ TEST_F(FileArgumentPlacement, LongPathsGoAsTypedOnlyWithLongNamesQuotedWhenTheyH
     std::string argument;
     std::string with_long_names;  // empty: the short path, with long names too
   };
-  for (const Case& c : {Case{"Quarterly-Report.text", "Quarterly-Report.text"},
-                        Case{"Long Directory/Inner-File.text", "\"Long Directory\\Inner-File.text\""},
-                        Case{"Read Me.txt", "\"Read Me.txt\""},
-                        Case{"Twin.txt", ""},  // another name differs only in case
-                        Case{"Say \"Hi\".txt", ""},  // no parameter holds a quote
-                        Case{too_long, ""}}) {
+  for (const Case& c :
+       {Case{"Quarterly-Report.text", "Quarterly-Report.text"},
+        Case{"Long Directory/Inner-File.text", "\"Long Directory\\Inner-File.text\""},
+        Case{"Read Me.txt", "\"Read Me.txt\""},
+        Case{"Twin.txt", ""},        // another name differs only in case
+        Case{"Say \"Hi\".txt", ""},  // no parameter holds a quote
+        Case{too_long, ""}}) {
     EXPECT_EQ(Placed(c.argument, FileNaming::ShortNames), ShortPath(c.argument)) << c.argument;
     EXPECT_EQ(Placed(c.argument, FileNaming::LongNames),
               c.with_long_names.empty() ? ShortPath(c.argument) : c.with_long_names)

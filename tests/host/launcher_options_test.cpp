@@ -24,16 +24,15 @@ TEST_P(CommandTail, IsBuiltAsDosWouldHaveIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandTail,
-    ::testing::Values(
-        TailCase{{}, ""},
-        TailCase{{"notes.txt", "f"}, " notes.txt f"},
-        TailCase{{"../a/b.txt"}, " ..\\a\\b.txt"},
-        TailCase{{"/home/me/My File.txt"}, " \"C:\\home\\me\\My File.txt\""},
-        TailCase{{"/etc/motd", "/s"}, " C:\\etc\\motd \\s"},  // a later slash word is a switch
-        TailCase{{"--headless", "notes.txt", "--keys=x"}, " notes.txt --keys=x"},
-        TailCase{{"--headless", "--", "--odd name", "m"}, " \"--odd name\" m"},
-        TailCase{{"--tail= My File.txt s"}, " My File.txt s"},
-        TailCase{{"--tail="}, ""}));
+    ::testing::Values(TailCase{{}, ""}, TailCase{{"notes.txt", "f"}, " notes.txt f"},
+                      TailCase{{"../a/b.txt"}, " ..\\a\\b.txt"},
+                      TailCase{{"/home/me/My File.txt"}, " \"C:\\home\\me\\My File.txt\""},
+                      TailCase{{"/etc/motd", "/s"},
+                               " C:\\etc\\motd \\s"},  // a later slash word is a switch
+                      TailCase{{"--headless", "notes.txt", "--keys=x"}, " notes.txt --keys=x"},
+                      TailCase{{"--headless", "--", "--odd name", "m"}, " \"--odd name\" m"},
+                      TailCase{{"--tail= My File.txt s"}, " My File.txt s"},
+                      TailCase{{"--tail="}, ""}));
 
 TEST(LauncherOptions, HostOptionsAreReadBeforeTheFile) {
   const ParseResult parsed = ParseLauncherArguments(
@@ -79,12 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Parsed,
     ::testing::Values(
         // arguments, program arguments, -h/--help, --version, --keys
-        ParsedCase{{"--help"}, {}, true, false, ""},
-        ParsedCase{{"-h"}, {}, true, false, ""},
+        ParsedCase{{"--help"}, {}, true, false, ""}, ParsedCase{{"-h"}, {}, true, false, ""},
         ParsedCase{{"--version"}, {}, false, true, ""},
         ParsedCase{{"notes.txt", "-S"}, {"notes.txt", "-S"}, false, false, ""},  // a speed word
-        ParsedCase{{"notes.txt", "-h", "--version"}, {"notes.txt", "-h", "--version"}, false,
-                   false, ""},
+        ParsedCase{
+            {"notes.txt", "-h", "--version"}, {"notes.txt", "-h", "--version"}, false, false, ""},
         ParsedCase{{"--headless", "--", "-h"}, {"-h"}, false, false, ""},
         ParsedCase{{"-x", "--help"}, {"-x", "--help"}, false, false, ""},  // one dash: a file
         ParsedCase{{"--keys=a", "--keys=b,c", "f.txt"}, {"f.txt"}, false, false, "b,c"},
@@ -160,12 +158,13 @@ TEST_P(Shown, EscapesControlBytesAndCutsLongText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Shown,
-    ::testing::Values(ShownCase{"notes.txt", "notes.txt"},
-                      ShownCase{"\x1b]2;X\a", "\\x1b]2;X\\a"},
+    ::testing::Values(ShownCase{"notes.txt", "notes.txt"}, ShownCase{"\x1b]2;X\a", "\\x1b]2;X\\a"},
                       ShownCase{"\t\n\r\b\x7f\x01", "\\t\\n\\r\\b\\x7f\\x01"},
-                      ShownCase{"caf\xc3\xa9", "caf\xc3\xa9"},    // UTF-8 stays
-                      ShownCase{"\xc2\x9b" "2J", "\\xc2\\x9b2J"},  // C1 CSI does not
-                      ShownCase{"\xff\xc3", "\\xff\\xc3"},         // nor bytes that are not UTF-8
+                      ShownCase{"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays
+                      ShownCase{"\xc2\x9b"
+                                "2J",
+                                "\\xc2\\x9b2J"},            // C1 CSI does not
+                      ShownCase{"\xff\xc3", "\\xff\\xc3"},  // nor bytes that are not UTF-8
                       ShownCase{std::string(60, 'a'), std::string(60, 'a')},
                       ShownCase{std::string(61, 'a'), std::string(60, 'a') + "..."},
                       ShownCase{std::string(58, 'a') + "\x1b", std::string(58, 'a') + "..."}));
@@ -231,8 +230,8 @@ TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
   for (const char* line :
        {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --until=TICK ",
         "  --screens=DIR ", "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ",
-        "  --drive=X:DIR[:rw] ", "  --adapter=vga|ega ", "  --host=lfn|plain ",
-        "  --audio=off|on ", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
+        "  --drive=X:DIR[:rw] ", "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ",
+        "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;
   }
   EXPECT_NE(usage.find(std::string("tickwave ") + LauncherVersion()), std::string::npos);

@@ -75,7 +75,8 @@ class LiveTerminal : public ::testing::Test {
       std::string line;
       std::getline(stat, line);
       const size_t name_end = line.rfind(')');
-      if (name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'T') {
+      if (name_end != std::string::npos && line.size() > name_end + 2 &&
+          line[name_end + 2] == 'T') {
         return true;
       }
       usleep(10000);
@@ -116,11 +117,13 @@ class LiveTerminal : public ::testing::Test {
     EXPECT_EQ(after.c_cflag, before_.c_cflag);
   }
 
-  void Type(const char* keys) { ASSERT_GT(write(master_, keys, std::char_traits<char>::length(keys)), 0); }
+  void Type(const char* keys) {
+    ASSERT_GT(write(master_, keys, std::char_traits<char>::length(keys)), 0);
+  }
 
   std::vector<std::string> arguments_;  // after --audio=off (not for as_job)
   std::string term_;                    // TERM for the run; "" as inherited
-  std::vector<int> ignored_;  // signals the parent sets to be ignored
+  std::vector<int> ignored_;            // signals the parent sets to be ignored
   int master_ = -1;
   pid_t child_ = -1;
   termios before_{};

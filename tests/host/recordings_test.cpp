@@ -2,10 +2,10 @@
 // the code page 437 glyphs they show.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "host/cp437.h"
 #include "host/screen_json.h"
@@ -67,8 +67,9 @@ TEST(ScreenJson, ExactForm) {
   for (int i = 0; i < 80; ++i) attr1 += "07";
   EXPECT_EQ(ScreenJson(screen, 42),
             "{\"tick\":42,\"mode\":3,\"rows\":2,\"cursor\":{\"row\":1,\"col\":4,\"start\":0,"
-            "\"end\":15},\"text\":[\"" + row0 + "\",\"" + std::string(80, ' ') +
-                "\"],\"attr\":[\"" + attr0 + "\",\"" + attr1 + "\"]}\n");
+            "\"end\":15},\"text\":[\"" +
+                row0 + "\",\"" + std::string(80, ' ') + "\"],\"attr\":[\"" + attr0 + "\",\"" +
+                attr1 + "\"]}\n");
 }
 
 TEST(TraceLines, ExactForm) {
@@ -86,7 +87,8 @@ TEST(TraceLines, ExactForm) {
             "{\"t_us\":0,\"int\":\"10\",\"ax\":\"3F00\",\"bx\":\"0005\",\"cx\":\"0001\","
             "\"dx\":\"0000\",\"ax_out\":\"0002\",\"cf\":1}\n");
   EXPECT_EQ(PortTraceLine(0x61, 0x4A, 8, 1193), "{\"t_us\":999,\"port\":\"61\",\"out\":\"4A\"}\n");
-  EXPECT_EQ(PortTraceLine(0x3D4, 0x0C11, 16, 0), "{\"t_us\":0,\"port\":\"3D4\",\"out\":\"0C11\"}\n");
+  EXPECT_EQ(PortTraceLine(0x3D4, 0x0C11, 16, 0),
+            "{\"t_us\":0,\"port\":\"3D4\",\"out\":\"0C11\"}\n");
   EXPECT_EQ(PortTraceLine(0x42, 0x0E, 8, 0), "{\"t_us\":0,\"port\":\"42\",\"out\":\"0E\"}\n");
 }
 
@@ -108,8 +110,8 @@ TEST(WavHeader, SixteenBitMonoPcm) {
   EXPECT_EQ(u32(4), 36u + 2000u);
   EXPECT_EQ(std::string(h.begin() + 8, h.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(u32(16), 16u);
-  EXPECT_EQ(u16(20), 1);   // PCM
-  EXPECT_EQ(u16(22), 1);   // mono
+  EXPECT_EQ(u16(20), 1);  // PCM
+  EXPECT_EQ(u16(22), 1);  // mono
   EXPECT_EQ(u32(24), 44100u);
   EXPECT_EQ(u32(28), 88200u);
   EXPECT_EQ(u16(32), 2);
@@ -140,8 +142,8 @@ WavSizes ReadWavSizes(const std::filesystem::path& path) {
 class WavFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            ("tw_wav_" + std::to_string(getpid()) + ".wav");
+    path_ =
+        std::filesystem::temp_directory_path() / ("tw_wav_" + std::to_string(getpid()) + ".wav");
   }
   void TearDown() override { std::filesystem::remove(path_); }
   std::filesystem::path path_;

@@ -16,8 +16,8 @@ namespace {
 // The feed takes the speaker's events as the run goes, with or without a
 // recording, so that a long run does not keep them all.
 TEST(SpeakerFeed, TakesTheEventsWithOrWithoutARecording) {
-  const auto wav_path = std::filesystem::temp_directory_path() /
-                        ("tw_feed_" + std::to_string(::getpid()) + ".wav");
+  const auto wav_path =
+      std::filesystem::temp_directory_path() / ("tw_feed_" + std::to_string(::getpid()) + ".wav");
   for (bool recording : {false, true}) {
     pcsim::Machine machine{pcsim::MachineSettings{}};
     WavWriter wav;

@@ -36,7 +36,7 @@ std::vector<int16_t> Render(const Events& events, uint64_t until, uint64_t chunk
   std::vector<int16_t> samples;
   size_t next = 0;
   if (chunk == 0) chunk = until;
-  for (uint64_t t = chunk; ; t += chunk) {
+  for (uint64_t t = chunk;; t += chunk) {
     const uint64_t end = std::min(t, until);
     while (next < events.size() && events[next].clocks <= end) renderer.Add(events[next++]);
     renderer.RenderUntil(end, samples);

@@ -53,7 +53,8 @@ TEST(StartOptions, GoIntoTheMachineSettings) {
 }
 
 TEST(StartOptions, AVgaModeOnTheEgaIsRefused) {
-  const ParseResult parsed = ParseLauncherArguments({"--adapter=ega", "--start-mode=13h", "x"}, "/");
+  const ParseResult parsed =
+      ParseLauncherArguments({"--adapter=ega", "--start-mode=13h", "x"}, "/");
   ASSERT_TRUE(parsed.options) << parsed.error;
   const MachineSetup setup = MakeMachineSettings(*parsed.options, "/");
   EXPECT_FALSE(setup.settings);

@@ -87,15 +87,23 @@ class FakeTerminal {
         row_ = (numbers[0] > 0 ? numbers[0] : 1) - 1;
         col_ = (numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1) - 1;
         break;
-      case 'J': for (auto& line : text_) line = std::u16string(80, u' '); break;
-      case 'K': for (int c = col_; c < 80; ++c) text_[row_][c] = u' '; break;
+      case 'J':
+        for (auto& line : text_) line = std::u16string(80, u' ');
+        break;
+      case 'K':
+        for (int c = col_; c < 80; ++c) text_[row_][c] = u' ';
+        break;
       case 'r':
         top_ = numbers[0] > 0 ? numbers[0] - 1 : 0;
         bottom_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] - 1 : rows_ - 1;
         row_ = col_ = 0;
         break;
-      case 'h': if (params == "?25") visible_ = true; break;
-      case 'l': if (params == "?25") visible_ = false; break;
+      case 'h':
+        if (params == "?25") visible_ = true;
+        break;
+      case 'l':
+        if (params == "?25") visible_ = false;
+        break;
       case 'q': shape_ = params; break;
       case 'm': break;
       default: FAIL() << "unexpected control " << params << final_byte;
@@ -182,8 +190,9 @@ TEST(TerminalRenderer, TypingCostsAboutOneByteAByte) {
   };
   const std::string text = "a b  c\r\nde f\r\n\r\ng";
   // The first byte's colour follows the grey row drawn last.
-  const std::vector<std::string> expected = {"\x1b[92ma", " ", "b", " ", " ", "c", "\r", "\n",
-                                             "d", "e", " ", "f", "\r", "\n", "",   "\n", "g"};
+  const std::vector<std::string> expected = {"\x1b[92ma", " ",  "b", " ",  " ", "c",
+                                             "\r",        "\n", "d", "e",  " ", "f",
+                                             "\r",        "\n", "",  "\n", "g"};
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\r') {
@@ -216,8 +225,8 @@ TEST(TerminalRenderer, ShortTerminalShowsTheRowsInUse) {
     int cursor_row;
     int expected_top;
   };
-  for (const Case& c : {Case{25, 22, 22, 0}, Case{30, 24, 24, 1}, Case{30, 10, 10, 0},
-                        Case{30, 29, 3, 0}}) {
+  for (const Case& c :
+       {Case{25, 22, 22, 0}, Case{30, 24, 24, 1}, Case{30, 10, 10, 0}, Case{30, 29, 3, 0}}) {
     TerminalRenderer renderer(24);
     FakeTerminal terminal(24);
     ScreenImage screen = TypingScreen();
@@ -240,12 +249,12 @@ TEST(TerminalRenderer, ShortTerminalShowsTheRowsInUse) {
 }
 
 TEST(TerminalRenderer, ColoursAreTheVgaPaletteWithoutBold) {
-  EXPECT_EQ(SgrOf(0x0A), "0;92;40");  // light green on black
-  EXPECT_EQ(SgrOf(0x07), "0;37;40");  // light grey
-  EXPECT_EQ(SgrOf(0x08), "0;90;40");  // dark grey: bright black
-  EXPECT_EQ(SgrOf(0x06), "0;33;40");  // brown
-  EXPECT_EQ(SgrOf(0x1F), "0;97;44");  // white on blue
-  EXPECT_EQ(SgrOf(0x4E), "0;93;41");  // yellow on red
+  EXPECT_EQ(SgrOf(0x0A), "0;92;40");    // light green on black
+  EXPECT_EQ(SgrOf(0x07), "0;37;40");    // light grey
+  EXPECT_EQ(SgrOf(0x08), "0;90;40");    // dark grey: bright black
+  EXPECT_EQ(SgrOf(0x06), "0;33;40");    // brown
+  EXPECT_EQ(SgrOf(0x1F), "0;97;44");    // white on blue
+  EXPECT_EQ(SgrOf(0x4E), "0;93;41");    // yellow on red
   EXPECT_EQ(SgrOf(0xF1), "0;34;47;5");  // blinking
 }
 
@@ -322,11 +331,13 @@ TEST(TerminalRenderer, RandomChangesLeaveTheTerminalShowingTheScreen) {
                 screen.At(static_cast<uint8_t>(row + 1), static_cast<uint8_t>(col));
           }
         }
-        for (int col = 0; col < 80; ++col) screen.At(static_cast<uint8_t>(last), static_cast<uint8_t>(col)) = {' ', 0x0A};
+        for (int col = 0; col < 80; ++col)
+          screen.At(static_cast<uint8_t>(last), static_cast<uint8_t>(col)) = {' ', 0x0A};
       }
       const int changes = round % 10 == 0 ? 500 : 1 + static_cast<int>(random() % 8);
       for (int i = 0; i < changes; ++i) {
-        auto& cell = screen.At(static_cast<uint8_t>(random() % 30), static_cast<uint8_t>(random() % 80));
+        auto& cell =
+            screen.At(static_cast<uint8_t>(random() % 30), static_cast<uint8_t>(random() % 80));
         cell = {static_cast<uint8_t>(random() % 4 == 0 ? ' ' : random() % 256),
                 static_cast<uint8_t>(random() % 3 == 0 ? random() % 256 : 0x0A)};
       }

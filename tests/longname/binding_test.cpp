@@ -39,8 +39,9 @@ TEST_F(Binding, NamesOfUpTo79CharactersAreStoredWholeLongerOnesCutWith201) {
       const CountedString counted = Text(name);
       FileRecord record;
       std::memset(&record, 0xAA, sizeof record);
-      BindFileName(record, form == NameForm::Counted ? static_cast<const void*>(&counted)
-                                                     : static_cast<const void*>(name.c_str()),
+      BindFileName(record,
+                   form == NameForm::Counted ? static_cast<const void*>(&counted)
+                                             : static_cast<const void*>(name.c_str()),
                    form);
       EXPECT_EQ(c.pending, TakeIoResult());
       EXPECT_EQ(name.substr(0, 79), record.name);

@@ -115,8 +115,7 @@ TEST_F(Fallback, EachOperationCompletesThroughTheRunTimeWithinTheSameCall) {
       {"GetAttributes", RuntimeSlot::GetAttributes, 0x7143,
        [this](int) {
          WriteHostFile("RO.TXT", "x");
-         std::filesystem::permissions(host_dir() / "RO.TXT",
-                                      std::filesystem::perms::owner_read);
+         std::filesystem::permissions(host_dir() / "RO.TXT", std::filesystem::perms::owner_read);
          FileRecord record = BoundByRunTime("RO.TXT");
          uint16_t attributes = 0xFFFF;
          ServiceError = 9;
@@ -127,8 +126,7 @@ TEST_F(Fallback, EachOperationCompletesThroughTheRunTimeWithinTheSameCall) {
       {"SetAttributes", RuntimeSlot::SetAttributes, 0x7143,
        [this](int) {
          WriteHostFile("RO.TXT", "x");
-         std::filesystem::permissions(host_dir() / "RO.TXT",
-                                      std::filesystem::perms::owner_read);
+         std::filesystem::permissions(host_dir() / "RO.TXT", std::filesystem::perms::owner_read);
          FileRecord record = BoundByRunTime("RO.TXT");
          SetAttributes(record, 0x20);
          EXPECT_EQ(0, ServiceError);

@@ -40,8 +40,8 @@ TEST_F(Installation, OnlyAWindowsHostOf395OrLaterGetsTheLayer) {
     }
     EXPECT_EQ(0x80, longname::CommandTail.offset);
     EXPECT_EQ(machine().prefix_segment(), longname::CommandTail.segment);
-    EXPECT_EQ(0, std::memcmp(&longname::RedirectTable, &RuntimeOwnRoutines,
-                             sizeof RuntimeOwnRoutines))
+    EXPECT_EQ(0,
+              std::memcmp(&longname::RedirectTable, &RuntimeOwnRoutines, sizeof RuntimeOwnRoutines))
         << "the run-time's routines are learnt on every host";
   }
 }

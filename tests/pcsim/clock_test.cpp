@@ -1,8 +1,8 @@
 // The one clock: DOS time of day from the tick count, the midnight
 // roll-over, and the idle jump of a program spinning on the time of day.
+#include "platform/pcsim/clock.h"
 #include "machine_fixture.h"
 #include "platform/pcsim/bios_data.h"
-#include "platform/pcsim/clock.h"
 #include "platform/pcsim/memory.h"
 
 namespace pcsim::testing {
@@ -37,7 +37,8 @@ TEST(ClockTime, HundredthsAdvanceInStepsOfFiveOrSix) {
   uint32_t previous = 0;
   for (uint32_t tick = 1; tick < 2000; ++tick) {
     const Clock::TimeOfDay t = Clock::TimeFromTicks(tick);
-    const uint32_t hundredths = ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths;
+    const uint32_t hundredths =
+        ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths;
     const uint32_t step = hundredths - previous;
     ASSERT_TRUE(step == 5 || step == 6) << "tick " << tick << " step " << step;
     previous = hundredths;
@@ -62,7 +63,8 @@ constexpr StartTime kStartTimes[] = {
 
 TEST(ClockTime, StartTimeIsTheNearestTickAndDosReadsItBack) {
   for (const StartTime& c : kStartTimes) {
-    EXPECT_EQ(Clock::TicksFromTime(c.time), c.ticks) << int{c.time.hours} << ":" << int{c.time.minutes};
+    EXPECT_EQ(Clock::TicksFromTime(c.time), c.ticks)
+        << int{c.time.hours} << ":" << int{c.time.minutes};
     EXPECT_EQ(Clock::TimeFromTicks(c.ticks), c.shown) << c.ticks;
   }
 }

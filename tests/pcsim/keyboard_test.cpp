@@ -85,7 +85,7 @@ TEST_F(KeyboardTest, KeysBehindAnUntimedKeyWaitBehindIt) {
   m().clock().Advance(10 * kClocksPerTick);
   EXPECT_EQ(Peek(), std::nullopt);  // b is due but waits behind a
   EXPECT_EQ(Wait(), 0x1E61);
-  EXPECT_EQ(Peek(), 0x3062);        // and comes right after it
+  EXPECT_EQ(Peek(), 0x3062);  // and comes right after it
 }
 
 TEST_F(KeyboardTest, DiscardingTheBufferLosesAKeyThatArrivedDuringThePoll) {
@@ -125,26 +125,26 @@ struct Translation {
 
 constexpr uint16_t kDropped = 0xFFFF;
 constexpr Translation kTranslations[] = {
-    {0x3920, 0x3920, 0x3920},        // space
-    {0x3B00, 0x3B00, 0x3B00},        // F1
-    {0x4400, 0x4400, 0x4400},        // F10
-    {0x8400, 0x8400, 0x8400},        // Ctrl+PgUp, the last scan code of 84 keys
-    {0x8500, kDropped, 0x8500},      // F11
-    {0x8600, kDropped, 0x8600},      // F12
-    {0x8700, kDropped, 0x8700},      // Shift+F11
-    {0x8B00, kDropped, 0x8B00},      // Alt+F11
-    {0x8D00, kDropped, 0x8D00},      // Ctrl+Up
-    {0x9700, kDropped, 0x9700},      // Alt+Home
-    {0xA600, kDropped, 0xA600},      // Alt+keypad Enter
-    {0x0EF0, kDropped, 0x0E00},      // Alt+Backspace, marked F0h
-    {0x00F0, 0x00F0, 0x00F0},        // character F0h typed with Alt and the keypad
-    {0x48E0, 0x4800, 0x48E0},        // grey Up
-    {0x53E0, 0x5300, 0x53E0},        // grey Delete
-    {0x00E0, 0x00E0, 0x00E0},        // character E0h typed with Alt and the keypad
-    {0xE00D, 0x1C0D, 0xE00D},        // keypad Enter
-    {0xE00A, 0x1C0A, 0xE00A},        // Ctrl+keypad Enter
-    {0xE02F, 0x352F, 0xE02F},        // keypad slash
-    {0x0000, 0x0000, 0x0000},        // Ctrl+Break
+    {0x3920, 0x3920, 0x3920},    // space
+    {0x3B00, 0x3B00, 0x3B00},    // F1
+    {0x4400, 0x4400, 0x4400},    // F10
+    {0x8400, 0x8400, 0x8400},    // Ctrl+PgUp, the last scan code of 84 keys
+    {0x8500, kDropped, 0x8500},  // F11
+    {0x8600, kDropped, 0x8600},  // F12
+    {0x8700, kDropped, 0x8700},  // Shift+F11
+    {0x8B00, kDropped, 0x8B00},  // Alt+F11
+    {0x8D00, kDropped, 0x8D00},  // Ctrl+Up
+    {0x9700, kDropped, 0x9700},  // Alt+Home
+    {0xA600, kDropped, 0xA600},  // Alt+keypad Enter
+    {0x0EF0, kDropped, 0x0E00},  // Alt+Backspace, marked F0h
+    {0x00F0, 0x00F0, 0x00F0},    // character F0h typed with Alt and the keypad
+    {0x48E0, 0x4800, 0x48E0},    // grey Up
+    {0x53E0, 0x5300, 0x53E0},    // grey Delete
+    {0x00E0, 0x00E0, 0x00E0},    // character E0h typed with Alt and the keypad
+    {0xE00D, 0x1C0D, 0xE00D},    // keypad Enter
+    {0xE00A, 0x1C0A, 0xE00A},    // Ctrl+keypad Enter
+    {0xE02F, 0x352F, 0xE02F},    // keypad slash
+    {0x0000, 0x0000, 0x0000},    // Ctrl+Break
 };
 
 TEST(KeyTranslation, OldCallsDropTheKeysOfThe101KeyKeyboard) {
@@ -203,11 +203,12 @@ struct NamedKey {
 };
 
 constexpr NamedKey kKeyNames[] = {
-    {"1", 0x0231},     {"a", 0x1E61},   {"A", 0x1E41},     {"!", 0x0221},     {"@", 0x0340},
-    {" ", 0x3920},     {"ESC", 0x011B}, {"SPACE", 0x3920}, {"ENTER", 0x1C0D}, {"TAB", 0x0F09},
-    {"BKSP", 0x0E08},  {"COMMA", 0x332C}, {"UP", 0x4800},  {"DOWN", 0x5000},  {"LEFT", 0x4B00},
-    {"RIGHT", 0x4D00}, {"F1", 0x3B00},  {"F10", 0x4400},   {"F12", 0x8600},   {"ALT-D", 0x2000},
-    {"CTRL-BREAK", 0x0000}, {"~", 0x297E}, {"?", 0x353F},
+    {"1", 0x0231},          {"a", 0x1E61},    {"A", 0x1E41},    {"!", 0x0221},
+    {"@", 0x0340},          {" ", 0x3920},    {"ESC", 0x011B},  {"SPACE", 0x3920},
+    {"ENTER", 0x1C0D},      {"TAB", 0x0F09},  {"BKSP", 0x0E08}, {"COMMA", 0x332C},
+    {"UP", 0x4800},         {"DOWN", 0x5000}, {"LEFT", 0x4B00}, {"RIGHT", 0x4D00},
+    {"F1", 0x3B00},         {"F10", 0x4400},  {"F12", 0x8600},  {"ALT-D", 0x2000},
+    {"CTRL-BREAK", 0x0000}, {"~", 0x297E},    {"?", 0x353F},
 };
 
 TEST(KeyNames, GiveTheKeyWordsOfAUsKeyboard) {

@@ -131,7 +131,8 @@ TEST_F(FixedLayout, BiosDataAreaHasAnEmptyKeyboardBufferAndTheStartTicks) {
   EXPECT_EQ(machine::ReadFar16(0x40, 0x1C), 0x001E);
   EXPECT_EQ(machine::ReadFar16(0x40, 0x80), 0x001E);
   EXPECT_EQ(machine::ReadFar16(0x40, 0x82), 0x003E);
-  EXPECT_EQ(machine::ReadFar16(0x40, 0x6C) | (machine::ReadFar16(0x40, 0x6E) << 16), kTicksPerDay / 2);
+  EXPECT_EQ(machine::ReadFar16(0x40, 0x6C) | (machine::ReadFar16(0x40, 0x6E) << 16),
+            kTicksPerDay / 2);
   EXPECT_EQ(machine::ReadFar8(0x40, 0x70), 0);
 }
 

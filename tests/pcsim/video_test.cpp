@@ -23,7 +23,8 @@ class VideoTest : public MachineTest {
     for (uint16_t word : kThirtyRowTimings) machine::OutPort16(0x3D4, word);
   }
   void PutText(const char* text) {
-    for (; *text != 0; ++text) Bios(0x10, static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(*text)));
+    for (; *text != 0; ++text)
+      Bios(0x10, static_cast<uint16_t>(0x0E00 | static_cast<uint8_t>(*text)));
   }
   uint16_t Cell(uint8_t row, uint8_t col) {
     return memory().Word(Linear(kTextVideoSegment, static_cast<uint16_t>((row * 80 + col) * 2)));
@@ -61,7 +62,7 @@ TEST_F(VideoTest, ProtectedRegistersIgnoreWritesButTheLineCompareBit) {
   machine::OutPort16(0x3D4, 0x3E07);
   EXPECT_EQ(video().crtc_register(0x06), 0xBF);
   EXPECT_EQ(video().crtc_register(0x07), 0x1F);  // only bit 4 taken, and 3Eh has it clear
-  machine::OutPort16(0x3D4, 0xDF12);  // 12h is not protected
+  machine::OutPort16(0x3D4, 0xDF12);             // 12h is not protected
   EXPECT_EQ(video().crtc_register(0x12), 0xDF);
   EXPECT_EQ(video().rows_shown(), 30);  // 1DFh: bit 8 from the old overflow
 }
@@ -189,7 +190,7 @@ TEST_F(VideoTest, TeletypeMovesWrapsAndScrollsAtTheBiosRowCount) {
   Bios(0x10, 0x0200, 0, 0, 0x184F);  // row 24, column 79
   PutText("z");                      // wraps: the screen scrolls up
   EXPECT_EQ(Cell(23, 79), 0x1E7A);
-  EXPECT_EQ(Cell(0, 0), 0x1E20);     // row 0 ("dc") went out at the top
+  EXPECT_EQ(Cell(0, 0), 0x1E20);  // row 0 ("dc") went out at the top
   EXPECT_EQ(Cell(24, 0), 0x1E20);
   EXPECT_EQ(video().cursor_row(), 24);
   EXPECT_EQ(video().cursor_col(), 0);

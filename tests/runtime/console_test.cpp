@@ -26,7 +26,8 @@ class Console : public RuntimeMachineTest {
   std::string RowText(uint8_t row, uint8_t from_col, uint8_t to_col) {
     std::string text;
     for (uint8_t c = from_col; c <= to_col; ++c) {
-      text += static_cast<char>(video().CharAt(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(c - 1)));
+      text += static_cast<char>(
+          video().CharAt(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(c - 1)));
     }
     return text;
   }

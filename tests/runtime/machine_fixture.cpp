@@ -25,6 +25,4 @@ std::string RuntimeMachineTest::ReadHostFile(const std::string& name) const {
   return drive_c_.ReadFile(name);
 }
 
-bool RuntimeMachineTest::HostExists(const std::string& name) const {
-  return drive_c_.Exists(name);
-}
+bool RuntimeMachineTest::HostExists(const std::string& name) const { return drive_c_.Exists(name); }

@@ -23,7 +23,9 @@ const TailCase kTailCases[] = {
     {" \"My File.txt\"  S", {"\"My", "File.txt\"", "S"}},
     {" \"", {"\""}},
     {"a\tb", {"a", "b"}},
-    {"a\x01z\x1F" "c d", {"a", "z", "c", "d"}},
+    {"a\x01z\x1F"
+     "c d",
+     {"a", "z", "c", "d"}},
     {std::string("x\0y", 3), {"x", "y"}},
     {"caf\xE9 \x7F", {"caf\xE9", "\x7F"}},
     {"  many   spaces  ", {"many", "spaces"}},

@@ -54,7 +54,8 @@ TEST_F(Paths, PlainExpandPathInASubdirectory) {
       {"c:\\..", "C:\\"},
       {"", "C:\\WORK\\"},
   };
-  for (const ExpandCase& c : cases) EXPECT_EQ(c.expanded, Str(PlainExpandPath(Text(c.name)))) << c.name;
+  for (const ExpandCase& c : cases)
+    EXPECT_EQ(c.expanded, Str(PlainExpandPath(Text(c.name)))) << c.name;
 }
 
 struct SplitCase {

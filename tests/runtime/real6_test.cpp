@@ -92,7 +92,8 @@ TEST(Real6, LayoutOfOneAndMinusOneAndAHalf) {
 }
 
 TEST(Real6, IntegersConvertExactly) {
-  for (int32_t v : {1, -1, 2, 3, 59, 60, 99, 3600, 86400, -86400, 123456789, INT32_MAX, INT32_MIN}) {
+  for (int32_t v :
+       {1, -1, 2, 3, 59, 60, 99, 3600, 86400, -86400, 123456789, INT32_MAX, INT32_MIN}) {
     EXPECT_EQ(static_cast<double>(v), ToDouble(Real6::FromInteger(v))) << v;
   }
 }
@@ -113,15 +114,16 @@ TEST(Real6, SumsOverTimesOfDayMatchDouble) {
   for (const TimeOfDay& t : TimesOfDay()) {
     const double expected = ClockDouble(t);
     const Real6 actual = ClockReal(t);
-    ASSERT_NEAR(expected, ToDouble(actual), 1e-6) << t.hours << ":" << t.minutes << ":" << t.seconds;
+    ASSERT_NEAR(expected, ToDouble(actual), 1e-6)
+        << t.hours << ":" << t.minutes << ":" << t.seconds;
     ASSERT_TRUE(actual < Real6::Constant(86400.0));
   }
 }
 
 TEST(Real6, ElapsedTimesAndPauseComparisonsMatchDouble) {
   const double pauses[] = {0.003, 0.03, 0.1, 1.0};
-  const Real6 pause_reals[] = {Real6::Constant(0.003), Real6::Constant(0.03),
-                               Real6::Constant(0.1), Real6::Constant(1.0)};
+  const Real6 pause_reals[] = {Real6::Constant(0.003), Real6::Constant(0.03), Real6::Constant(0.1),
+                               Real6::Constant(1.0)};
   const std::vector<TimeOfDay> times = TimesOfDay();
   for (size_t i = 0; i + 1 < times.size(); ++i) {
     // Readings a few ticks apart, as a pause sees them.
@@ -129,7 +131,8 @@ TEST(Real6, ElapsedTimesAndPauseComparisonsMatchDouble) {
       const TimeOfDay& t0 = times[i];
       int64_t later = ((t0.hours * 60 + t0.minutes) * 60 + t0.seconds) * 100 + t0.hundredths + step;
       later %= 8640000;
-      const TimeOfDay t{static_cast<int32_t>(later / 360000), static_cast<int32_t>(later / 6000 % 60),
+      const TimeOfDay t{static_cast<int32_t>(later / 360000),
+                        static_cast<int32_t>(later / 6000 % 60),
                         static_cast<int32_t>(later / 100 % 60), static_cast<int32_t>(later % 100)};
       Real6 elapsed = ClockReal(t) - ClockReal(t0);
       double elapsed_double = ClockDouble(t) - ClockDouble(t0);

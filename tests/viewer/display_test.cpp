@@ -31,9 +31,8 @@ TEST_F(DisplayTest, ThirtyRowTimingsGoOutWithInterruptsOff) {
   EXPECT_EQ(misc[0].value & 0xCC, 0xC4) << "sync polarities set, 28 MHz clock";
   EXPECT_FALSE(misc[0].interrupts_enabled);
   EXPECT_GT(misc[0].clocks, crtc[7].clocks);
-  int print_screen = run.Find([](const LoggedEvent& e) {
-    return e.IsInt(0x10, 0x12) && LowByte(e.in.bx) == 0x20;
-  });
+  int print_screen = run.Find(
+      [](const LoggedEvent& e) { return e.IsInt(0x10, 0x12) && LowByte(e.in.bx) == 0x20; });
   ASSERT_GE(print_screen, 0);
   EXPECT_GT(run.events[print_screen].clocks, misc[0].clocks);
 }

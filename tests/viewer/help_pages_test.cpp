@@ -118,7 +118,7 @@ TEST_F(HelpPagesTest, ShownInTheStartUpModeWithoutAModeSet) {
     RunResult run = Run({.tail = tail,
                          .keys = "SPACE,SPACE",
                          .host = std::string(tail) == " \t" ? pcsim::HostKind::PlainDos
-                                                       : pcsim::HostKind::WindowsDosBox});
+                                                            : pcsim::HostKind::WindowsDosBox});
     EXPECT_EQ(run.exit_code, 0) << "tail '" << tail << "'";
     EXPECT_TRUE(run.Interrupts(0x10, 0x00).empty()) << "tail '" << tail << "'";
     ASSERT_EQ(run.waits.size(), 2u);

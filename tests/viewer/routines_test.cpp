@@ -71,8 +71,7 @@ double ToDouble(const Real6& r) {
   uint64_t fraction = 0;
   for (int i = 4; i >= 0; --i) fraction = (fraction << 8) | r.bytes[1 + i];
   fraction &= (uint64_t{1} << 39) - 1;
-  double value = std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -39),
-                            r.bytes[0] - 129);
+  double value = std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -39), r.bytes[0] - 129);
   return (r.bytes[5] & 0x80) ? -value : value;
 }
 
@@ -139,7 +138,7 @@ TEST_F(SpeakerTest, ToneOnClampsLowFrequenciesTo19Hz) {
     int32_t freq_hz;
     uint16_t divisor;
   };
-  const Case cases[] = {{0, 62798}, {-5, 62798}, {18, 62798}, {1, 62798},
+  const Case cases[] = {{0, 62798},  {-5, 62798},  {18, 62798}, {1, 62798},
                         {19, 62798}, {1000, 1193}, {1193180, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.freq_hz);
@@ -188,8 +187,7 @@ TEST_F(SpeakerTest, ClickBurstOfNoPairsWritesNothingButReadsOnce) {
   ClickBurst(100, 0);
   EXPECT_TRUE(writes_.empty());
   // One port access of simulated time: the read of 61h.
-  uint64_t port_access_clocks =
-      settings.period.port_access_ns * pcsim::kTimerHz / 1'000'000'000u;
+  uint64_t port_access_clocks = settings.period.port_access_ns * pcsim::kTimerHz / 1'000'000'000u;
   uint64_t spent = machine.clock().clocks() - before;
   EXPECT_GE(spent + 1, port_access_clocks);
   EXPECT_LE(spent, port_access_clocks + 1);

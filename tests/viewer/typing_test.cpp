@@ -129,12 +129,16 @@ TEST_F(TypingTest, BareLineFeedsKeepTheColumnAndEachBeepsBeforeItsClick) {
 }
 
 TEST_F(TypingTest, BellByteSoundsAfterItsClickAndTabAnd26AreGlyphs) {
-  WriteFile("file.txt", "a\x07" "b\t\x1A" "c");
+  WriteFile("file.txt",
+            "a\x07"
+            "b\t\x1A"
+            "c");
   RunResult run = Run({.tail = " file.txt f", .keys = "SPACE"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.ByteReadClocks().size(), 6u) << "typed to the physical end";
   const ScreenShot& screen = run.waits.at(0);
-  EXPECT_EQ(screen.text[0].substr(0, 5), std::string("ab\t\x1A" "c"));
+  EXPECT_EQ(screen.text[0].substr(0, 5), std::string("ab\t\x1A"
+                                                     "c"));
 
   int bell = run.Find([](const LoggedEvent& e) { return e.IsInt(0x10, 0x0E) && e.al() == 7; });
   ASSERT_GE(bell, 0) << "the console's bell, BIOS teletype of 7";
@@ -158,10 +162,9 @@ TEST_F(TypingTest, SpeedKeywordChoosesThePace) {
     Pace pace;
   };
   const Case cases[] = {
-      {"", Pace::Middle},     {"m", Pace::Middle},    {"\\M", Pace::Middle},
-      {"f", Pace::Fast},      {"-F", Pace::Fast},     {"/f", Pace::Fast},
-      {"\\F", Pace::Fast},    {"S", Pace::Slow},      {"-s", Pace::Slow},
-      {"/S", Pace::Slow},     {"fast", Pace::Middle}, {"FF", Pace::Middle},
+      {"", Pace::Middle},  {"m", Pace::Middle}, {"\\M", Pace::Middle},  {"f", Pace::Fast},
+      {"-F", Pace::Fast},  {"/f", Pace::Fast},  {"\\F", Pace::Fast},    {"S", Pace::Slow},
+      {"-s", Pace::Slow},  {"/S", Pace::Slow},  {"fast", Pace::Middle}, {"FF", Pace::Middle},
       {"x", Pace::Middle},
   };
   WriteFile("file.txt", "0123456789");

@@ -113,8 +113,7 @@ void ViewerRunTest::WriteFile(const std::string& name, const std::string& bytes)
 }
 
 RunResult ViewerRunTest::Run(const RunOptions& options) {
-  pcsim::MachineSettings settings =
-      test_support::WithDriveC({}, dir_, "", options.writable_drive);
+  pcsim::MachineSettings settings = test_support::WithDriveC({}, dir_, "", options.writable_drive);
   settings.command_tail = options.tail;
   settings.adapter = options.adapter;
   settings.host = options.host;
@@ -139,8 +138,8 @@ RunResult ViewerRunTest::Run(const RunOptions& options) {
   RunResult result;
   Recorder recorder(*machine_, result);
   machine_->AddObserver(&recorder);
-  result.exit_code = pcsim::RunProgram(*machine_, options.entry ? options.entry : ProgramStart,
-                                        &result.reason);
+  result.exit_code =
+      pcsim::RunProgram(*machine_, options.entry ? options.entry : ProgramStart, &result.reason);
   machine_->RemoveObserver(&recorder);
   result.final_screen = ScreenShot::Take(*machine_);
   return result;

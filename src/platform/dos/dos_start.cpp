@@ -8,7 +8,8 @@ extern "C" Constructor __init_array_start[];
 extern "C" Constructor __init_array_end[];
 
 extern "C" [[noreturn]] void DosStart(uint16_t prefix_segment) {
-  for (Constructor* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
+  for (Constructor* constructor = __init_array_start; constructor != __init_array_end;
+       ++constructor) {
     (*constructor)();
   }
   ProgramStart(prefix_segment);

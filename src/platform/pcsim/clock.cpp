@@ -1,7 +1,7 @@
 #include "platform/pcsim/clock.h"
 
-#include <cerrno>
 #include <time.h>
+#include <cerrno>
 
 #include "platform/pcsim/bios_data.h"
 #include "platform/pcsim/memory.h"
@@ -150,7 +150,8 @@ void Clock::Pace() {
     return;
   }
   if (ahead_ns <= static_cast<int64_t>(kPaceSlackUs) * 1000) return;
-  timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000), static_cast<long>(ahead_ns % 1'000'000'000)};
+  timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000),
+              static_cast<long>(ahead_ns % 1'000'000'000)};
   while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
   }
 }

@@ -28,7 +28,8 @@ bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::
   size_t start = 0;
   while (true) {
     const size_t comma = list.find(',', start);
-    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     std::string name = item;
     std::optional<uint64_t> at_tick;
     const size_t at = item.rfind('@');

@@ -37,9 +37,7 @@ KeyWord KeyForEnhancedCalls(KeyWord stored) {
 
 Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
 
-void Keyboard::Script(std::vector<ScriptedKey> keys) {
-  script_.assign(keys.begin(), keys.end());
-}
+void Keyboard::Script(std::vector<ScriptedKey> keys) { script_.assign(keys.begin(), keys.end()); }
 
 void Keyboard::PushHostKey(KeyWord key) { host_keys_.push_back(key); }
 
@@ -48,7 +46,8 @@ void Keyboard::DeliverDue(uint64_t ticks_since_start) {
     BufferPut(host_keys_.front());
     host_keys_.pop_front();
   }
-  while (!script_.empty() && script_.front().at_tick && *script_.front().at_tick <= ticks_since_start) {
+  while (!script_.empty() && script_.front().at_tick &&
+         *script_.front().at_tick <= ticks_since_start) {
     BufferPut(script_.front().key);
     script_.pop_front();
   }
@@ -59,7 +58,8 @@ void Keyboard::DeliverDue(uint64_t ticks_since_start) {
 bool Keyboard::BufferPut(KeyWord key) {
   if (key == 0x0000) {
     Memory& m = machine_.memory();
-    m.SetByte(bda::At(bda::kBreakFlag), static_cast<uint8_t>(m.Byte(bda::At(bda::kBreakFlag)) | 0x80));
+    m.SetByte(bda::At(bda::kBreakFlag),
+              static_cast<uint8_t>(m.Byte(bda::At(bda::kBreakFlag)) | 0x80));
   }
   return StoreKey(key);
 }
@@ -123,8 +123,7 @@ void Keyboard::WaitForKey() {
       // Saturated: a tick too far for the clock is never due, and never wraps
       // to one that is.
       const uint64_t tick = *script_.front().at_tick;
-      const uint64_t due =
-          tick > UINT64_MAX / kClocksPerTick ? UINT64_MAX : tick * kClocksPerTick;
+      const uint64_t due = tick > UINT64_MAX / kClocksPerTick ? UINT64_MAX : tick * kClocksPerTick;
       const uint64_t now = machine_.clock().clocks();
       machine_.WaitClocks(due > now ? due - now : 0);
       machine_.ServiceBoundary();
@@ -183,8 +182,7 @@ void Keyboard::Int16(ServiceRegisters& regs) {
     case 0x05:  // store key CX: AL=0 stored, 1 buffer full
       SetLowByte(regs.ax, StoreKey(regs.cx) ? 0 : 1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -52,7 +52,8 @@ void LayOutPrefix(Memory& memory, const MachineSettings& settings) {
   memory.SetByte(psp + 0x01, 0x20);
   memory.SetWord(psp + 0x02, kTopOfMemorySegment);
   memory.SetWord(psp + 0x16, kPrefixSegment);  // parent: itself, as for a shell
-  for (uint32_t i = 0; i < 20; ++i) memory.SetByte(psp + 0x18 + i, i < 5 ? static_cast<uint8_t>(i) : 0xFF);
+  for (uint32_t i = 0; i < 20; ++i)
+    memory.SetByte(psp + 0x18 + i, i < 5 ? static_cast<uint8_t>(i) : 0xFF);
   memory.SetWord(psp + 0x2C, kEnvironmentSegment);
   memory.SetWord(psp + 0x32, 20);  // handle table size
   memory.SetWord(psp + 0x34, 0x0018);

@@ -234,7 +234,9 @@ void Machine::InterruptsOn() {
   ServiceBoundary();  // what was held back comes in now
 }
 
-FarPointer Machine::AddressOf(void* buffer, uint16_t size) { return memory_->Register(buffer, size); }
+FarPointer Machine::AddressOf(void* buffer, uint16_t size) {
+  return memory_->Register(buffer, size);
+}
 
 void Machine::ExitProgram(uint8_t code) { throw ProgramEnded{code, ""}; }
 

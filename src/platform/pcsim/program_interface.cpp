@@ -27,7 +27,9 @@ uint16_t InPort16(uint16_t port) { return Current().InPort16(port); }
 void OutPort8(uint16_t port, uint8_t value) { Current().OutPort8(port, value); }
 void OutPort16(uint16_t port, uint16_t value) { Current().OutPort16(port, value); }
 uint8_t ReadFar8(uint16_t segment, uint16_t offset) { return Current().ReadFar8(segment, offset); }
-uint16_t ReadFar16(uint16_t segment, uint16_t offset) { return Current().ReadFar16(segment, offset); }
+uint16_t ReadFar16(uint16_t segment, uint16_t offset) {
+  return Current().ReadFar16(segment, offset);
+}
 void WriteFar8(uint16_t segment, uint16_t offset, uint8_t value) {
   Current().WriteFar8(segment, offset, value);
 }

@@ -39,10 +39,10 @@ enum class Adapter : uint8_t {
 };
 
 struct DriveMapping {
-  char letter;            // 'A'..'Z'
-  std::string host_dir;   // absolute host directory that is the drive's root
-  std::string current_dir;// DOS current directory of the drive, "" = root,
-                          // components separated by '\', no leading '\'
+  char letter;              // 'A'..'Z'
+  std::string host_dir;     // absolute host directory that is the drive's root
+  std::string current_dir;  // DOS current directory of the drive, "" = root,
+                            // components separated by '\', no leading '\'
   // false: a protected drive, which answers the program as DOS would but
   // changes nothing on the host; true (":rw"): changes are written through.
   bool writable = false;
@@ -64,7 +64,7 @@ struct MachineSettings {
   // Long-name services (by AX: 7139h, 716Ch, ...) that answer "not
   // supported" (AX=7100h, carry set) even on a host that offers them.
   std::set<uint16_t> unsupported_services;
-  std::vector<DriveMapping> drives;     // empty: C: is the host root "/", protected
+  std::vector<DriveMapping> drives;  // empty: C: is the host root "/", protected
   char current_drive = 'C';
   // Real-time mode sleeps to keep simulated time behind the wall clock;
   // headless mode never sleeps.

@@ -99,8 +99,14 @@ uint8_t Speaker::ReadCounter() {
   const uint16_t count = count_latched_ ? latched_count_ : CurrentCount();
   uint8_t value = 0;
   switch (access_) {
-    case 1: value = LowByte(count); count_latched_ = false; break;
-    case 2: value = HighByte(count); count_latched_ = false; break;
+    case 1:
+      value = LowByte(count);
+      count_latched_ = false;
+      break;
+    case 2:
+      value = HighByte(count);
+      count_latched_ = false;
+      break;
     default:
       value = read_low_next_ ? LowByte(count) : HighByte(count);
       if (!read_low_next_) count_latched_ = false;

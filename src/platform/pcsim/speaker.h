@@ -21,9 +21,9 @@ struct SpeakerEvent {
 
 // The speaker's state between events.
 struct SpeakerState {
-  bool gate = false;   // port 61h bit 0
-  bool data = false;   // port 61h bit 1
-  uint16_t divisor = 0;// channel 2 count (0 means 65536)
+  bool gate = false;     // port 61h bit 0
+  bool data = false;     // port 61h bit 1
+  uint16_t divisor = 0;  // channel 2 count (0 means 65536)
   uint8_t mode = 3;
 };
 

@@ -37,12 +37,12 @@ struct NamedKey {
   uint16_t key;
 };
 inline constexpr NamedKey kNamedKeys[] = {
-    {"ESC", 0x011B},   {"SPACE", 0x3920}, {"ENTER", 0x1C0D}, {"TAB", 0x0F09},
-    {"BKSP", 0x0E08},  {"COMMA", 0x332C}, {"UP", 0x4800},    {"DOWN", 0x5000},
-    {"LEFT", 0x4B00},  {"RIGHT", 0x4D00}, {"F1", 0x3B00},    {"F2", 0x3C00},
-    {"F3", 0x3D00},    {"F4", 0x3E00},    {"F5", 0x3F00},    {"F6", 0x4000},
-    {"F7", 0x4100},    {"F8", 0x4200},    {"F9", 0x4300},    {"F10", 0x4400},
-    {"F11", 0x8500},   {"F12", 0x8600},   {"ALT-D", 0x2000}, {"CTRL-BREAK", 0x0000},
+    {"ESC", 0x011B},  {"SPACE", 0x3920}, {"ENTER", 0x1C0D}, {"TAB", 0x0F09},
+    {"BKSP", 0x0E08}, {"COMMA", 0x332C}, {"UP", 0x4800},    {"DOWN", 0x5000},
+    {"LEFT", 0x4B00}, {"RIGHT", 0x4D00}, {"F1", 0x3B00},    {"F2", 0x3C00},
+    {"F3", 0x3D00},   {"F4", 0x3E00},    {"F5", 0x3F00},    {"F6", 0x4000},
+    {"F7", 0x4100},   {"F8", 0x4200},    {"F9", 0x4300},    {"F10", 0x4400},
+    {"F11", 0x8500},  {"F12", 0x8600},   {"ALT-D", 0x2000}, {"CTRL-BREAK", 0x0000},
 };
 
 }  // namespace us_keyboard

@@ -42,7 +42,8 @@ uint16_t Video::crtc_port_base() const { return (misc_output_ & 1) ? kColourCrtc
 void Video::WriteCrtc(uint8_t index, uint8_t value) {
   if (index >= kCrtcRegisters) return;
   if (index <= 7 && (crtc_[kVerticalRetraceEnd] & 0x80)) {
-    if (index == kOverflow) crtc_[index] = static_cast<uint8_t>((crtc_[index] & ~0x10) | (value & 0x10));
+    if (index == kOverflow)
+      crtc_[index] = static_cast<uint8_t>((crtc_[index] & ~0x10) | (value & 0x10));
     return;
   }
   crtc_[index] = value;
@@ -62,7 +63,8 @@ bool Video::PortWrite8(uint16_t port, uint8_t value) {
     misc_output_ = value;
     return true;
   }
-  return port == kColourCrtc || port == kColourCrtc + 1 || port == kMonoCrtc || port == kMonoCrtc + 1;
+  return port == kColourCrtc || port == kColourCrtc + 1 || port == kMonoCrtc ||
+         port == kMonoCrtc + 1;
 }
 
 bool Video::PortWrite16(uint16_t port, uint16_t value) {

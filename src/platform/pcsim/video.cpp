@@ -19,7 +19,7 @@ struct VideoMode {
   uint16_t cursor_shape;  // start line in the high byte
   uint8_t misc_output;
   uint16_t crtc_base;
-  uint8_t mode_control;   // 0040:0065
+  uint8_t mode_control;  // 0040:0065
   std::array<uint8_t, Video::kCrtcRegisters> crtc;
 };
 
@@ -101,7 +101,8 @@ void Video::SetMode(uint8_t mode_with_flags) {
   mem.SetWord(bda::At(bda::kColumns), m->columns);
   mem.SetWord(bda::At(bda::kPageSize), m->page_size);
   mem.SetWord(bda::At(bda::kPageStart), 0);
-  for (uint16_t page = 0; page < 8; ++page) mem.SetWord(bda::At(bda::kCursorPositions + page * 2), 0);
+  for (uint16_t page = 0; page < 8; ++page)
+    mem.SetWord(bda::At(bda::kCursorPositions + page * 2), 0);
   mem.SetWord(bda::At(bda::kCursorShape), m->cursor_shape);
   mem.SetByte(bda::At(bda::kActivePage), 0);
   mem.SetWord(bda::At(bda::kCrtcBase), m->crtc_base);
@@ -183,8 +184,12 @@ uint8_t Video::cursor_col() const {
   return col;
 }
 
-uint8_t Video::cursor_start() const { return HighByte(machine_.memory().Word(bda::At(bda::kCursorShape))); }
-uint8_t Video::cursor_end() const { return LowByte(machine_.memory().Word(bda::At(bda::kCursorShape))); }
+uint8_t Video::cursor_start() const {
+  return HighByte(machine_.memory().Word(bda::At(bda::kCursorShape)));
+}
+uint8_t Video::cursor_end() const {
+  return LowByte(machine_.memory().Word(bda::At(bda::kCursorShape)));
+}
 bool Video::cursor_hidden() const { return (cursor_start() & 0x20) != 0; }
 
 void Video::Int10(ServiceRegisters& regs) {
@@ -232,8 +237,9 @@ void Video::Int10(ServiceRegisters& regs) {
     case 0x0A: WriteCells(page, LowByte(regs.ax), nullptr, regs.cx); break;
     case 0x0E: Teletype(LowByte(regs.ax)); break;
     case 0x0F:
-      regs.ax = MakeWord(columns(), static_cast<uint8_t>(
-                                        mode() | (machine_.memory().Byte(bda::At(bda::kVideoControl)) & 0x80)));
+      regs.ax = MakeWord(
+          columns(), static_cast<uint8_t>(
+                         mode() | (machine_.memory().Byte(bda::At(bda::kVideoControl)) & 0x80)));
       SetHighByte(regs.bx, active_page());
       break;
     case 0x12:

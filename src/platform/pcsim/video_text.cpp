@@ -58,7 +58,8 @@ void Video::Scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t le
   for (uint8_t i = 0; i < height; ++i) {
     const uint8_t dest = up ? static_cast<uint8_t>(top + i) : static_cast<uint8_t>(bottom - i);
     const bool blank = i + lines >= height;
-    const uint8_t source = up ? static_cast<uint8_t>(dest + lines) : static_cast<uint8_t>(dest - lines);
+    const uint8_t source =
+        up ? static_cast<uint8_t>(dest + lines) : static_cast<uint8_t>(dest - lines);
     for (uint8_t c = left; c <= right; ++c) {
       uint32_t to = 0, from = 0;
       if (!cell(dest, c, to)) continue;  // a page past the end of video memory
@@ -80,8 +81,9 @@ void Video::LineFeed(uint8_t page, uint8_t& row, uint8_t col) {
   }
   row = static_cast<uint8_t>(rows() - 1);
   uint32_t at = 0;
-  const uint8_t attr =
-      CellAddress(page, static_cast<uint32_t>(row) * columns() + col, at) ? machine_.memory().Byte(at + 1) : 0x07;
+  const uint8_t attr = CellAddress(page, static_cast<uint32_t>(row) * columns() + col, at)
+                           ? machine_.memory().Byte(at + 1)
+                           : 0x07;
   Scroll(true, 1, attr, 0, 0, row, static_cast<uint8_t>(columns() - 1));
 }
 
@@ -138,7 +140,8 @@ uint8_t Video::AttrAt(uint8_t row, uint8_t col) const {
   if (col >= columns()) return 0;
   const uint32_t start = (static_cast<uint32_t>(crtc_[0x0C]) << 8) | crtc_[0x0D];
   const uint32_t index = start + static_cast<uint32_t>(row) * columns() + col;
-  return index < kVideoMemoryCells ? machine_.memory().Byte(Linear(segment(), 0) + index * 2 + 1) : 0;
+  return index < kVideoMemoryCells ? machine_.memory().Byte(Linear(segment(), 0) + index * 2 + 1)
+                                   : 0;
 }
 
 }  // namespace pcsim

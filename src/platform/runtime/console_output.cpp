@@ -36,18 +36,12 @@ void PutByte(Cursor& cursor, uint8_t byte) {
   const uint8_t left = static_cast<uint8_t>(screen.window.left - 1);
   const uint8_t right = static_cast<uint8_t>(screen.window.right - 1);
   switch (byte) {
-    case 7:
-      SoundBell();
-      return;
+    case 7: SoundBell(); return;
     case 8:
       if (cursor.col > left) --cursor.col;
       return;
-    case 10:
-      LineFeed(cursor);
-      return;
-    case 13:
-      cursor.col = left;
-      return;
+    case 10: LineFeed(cursor); return;
+    case 13: cursor.col = left; return;
     default:
       DrawGlyph(cursor, byte);
       if (cursor.col >= right) {

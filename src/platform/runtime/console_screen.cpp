@@ -92,9 +92,10 @@ void ConsoleSetBackground(uint8_t color) {
 
 void ConsoleClear() {
   const ConsoleWindow& w = screen.window;
-  console_detail::Video(0x0600, MakeWord(screen.attribute, 0),
-                        MakeWord(static_cast<uint8_t>(w.top - 1), static_cast<uint8_t>(w.left - 1)),
-                        MakeWord(static_cast<uint8_t>(w.bottom - 1), static_cast<uint8_t>(w.right - 1)));
+  console_detail::Video(
+      0x0600, MakeWord(screen.attribute, 0),
+      MakeWord(static_cast<uint8_t>(w.top - 1), static_cast<uint8_t>(w.left - 1)),
+      MakeWord(static_cast<uint8_t>(w.bottom - 1), static_cast<uint8_t>(w.right - 1)));
   console_detail::SetCursor({static_cast<uint8_t>(w.top - 1), static_cast<uint8_t>(w.left - 1)});
 }
 

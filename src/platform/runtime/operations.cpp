@@ -5,11 +5,10 @@
 #include "platform/runtime/operations.h"
 
 const RuntimeRoutines RuntimeOwnRoutines = {
-    own::MakeDir,       own::RemoveDir,     own::ChangeDir,   own::GetCurrentDir,
-    own::OpenFile,      own::CreateFile,    own::EraseFile,   own::RenameFile,
-    own::BindTextName,  own::BindFileName,  own::CloseFile,   own::ArgCount,
-    own::ArgString,     own::GetAttributes, own::SetAttributes, own::GetFileTime,
-    own::SetFileTime,   own::SearchPath,
+    own::MakeDir,     own::RemoveDir,   own::ChangeDir,  own::GetCurrentDir, own::OpenFile,
+    own::CreateFile,  own::EraseFile,   own::RenameFile, own::BindTextName,  own::BindFileName,
+    own::CloseFile,   own::ArgCount,    own::ArgString,  own::GetAttributes, own::SetAttributes,
+    own::GetFileTime, own::SetFileTime, own::SearchPath,
 };
 
 RuntimeRoutines RuntimeTable = RuntimeOwnRoutines;

@@ -79,8 +79,8 @@ Real6 Add(Unpacked a, Unpacked b) {
   }
   // |a| >= |b| from here on.
   uint64_t wide_a = a.mantissa << kGuardBits;
-  uint64_t wide_b = ShiftRightSticky(b.mantissa << kGuardBits,
-                                     static_cast<uint16_t>(a.exponent - b.exponent));
+  uint64_t wide_b =
+      ShiftRightSticky(b.mantissa << kGuardBits, static_cast<uint16_t>(a.exponent - b.exponent));
   int16_t exponent = a.exponent;
   uint64_t sum;
   if (a.negative == b.negative) {
@@ -107,8 +107,8 @@ uint64_t Multiply32(uint32_t a, uint32_t b) { return static_cast<uint64_t>(a) * 
 Real6 Real6::FromInteger(int32_t value) {
   if (value == 0) return Real6{};
   const bool negative = value < 0;
-  const uint32_t magnitude =
-      negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(value)) : static_cast<uint32_t>(value);
+  const uint32_t magnitude = negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(value))
+                                      : static_cast<uint32_t>(value);
   int16_t top_bit = 31;
   while ((magnitude & (uint32_t{1} << top_bit)) == 0) --top_bit;
   const uint64_t mantissa = static_cast<uint64_t>(magnitude) << (39 - top_bit);

@@ -27,12 +27,21 @@ consteval Real6 Real6::Constant(double value) {
   bool negative = value < 0;
   if (negative) value = -value;
   int exponent = 0;
-  while (value >= 2.0) { value /= 2.0; ++exponent; }
-  while (value < 1.0) { value *= 2.0; --exponent; }
+  while (value >= 2.0) {
+    value /= 2.0;
+    ++exponent;
+  }
+  while (value < 1.0) {
+    value *= 2.0;
+    --exponent;
+  }
   // value in [1, 2): fraction = round((value - 1) * 2^39)
   double scaled = (value - 1.0) * 549755813888.0;
   uint64_t fraction = static_cast<uint64_t>(scaled + 0.5);
-  if (fraction >> 39) { fraction = 0; ++exponent; }
+  if (fraction >> 39) {
+    fraction = 0;
+    ++exponent;
+  }
   r.bytes[0] = static_cast<uint8_t>(exponent + 129);
   for (int i = 0; i < 5; ++i) r.bytes[1 + i] = static_cast<uint8_t>(fraction >> (8 * i));
   r.bytes[5] = static_cast<uint8_t>((r.bytes[5] & 0x7F) | (negative ? 0x80 : 0));

@@ -11,8 +11,8 @@ namespace {
 
 constexpr uint16_t kRoutineTableSize = 32;
 
-TextRoutine routine_table[kRoutineTableSize] = {OwnTextOpen, TextRead, TextWrite,
-                                                TextDeviceWrite, TextClose};
+TextRoutine routine_table[kRoutineTableSize] = {OwnTextOpen, TextRead, TextWrite, TextDeviceWrite,
+                                                TextClose};
 uint16_t routine_count = 5;
 
 }  // namespace

@@ -65,8 +65,7 @@ void OpenText(TextFileRecord& record, uint16_t requested_mode) {
   record.mode = requested_mode;
   record.buffer_position = 0;
   record.buffer_end = 0;
-  const uint16_t code =
-      record.open_routine == 0 ? kFileNotBound : Run(record.open_routine, record);
+  const uint16_t code = record.open_routine == 0 ? kFileNotBound : Run(record.open_routine, record);
   if (code != 0) {
     PendingIoResult = code;
     record.mode = ModeClosed;

@@ -125,16 +125,16 @@ bool ParseLine(Text line, DriverConfig& config, DriverState& state) {
     if (comma == value.length) return false;
     AttributeSetting& setting = config.attribute_settings[config.attribute_setting_count++];
     CopyName(Text{value.at, comma}, setting.name, sizeof setting.name);
-    return ParseNumber(
-        Text{value.at + comma + 1, static_cast<uint16_t>(value.length - comma - 1)}, 16,
-        setting.attributes);
+    return ParseNumber(Text{value.at + comma + 1, static_cast<uint16_t>(value.length - comma - 1)},
+                       16, setting.attributes);
   }
   return false;
 }
 
 }  // namespace
 
-bool ParseDriverConfig(const char* text, uint16_t length, DriverConfig& config, DriverState& state) {
+bool ParseDriverConfig(const char* text, uint16_t length, DriverConfig& config,
+                       DriverState& state) {
   config.command_tail[0] = 0;
   config.command_tail[1] = 0x0D;
   config.start_mode = 3;

@@ -29,7 +29,7 @@ struct DriverConfig {
   uint16_t windows_version;   // 0: pass INT 2Fh on
   AttributeSetting attribute_settings[kMaxAttributeSettings];
   uint16_t attribute_setting_count;
-  uint32_t start_ticks;      // ticks since midnight, below 1800B0h
+  uint32_t start_ticks;  // ticks since midnight, below 1800B0h
   uint8_t has_start_ticks;
   uint8_t start_mode;
 };

@@ -87,9 +87,7 @@ void Say(const char* message_with_dollar) {
   machine::ExitProgram(1);
 }
 
-FarPointer Here(void (*entry)()) {
-  return machine::AddressOf(reinterpret_cast<void*>(entry), 1);
-}
+FarPointer Here(void (*entry)()) { return machine::AddressOf(reinterpret_cast<void*>(entry), 1); }
 
 void Snapshot() {
   ++g_driver.snapshots_taken;
@@ -108,10 +106,10 @@ void WriteOutput(OutputHead& head) {
              static_cast<uint16_t>(head.files_before_count * sizeof(ListedFile)));
   dos::Write(handle, files_after, static_cast<uint16_t>(head.file_count * sizeof(ListedFile)));
   for (uint8_t i = 0; i < head.snapshot_count; ++i) {
-    dos::WriteFar(handle,
-                  FarPointer{0, static_cast<uint16_t>(g_driver.snapshot_segment +
-                                                      i * kSnapshotParagraphs)},
-                  kSnapshotBytes);
+    dos::WriteFar(
+        handle,
+        FarPointer{0, static_cast<uint16_t>(g_driver.snapshot_segment + i * kSnapshotParagraphs)},
+        kSnapshotBytes);
   }
   dos::Close(handle);
 }

@@ -18,9 +18,9 @@ struct ScriptKey {
 
 // How the run of the program ended.
 enum class EndReason : uint8_t {
-  kProgramEnded = 0,     // the program ended by itself
-  kWaitedWithoutKeys = 1, // it waited for a key with none left; the driver ended it
-  kExecFailed = 2,       // DOS could not start it
+  kProgramEnded = 0,       // the program ended by itself
+  kWaitedWithoutKeys = 1,  // it waited for a key with none left; the driver ended it
+  kExecFailed = 2,         // DOS could not start it
 };
 
 struct DriverState {
@@ -30,10 +30,10 @@ struct DriverState {
   volatile uint8_t child_running;
   volatile uint32_t ticks;
   EndReason end_reason;
-  uint16_t snapshot_segment;   // DOS memory block for the snapshots
+  uint16_t snapshot_segment;  // DOS memory block for the snapshots
   uint8_t snapshot_capacity;
-  uint8_t snapshot_count;      // stored
-  uint8_t snapshots_taken;     // including those that found no room
+  uint8_t snapshot_count;   // stored
+  uint8_t snapshots_taken;  // including those that found no room
 };
 
 extern DriverState g_driver;

@@ -47,8 +47,9 @@ void TakeSnapshot(uint16_t segment, uint32_t tick) {
   for (uint16_t row = 0; row < kSnapshotRows; ++row) {
     for (uint16_t col = 0; col < 80; ++col) {
       const uint16_t cell =
-          col < columns ? machine::ReadFar16(video_segment, static_cast<uint16_t>((row * columns + col) * 2))
-                        : 0;
+          col < columns
+              ? machine::ReadFar16(video_segment, static_cast<uint16_t>((row * columns + col) * 2))
+              : 0;
       machine::WriteFar16(segment, static_cast<uint16_t>(sizeof head + (row * 80 + col) * 2), cell);
     }
   }

@@ -86,7 +86,8 @@ std::vector<std::string> AliasesOneTryAtATime(const std::vector<std::string>& so
     for (char c : name.substr(dot + 1)) ext += static_cast<char>(std::toupper(c));
     for (int n = 1;; ++n) {
       const std::string tail = "~" + std::to_string(n);
-      const std::string alias = basis.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail + "." + ext;
+      const std::string alias =
+          basis.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail + "." + ext;
       if (taken.insert(alias).second) {
         out.push_back(alias);
         break;
@@ -99,7 +100,7 @@ std::vector<std::string> AliasesOneTryAtATime(const std::vector<std::string>& so
 TEST(AliasTable, ManyNamesOnFewBasesGetTheNumbersOfTheOneByOneRule) {
   std::vector<std::string> names;
   for (int i = 0; i < 400; ++i) {
-    names.push_back("Report " + std::to_string(i) + ".txt");    // REPORT, REPOR, REPO, ...
+    names.push_back("Report " + std::to_string(i) + ".txt");     // REPORT, REPOR, REPO, ...
     names.push_back("Reportage " + std::to_string(i) + ".txt");  // the same cut bases
     names.push_back("Re " + std::to_string(i) + ".doc");         // basis shorter than the cut
   }

@@ -26,7 +26,7 @@ TEST_F(DirectoryServices, ChangeAndReportTheCurrentDirectory) {
   EXPECT_FALSE(NameCall(0x3B00, "longdi~1").carry);
   EXPECT_EQ(CurrentDir(), "LONGDI~1");
   EXPECT_FALSE(NameCall(0x3B00, "SUB").carry);
-  EXPECT_EQ(CurrentDir(3), "LONGDI~1\\SUB");  // DL = 3: drive C
+  EXPECT_EQ(CurrentDir(3), "LONGDI~1\\SUB");               // DL = 3: drive C
   EXPECT_FALSE(NameCall(0x3B00, "..\\..\\..\\..").carry);  // never above the root
   EXPECT_EQ(CurrentDir(), "");
   EXPECT_FALSE(NameCall(0x3B00, "C:\\LONGDI~1\\SUB").carry);

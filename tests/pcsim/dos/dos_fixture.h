@@ -28,7 +28,9 @@ struct Answer {
   uint16_t ax;
 };
 
-inline bool operator==(const Answer& a, const Answer& b) { return a.carry == b.carry && a.ax == b.ax; }
+inline bool operator==(const Answer& a, const Answer& b) {
+  return a.carry == b.carry && a.ax == b.ax;
+}
 inline std::ostream& operator<<(std::ostream& os, const Answer& a) {
   return os << (a.carry ? "carry, AX=" : "no carry, AX=") << a.ax;
 }

@@ -102,8 +102,10 @@ TEST_F(FindServices, TheDtaHoldsAttributesTimeDateSizeAndName) {
   stat(Host("readme.txt").c_str(), &st);
   std::tm local{};
   localtime_r(&st.st_mtime, &local);
-  const uint16_t date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  const uint16_t time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  const uint16_t date = static_cast<uint16_t>(((local.tm_year - 80) << 9) |
+                                              ((local.tm_mon + 1) << 5) | local.tm_mday);
+  const uint16_t time =
+      static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
   EXPECT_EQ(dta_[0x16] | (dta_[0x17] << 8), time);
   EXPECT_EQ(dta_[0x18] | (dta_[0x19] << 8), date);
   ASSERT_FALSE(CallWithName(0x4E00, "locked.txt").flags & kCarryFlag);

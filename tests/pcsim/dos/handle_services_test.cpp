@@ -157,15 +157,18 @@ TEST_F(HandleServices, HandleOneWritesToTheScreenThroughTheBios) {
 
 // As the DOS emulators read the console: key by key, not a line at a time.
 TEST_F(HandleServices, HandleZeroReadsTheKeyboardKeyByKeyWithEcho) {
-  machine_->keyboard().Script({{0x1E61, std::nullopt}, {0x3062, std::nullopt},
-                               {0x0E08, std::nullopt}, {0x2E63, std::nullopt},
-                               {0x1C0D, std::nullopt}, {0x1C0D, std::nullopt},
+  machine_->keyboard().Script({{0x1E61, std::nullopt},
+                               {0x3062, std::nullopt},
+                               {0x0E08, std::nullopt},
+                               {0x2E63, std::nullopt},
+                               {0x1C0D, std::nullopt},
+                               {0x1C0D, std::nullopt},
                                {0x4800, std::nullopt}});
-  EXPECT_EQ(Read(0, 1), std::optional<std::string>("a"));  // no Enter needed
-  EXPECT_EQ(Read(0, 10), std::optional<std::string>("c\r\n"));  // b was taken back
-  EXPECT_EQ(Read(0, 1), std::optional<std::string>("\r"));  // no room for the LF
+  EXPECT_EQ(Read(0, 1), std::optional<std::string>("a"));                   // no Enter needed
+  EXPECT_EQ(Read(0, 10), std::optional<std::string>("c\r\n"));              // b was taken back
+  EXPECT_EQ(Read(0, 1), std::optional<std::string>("\r"));                  // no room for the LF
   EXPECT_EQ(Read(0, 1), std::optional<std::string>(std::string(1, '\0')));  // up arrow
-  EXPECT_EQ(Read(0, 1), std::optional<std::string>("H"));  // its scan code, 48h
+  EXPECT_EQ(Read(0, 1), std::optional<std::string>("H"));                   // its scan code, 48h
   Video& video = machine_->video();
   EXPECT_EQ(video.CharAt(0, 0), 'a');
   EXPECT_EQ(video.CharAt(0, 1), 'c');

@@ -67,12 +67,9 @@ struct ExtendedOpenCase {
 
 TEST_F(NameServices, ExtendedOpenOpensCreatesOrTruncatesByItsAction) {
   const ExtendedOpenCase cases[] = {
-      {"old.txt", 0x01, {false, 5}, 1, "old"},
-      {"old.txt", 0x12, {false, 5}, 3, ""},
-      {"old.txt", 0x10, Error(80), 0, "old"},
-      {"new.txt", 0x10, {false, 5}, 2, ""},
-      {"new.txt", 0x01, Error(2), 0, nullptr},
-      {"nodir\\new.txt", 0x11, Error(3), 0, nullptr},
+      {"old.txt", 0x01, {false, 5}, 1, "old"}, {"old.txt", 0x12, {false, 5}, 3, ""},
+      {"old.txt", 0x10, Error(80), 0, "old"},  {"new.txt", 0x10, {false, 5}, 2, ""},
+      {"new.txt", 0x01, Error(2), 0, nullptr}, {"nodir\\new.txt", 0x11, Error(3), 0, nullptr},
       {"old.txt", 0x00, Error(1), 0, "old"},
   };
   for (const ExtendedOpenCase& c : cases) {
@@ -141,17 +138,16 @@ struct SharingCase {
 TEST_F(NameServices, SharingModesClashAsShareAnswers) {
   MakeFile("a.txt");
   const SharingCase cases[] = {
-      {0x02, 0x02, true},   // compatibility beside compatibility
-      {0x02, 0x40, false},  // compatibility beside a sharing mode
-      {0x40, 0x00, false},
-      {0x12, 0x40, false},  // deny all
-      {0x20, 0x40, true},   // deny write, then a reader
-      {0x20, 0x41, false},  // deny write, then a writer
-      {0x30, 0x40, false},  // deny read, then a reader
-      {0x30, 0x41, true},   // deny read, then a writer
-      {0x42, 0x42, true},   // deny none beside deny none
-      {0x42, 0x20, false},  // a new deny write beside an existing writer
-      {0x40, 0x20, true},   // a new deny write beside an existing reader
+      {0x02, 0x02, true},                        // compatibility beside compatibility
+      {0x02, 0x40, false},                       // compatibility beside a sharing mode
+      {0x40, 0x00, false}, {0x12, 0x40, false},  // deny all
+      {0x20, 0x40, true},                        // deny write, then a reader
+      {0x20, 0x41, false},                       // deny write, then a writer
+      {0x30, 0x40, false},                       // deny read, then a reader
+      {0x30, 0x41, true},                        // deny read, then a writer
+      {0x42, 0x42, true},                        // deny none beside deny none
+      {0x42, 0x20, false},                       // a new deny write beside an existing writer
+      {0x40, 0x20, true},                        // a new deny write beside an existing reader
   };
   for (const SharingCase& c : cases) {
     const Answer first = Open("a.txt", c.first);
@@ -213,12 +209,17 @@ struct RenameCase {
 TEST_F(NameServices, RenameAnswersAsDos) {
   const RenameCase cases[] = {
       {"within a directory", "a.txt", "b.txt", {false, 0}, "B.TXT"},
-      {"a long new name loses its spaces and is cut to 8.3", "a.txt", "A Longer Name.text", {false, 0}, "ALONGERN.TEX"},
+      {"a long new name loses its spaces and is cut to 8.3",
+       "a.txt",
+       "A Longer Name.text",
+       {false, 0},
+       "ALONGERN.TEX"},
       {"a long new name without spaces", "a.txt", "LongerName.text", {false, 0}, "LONGERNA.TEX"},
       {"into another directory", "a.txt", "sub\\moved.txt", {false, 0}, "sub/MOVED.TXT"},
       {"a long host name by its alias", "LONGHO~1.TXT", "short.txt", {false, 0}, "SHORT.TXT"},
       {"the target exists", "a.txt", "other.txt", Error(5), "other.txt"},
-      {"the target exists, checked before the source", "missing.txt", "other.txt", Error(5), "a.txt"},
+      {"the target exists, checked before the source", "missing.txt", "other.txt", Error(5),
+       "a.txt"},
       {"a device", "a.txt", "NUL", Error(2), "a.txt"},
       {"the source is missing", "missing.txt", "c.txt", Error(2), "a.txt"},
       {"the source directory is missing", "nodir\\a.txt", "c.txt", Error(3), "a.txt"},

@@ -14,8 +14,8 @@ using PlainNames = DosTest;
 // Each of these would name SHORT.TXT (or the directory SHORT.TX) if it
 // were cut before its characters were checked.
 constexpr const char* kRefusedNames[] = {
-    "SHORT.TXT,F", "SHORT.TXT;", "SHORT.TXT=", "SHORT.TXT+", "SHORT.TXT[", "SHORT.TXT]",
-    "SHORT.TXT|",  "SHORT.TXT<", "SHORT.TXT>", "SHORT.TXT\"", "SHORT.TXT:", "SHORT.TXT\x01",
+    "SHORT.TXT,F",  "SHORT.TXT;",     "SHORT.TXT=", "SHORT.TXT+",   "SHORT.TXT[",   "SHORT.TXT]",
+    "SHORT.TXT|",   "SHORT.TXT<",     "SHORT.TXT>", "SHORT.TXT\"",  "SHORT.TXT:",   "SHORT.TXT\x01",
     "SHORT.TX\x1F", "SHORTXYZW,.TXT", "SHO,RT.TXT", "SHORT.TX,\\X", "C:SHORT.TXT,",
 };
 
@@ -26,11 +26,15 @@ struct NameService {
 };
 
 constexpr NameService kNameServices[] = {
-    {"3Dh open", 0x3D00, 0},         {"3Ch create", 0x3C00, 0},
-    {"6Ch extended open", 0, 0},     {"4300h get attributes", 0x4300, 0},
+    {"3Dh open", 0x3D00, 0},
+    {"3Ch create", 0x3C00, 0},
+    {"6Ch extended open", 0, 0},
+    {"4300h get attributes", 0x4300, 0},
     {"4301h set attributes", 0x4301, 0x20},
-    {"4Eh find first", 0x4E00, 0x37}, {"41h delete", 0x4100, 0},
-    {"39h make directory", 0x3900, 0}, {"3Ah remove directory", 0x3A00, 0},
+    {"4Eh find first", 0x4E00, 0x37},
+    {"41h delete", 0x4100, 0},
+    {"39h make directory", 0x3900, 0},
+    {"3Ah remove directory", 0x3A00, 0},
     {"3Bh change directory", 0x3B00, 0},
 };
 
@@ -61,7 +65,8 @@ TEST_F(PlainNames, ARefusedCharacterAnywhereIsPathNotFoundFromEveryService) {
 
 TEST_F(PlainNames, RenameRefusesABadCharacterInEitherName) {
   MakeFile("SHORT.TXT");
-  for (auto [from, to] : {std::pair{"SHORT.TXT,", "OTHER.TXT"}, std::pair{"SHORT.TXT", "OTHER.TXT;"}}) {
+  for (auto [from, to] :
+       {std::pair{"SHORT.TXT,", "OTHER.TXT"}, std::pair{"SHORT.TXT", "OTHER.TXT;"}}) {
     const FarPointer old_name = Text(from);
     const FarPointer new_name = Text(to);
     ServiceRegisters r{};
@@ -77,7 +82,8 @@ TEST_F(PlainNames, RenameRefusesABadCharacterInEitherName) {
 
 TEST_F(PlainNames, NamesOfAllowedCharactersAreStillCut) {
   MakeFile("SHORTNAM.TXT", "hi");
-  for (const char* name : {"SHORTNAMEX.TXTX", "shortnam.txt", "SHORT NAM.TXT", "C:\\SHORTNAM.TXT"}) {
+  for (const char* name :
+       {"SHORTNAMEX.TXTX", "shortnam.txt", "SHORT NAM.TXT", "C:\\SHORTNAM.TXT"}) {
     const Answer answer = Open(name, 0);
     EXPECT_FALSE(answer.carry) << name;
     if (!answer.carry) Close(answer.ax);

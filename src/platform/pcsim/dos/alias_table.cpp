@@ -102,9 +102,9 @@ class AliasNumbering {
 void DescribeEntry(const struct stat& st, DirectoryEntry& entry) {
   entry.is_directory = S_ISDIR(st.st_mode);
   entry.read_only = (st.st_mode & S_IWUSR) == 0;
-  entry.attributes = entry.is_directory ? kAttrDirectory
-                                        : (entry.read_only ? kAttrArchive | kAttrReadOnly
-                                                           : kAttrArchive);
+  entry.attributes = entry.is_directory
+                         ? kAttrDirectory
+                         : (entry.read_only ? kAttrArchive | kAttrReadOnly : kAttrArchive);
   entry.size = entry.is_directory ? 0 : static_cast<uint64_t>(st.st_size);
   entry.modified = st.st_mtime;
   entry.device = st.st_dev;
@@ -166,8 +166,9 @@ bool AliasTable::Load(const std::string& host_dir) {
     DescribeEntry(st, entry);
   }
   closedir(dir);
-  std::sort(entries_.begin(), entries_.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.host_name < b.host_name; });
+  std::sort(entries_.begin(), entries_.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.host_name < b.host_name;
+  });
   std::vector<std::string_view> names;
   names.reserve(entries_.size());
   for (const DirectoryEntry& e : entries_) names.push_back(e.host_name);

@@ -67,11 +67,8 @@ void ConsoleServices(KernelState& state, ServiceRegisters& regs) {
       SetLowByte(regs.ax, '$');
       return;
     }
-    case 0x0B:
-      SetLowByte(regs.ax, CharacterWaiting(state) ? 0xFF : 0x00);
-      return;
-    default:
-      return;
+    case 0x0B: SetLowByte(regs.ax, CharacterWaiting(state) ? 0xFF : 0x00); return;
+    default: return;
   }
 }
 

@@ -61,9 +61,7 @@ uint16_t ReadConsole(KernelState& state, uint8_t* buffer, uint16_t count, bool e
           state.pending_scan_code = HighByte(key.ax);
         }
         continue;
-      default:
-        buffer[n++] = character;
-        break;
+      default: buffer[n++] = character; break;
     }
     if (echo) Echo(state, character);
   }

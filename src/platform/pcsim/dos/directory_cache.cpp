@@ -22,7 +22,7 @@ int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'00
 // time of whole seconds may come from a file system that keeps only those
 // (FAT keeps every other second).
 bool Settled(const timespec& modified) {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const int64_t tick_ns = modified.tv_nsec == 0 ? 2'000'000'000 : 20'000'000;
   return Nanoseconds(now) - Nanoseconds(modified) > tick_ns;

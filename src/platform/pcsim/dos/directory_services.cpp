@@ -52,7 +52,8 @@ void GetCurrentDrive(KernelState& state, ServiceRegisters& regs) {
 void MakeDirectory(KernelState& state, ServiceRegisters& regs) {
   std::string name;
   if (uint16_t error = ReadName(state, regs.ds, regs.dx, name)) return Fail(regs, error);
-  if (name.empty() || name.back() == '\\' || name.back() == '/') return Fail(regs, kErrorPathNotFound);
+  if (name.empty() || name.back() == '\\' || name.back() == '/')
+    return Fail(regs, kErrorPathNotFound);
   ResolvedPath path;
   if (uint16_t error = state.drives.Resolve(name, PathUse::Name, path)) return Fail(regs, error);
   MakeDirectoryAt(state, regs, path);
@@ -81,7 +82,8 @@ void RemoveDirectory(KernelState& state, ServiceRegisters& regs) {
 void RemoveDirectoryAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path) {
   std::vector<std::string> target;
   if (!TargetDirectory(path, target)) return Fail(regs, kErrorPathNotFound);
-  if (target == state.drives.CurrentDir(path.drive)) return Fail(regs, kErrorRemoveCurrentDirectory);
+  if (target == state.drives.CurrentDir(path.drive))
+    return Fail(regs, kErrorRemoveCurrentDirectory);
   if (target.empty()) return Fail(regs, kErrorAccessDenied);  // a drive's root
   if (uint16_t error = state.host_files.RemoveDirectory(path.drive, path.HostPath())) {
     return Fail(regs, error);
@@ -103,8 +105,9 @@ void ChangeDirectory(KernelState& state, ServiceRegisters& regs) {
 
 bool NamesDirectoryToEnter(const std::string& name) {
   if (name.empty() || (name.size() == 2 && name[1] == ':')) return false;
-  const bool root_only = name == "\\" || name == "/" ||
-                         (name.size() == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
+  const bool root_only =
+      name == "\\" || name == "/" ||
+      (name.size() == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
   return !(name.size() > 1 && (name.back() == '\\' || name.back() == '/') && !root_only);
 }
 
@@ -123,7 +126,8 @@ void GetCurrentDirectory(KernelState& state, ServiceRegisters& regs) {
   const uint8_t drive = dl == 0 ? state.drives.current_drive() : static_cast<uint8_t>(dl - 1);
   if (dl > kDriveCount || !state.drives.IsMapped(drive)) return Fail(regs, kErrorInvalidDrive);
   std::string path = JoinDosPath(state.drives.CurrentDir(drive)).substr(0, kLongestCurrentDir);
-  uint8_t* out = state.machine.memory().Resolve(regs.ds, regs.si, static_cast<uint32_t>(path.size() + 1));
+  uint8_t* out =
+      state.machine.memory().Resolve(regs.ds, regs.si, static_cast<uint32_t>(path.size() + 1));
   if (out == nullptr) return Fail(regs, kErrorBadAddress);
   std::memcpy(out, path.c_str(), path.size() + 1);
   regs.ax = 0x0100;

@@ -8,7 +8,8 @@ PackedDateTime PackDateTime(std::time_t host_time) {
   const int year = local.tm_year + 1900;
   if (year < 1980) return {static_cast<uint16_t>((1 << 5) | 1), 0};
   if (year > 2107) return {static_cast<uint16_t>((127 << 9) | (12 << 5) | 31), 0xBF7D};
-  const auto date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  const auto date =
+      static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   const auto time =
       static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
   return {date, time};

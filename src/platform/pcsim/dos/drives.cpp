@@ -109,8 +109,8 @@ std::optional<std::string> DriveTable::HostDirectory(
   return WalkCached(drives_[drive].host_root, components);
 }
 
-std::optional<std::string> DriveTable::WalkCached(const std::string& root,
-                                                  const std::vector<std::string>& components) const {
+std::optional<std::string> DriveTable::WalkCached(
+    const std::string& root, const std::vector<std::string>& components) const {
   std::string host = root;
   for (const std::string& component : components) {
     const AliasTable* table = directories_.Table(host);
@@ -179,13 +179,10 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
       std::string short_name;
       const bool pattern = last && use == PathUse::Pattern;
       switch (CutComponent(part, pattern, short_name)) {
-        case ComponentCut::Ok:
-          break;
+        case ComponentCut::Ok: break;
         case ComponentCut::Wildcard:
-        case ComponentCut::SecondDot:
-          return last ? kErrorFileNotFound : kErrorPathNotFound;
-        case ComponentCut::Invalid:
-          return kErrorPathNotFound;
+        case ComponentCut::SecondDot: return last ? kErrorFileNotFound : kErrorPathNotFound;
+        case ComponentCut::Invalid: return kErrorPathNotFound;
       }
       length += short_name.size() + 1;
       if (length > kLongestPath + 1) return kErrorPathNotFound;

@@ -99,7 +99,7 @@ class DriveTable {
   struct Drive {
     bool mapped = false;
     bool writable = false;
-    std::string host_root;  // without a trailing '/', unless it is "/"
+    std::string host_root;             // without a trailing '/', unless it is "/"
     std::vector<std::string> current;  // short names
   };
   std::vector<std::string> InitialDirectory(const std::string& root, const std::string& dir) const;

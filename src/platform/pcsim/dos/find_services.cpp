@@ -38,7 +38,9 @@ void WriteWord(uint8_t* p, uint16_t v) {
   p[0] = LowByte(v);
   p[1] = HighByte(v);
 }
-uint32_t ReadDword(const uint8_t* p) { return ReadWord(p) | (static_cast<uint32_t>(ReadWord(p + 2)) << 16); }
+uint32_t ReadDword(const uint8_t* p) {
+  return ReadWord(p) | (static_cast<uint32_t>(ReadWord(p + 2)) << 16);
+}
 void WriteDword(uint8_t* p, uint32_t v) {
   WriteWord(p, static_cast<uint16_t>(v & 0xFFFF));
   WriteWord(p + 2, static_cast<uint16_t>(v >> 16));

@@ -49,14 +49,10 @@ namespace {
 
 bool Denies(Sharing sharing, Access access) {
   switch (sharing) {
-    case Sharing::DenyAll:
-      return true;
-    case Sharing::DenyWrite:
-      return access != Access::Read;
-    case Sharing::DenyRead:
-      return access != Access::Write;
-    default:
-      return false;
+    case Sharing::DenyAll: return true;
+    case Sharing::DenyWrite: return access != Access::Read;
+    case Sharing::DenyRead: return access != Access::Write;
+    default: return false;
   }
 }
 

@@ -80,36 +80,36 @@ uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, 
 bool IsDeviceName(const std::string& short_name);
 
 // INT 21h functions, by the AH (and AL) that selects them.
-void ConsoleServices(KernelState& state, ServiceRegisters& regs);    // 01h-0Bh
-void SelectDrive(KernelState& state, ServiceRegisters& regs);        // 0Eh
-void GetCurrentDrive(KernelState& state, ServiceRegisters& regs);    // 19h
-void SetDta(KernelState& state, ServiceRegisters& regs);             // 1Ah
-void SetVector(KernelState& state, ServiceRegisters& regs);          // 25h
-void GetTime(KernelState& state, ServiceRegisters& regs);            // 2Ch
-void GetDta(KernelState& state, ServiceRegisters& regs);             // 2Fh
-void GetVersion(KernelState& state, ServiceRegisters& regs);         // 30h
-void GetVector(KernelState& state, ServiceRegisters& regs);          // 35h
-void MakeDirectory(KernelState& state, ServiceRegisters& regs);      // 39h
-void RemoveDirectory(KernelState& state, ServiceRegisters& regs);    // 3Ah
-void ChangeDirectory(KernelState& state, ServiceRegisters& regs);    // 3Bh
-void CreateFile(KernelState& state, ServiceRegisters& regs);         // 3Ch
-void OpenFileHandle(KernelState& state, ServiceRegisters& regs);     // 3Dh
-void CloseFile(KernelState& state, ServiceRegisters& regs);          // 3Eh
-void ReadFile(KernelState& state, ServiceRegisters& regs);           // 3Fh
-void WriteFile(KernelState& state, ServiceRegisters& regs);          // 40h
-void DeleteFile(KernelState& state, ServiceRegisters& regs);         // 41h
-void SeekFile(KernelState& state, ServiceRegisters& regs);           // 42h
-void FileAttributes(KernelState& state, ServiceRegisters& regs);     // 43h
-void DeviceControl(KernelState& state, ServiceRegisters& regs);      // 44h
-void GetCurrentDirectory(KernelState& state, ServiceRegisters& regs);// 47h
-void FindFirst(KernelState& state, ServiceRegisters& regs);          // 4Eh
-void FindNext(KernelState& state, ServiceRegisters& regs);           // 4Fh
-void RenameFile(KernelState& state, ServiceRegisters& regs);         // 56h
-void FileDateTime(KernelState& state, ServiceRegisters& regs);       // 57h
-void ExtendedOpen(KernelState& state, ServiceRegisters& regs);       // 6Ch
+void ConsoleServices(KernelState& state, ServiceRegisters& regs);      // 01h-0Bh
+void SelectDrive(KernelState& state, ServiceRegisters& regs);          // 0Eh
+void GetCurrentDrive(KernelState& state, ServiceRegisters& regs);      // 19h
+void SetDta(KernelState& state, ServiceRegisters& regs);               // 1Ah
+void SetVector(KernelState& state, ServiceRegisters& regs);            // 25h
+void GetTime(KernelState& state, ServiceRegisters& regs);              // 2Ch
+void GetDta(KernelState& state, ServiceRegisters& regs);               // 2Fh
+void GetVersion(KernelState& state, ServiceRegisters& regs);           // 30h
+void GetVector(KernelState& state, ServiceRegisters& regs);            // 35h
+void MakeDirectory(KernelState& state, ServiceRegisters& regs);        // 39h
+void RemoveDirectory(KernelState& state, ServiceRegisters& regs);      // 3Ah
+void ChangeDirectory(KernelState& state, ServiceRegisters& regs);      // 3Bh
+void CreateFile(KernelState& state, ServiceRegisters& regs);           // 3Ch
+void OpenFileHandle(KernelState& state, ServiceRegisters& regs);       // 3Dh
+void CloseFile(KernelState& state, ServiceRegisters& regs);            // 3Eh
+void ReadFile(KernelState& state, ServiceRegisters& regs);             // 3Fh
+void WriteFile(KernelState& state, ServiceRegisters& regs);            // 40h
+void DeleteFile(KernelState& state, ServiceRegisters& regs);           // 41h
+void SeekFile(KernelState& state, ServiceRegisters& regs);             // 42h
+void FileAttributes(KernelState& state, ServiceRegisters& regs);       // 43h
+void DeviceControl(KernelState& state, ServiceRegisters& regs);        // 44h
+void GetCurrentDirectory(KernelState& state, ServiceRegisters& regs);  // 47h
+void FindFirst(KernelState& state, ServiceRegisters& regs);            // 4Eh
+void FindNext(KernelState& state, ServiceRegisters& regs);             // 4Fh
+void RenameFile(KernelState& state, ServiceRegisters& regs);           // 56h
+void FileDateTime(KernelState& state, ServiceRegisters& regs);         // 57h
+void ExtendedOpen(KernelState& state, ServiceRegisters& regs);         // 6Ch
 // The long-name functions (long_name_services.cpp dispatches them).
-void LongNameServices(KernelState& state, ServiceRegisters& regs);   // 71xxh
-void LongPathName(KernelState& state, ServiceRegisters& regs);       // 7160h
+void LongNameServices(KernelState& state, ServiceRegisters& regs);      // 71xxh
+void LongPathName(KernelState& state, ServiceRegisters& regs);          // 7160h
 void LongFileInfoByHandle(KernelState& state, ServiceRegisters& regs);  // 71A6h
 void LongTimeConversion(KernelState& state, ServiceRegisters& regs);    // 71A7h
 

@@ -134,7 +134,8 @@ void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
 void OpenAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path, Access access,
             Sharing sharing) {
   if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
-  if (auto device = DeviceByName(path.final_name)) return AnswerDevice(state, regs, *device, access);
+  if (auto device = DeviceByName(path.final_name))
+    return AnswerDevice(state, regs, *device, access);
   if (!path.entry) return Fail(regs, kErrorFileNotFound);
   if (path.entry->is_directory) return Fail(regs, kErrorAccessDenied);
   if (path.entry->read_only && access != Access::Read) return Fail(regs, kErrorAccessDenied);
@@ -213,7 +214,8 @@ void DeleteFile(KernelState& state, ServiceRegisters& regs) {
 }
 
 void DeleteAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path) {
-  if (path.final_name.empty() || IsDeviceName(path.final_name)) return Fail(regs, kErrorAccessDenied);
+  if (path.final_name.empty() || IsDeviceName(path.final_name))
+    return Fail(regs, kErrorAccessDenied);
   if (!path.entry) return Fail(regs, kErrorFileNotFound);
   if (path.entry->is_directory || path.entry->read_only) return Fail(regs, kErrorAccessDenied);
   if (uint16_t error = state.host_files.Remove(path.drive, path.HostPath())) {

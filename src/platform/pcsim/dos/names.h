@@ -29,10 +29,10 @@ bool IsPlainPathChar(char c);
 bool IsValidShortName(std::string_view host_name);
 
 enum class ComponentCut : unsigned char {
-  Ok,        // `out` holds the upper-case short name
-  Invalid,   // a character DOS refuses in a name (or an empty name part)
-  SecondDot, // a second dot: names no entry
-  Wildcard,  // holds * or ? (only a search pattern may)
+  Ok,         // `out` holds the upper-case short name
+  Invalid,    // a character DOS refuses in a name (or an empty name part)
+  SecondDot,  // a second dot: names no entry
+  Wildcard,   // holds * or ? (only a search pattern may)
 };
 
 // One path component cut as a plain DOS cuts it: the name up to the first
