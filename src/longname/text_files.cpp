@@ -107,18 +107,7 @@ uint16_t OpenNamed(TextFileRecord& record, uint8_t caller_setting) {
 void BindTextName(TextFileRecord& record, const void* name, NameForm form) {
   char work[kServiceNameSize];
   const uint16_t size = PrepareName(name, form, work);
-  record.handle = 0;
-  record.mode = ModeClosed;
-  record.buffer_size = kTextBufferSize;
-  record.reserved = 0;
-  record.buffer_position = 0;
-  record.buffer_end = 0;
-  record.buffer_address = machine::AddressOf(record.buffer, kTextBufferSize);
-  record.open_routine = RoutineWord(TextOpen);
-  record.transfer_routine = 0;
-  record.flush_routine = 0;
-  record.close_routine = RoutineWord(TextClose);
-  for (uint8_t& b : record.user_area) b = 0;
+  PrepareTextRecord(record, TextOpen, TextClose);
   StoreName(record.name, static_cast<const char*>(name), size);
 }
 

@@ -6,123 +6,27 @@
 #include <random>
 
 #include "host/cp437.h"
+#include "text_terminal.h"
 
 namespace host {
 namespace {
 
-// A small terminal that understands what the renderer writes (CUP, SGR,
-// EL, ED 2, DECSTBM, LF, DECSCUSR, cursor visibility, UTF-8 glyphs), so
-// that a test can check the picture, not the bytes.
-class FakeTerminal {
- public:
-  explicit FakeTerminal(int rows)
-      : rows_(rows), text_(rows, std::u16string(80, u' ')), bottom_(rows - 1) {}
-
-  void Apply(const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-      const unsigned char c = bytes[i];
-      if (c == 0x1B) {
-        ASSERT_EQ(bytes[i + 1], '[');
-        size_t j = i + 2;
-        std::string params;
-        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) params += bytes[j++];
-        Control(params, bytes[j]);
-        i = j + 1;
-      } else if (c == '\r') {
-        col_ = 0;
-        ++i;
-      } else if (c == '\b') {
-        if (col_ > 0) --col_;
-        ++i;
-      } else if (c == '\n') {
-        if (row_ == bottom_) {
-          for (int r = top_; r < bottom_; ++r) text_[r] = text_[r + 1];
-          text_[bottom_] = std::u16string(80, u' ');
-        } else {
-          ++row_;
-        }
-        ++i;
-      } else {
-        // One UTF-8 glyph of at most three bytes.
-        char16_t glyph;
-        if (c < 0x80) {
-          glyph = c;
-          i += 1;
-        } else if (c < 0xE0) {
-          glyph = static_cast<char16_t>(((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
-          i += 2;
-        } else {
-          glyph = static_cast<char16_t>(((c & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
-                                        (bytes[i + 2] & 0x3F));
-          i += 3;
-        }
-        ASSERT_LT(col_, 80);
-        text_[row_][col_] = glyph;
-        if (col_ < 79) ++col_;  // autowrap off
-      }
-    }
-  }
-
-  std::u16string Row(int row) const { return text_[row]; }
-  int row() const { return row_; }
-  int col() const { return col_; }
-  bool cursor_visible() const { return visible_; }
-  std::string shape() const { return shape_; }
-
- private:
-  void Control(const std::string& params, char final_byte) {
-    std::vector<int> numbers;
-    int n = -1;
-    for (char ch : params) {
-      if (ch >= '0' && ch <= '9') {
-        n = (n < 0 ? 0 : n * 10) + (ch - '0');
-      } else if (ch == ';') {
-        numbers.push_back(n);
-        n = -1;
-      }
-    }
-    numbers.push_back(n);
-    switch (final_byte) {
-      case 'H':
-        row_ = (numbers[0] > 0 ? numbers[0] : 1) - 1;
-        col_ = (numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1) - 1;
-        break;
-      case 'J':
-        for (auto& line : text_) line = std::u16string(80, u' ');
-        break;
-      case 'K':
-        for (int c = col_; c < 80; ++c) text_[row_][c] = u' ';
-        break;
-      case 'r':
-        top_ = numbers[0] > 0 ? numbers[0] - 1 : 0;
-        bottom_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] - 1 : rows_ - 1;
-        row_ = col_ = 0;
-        break;
-      case 'h':
-        if (params == "?25") visible_ = true;
-        break;
-      case 'l':
-        if (params == "?25") visible_ = false;
-        break;
-      case 'q': shape_ = params; break;
-      case 'm': break;
-      default: FAIL() << "unexpected control " << params << final_byte;
-    }
-  }
-
-  int rows_;
-  std::vector<std::u16string> text_;
-  int bottom_;
-  int row_ = 0, col_ = 0, top_ = 0;
-  bool visible_ = true;
-  std::string shape_;
-};
-
-std::u16string RowText(const ScreenImage& screen, int row) {
-  std::u16string text;
+// A row of the screen as the terminal shows it, in UTF-8.
+std::string RowText(const ScreenImage& screen, int row) {
+  std::string text;
   for (int col = 0; col < 80; ++col) {
     const uint8_t c = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)).character;
-    text += c == 0 ? u' ' : kCp437ToUnicode[c];
+    const char16_t glyph = c == 0 ? u' ' : kCp437ToUnicode[c];
+    if (glyph < 0x80) {
+      text += static_cast<char>(glyph);
+    } else if (glyph < 0x800) {
+      text += static_cast<char>(0xC0 | (glyph >> 6));
+      text += static_cast<char>(0x80 | (glyph & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (glyph >> 12));
+      text += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (glyph & 0x3F));
+    }
   }
   return text;
 }
@@ -166,7 +70,7 @@ TEST(TerminalRenderer, ATypedByteCostsOneByte) {
 // scrolls rows 1-25 of the 30) the LF alone scrolls the window.
 TEST(TerminalRenderer, TypingCostsAboutOneByteAByte) {
   TerminalRenderer renderer(30);
-  FakeTerminal terminal(30);
+  TextTerminal terminal(30);
   ScreenImage screen = TypingScreen();
   for (int row = 0; row < 24; ++row) {
     for (int col = 0; col < 60; ++col) {
@@ -178,7 +82,7 @@ TEST(TerminalRenderer, TypingCostsAboutOneByteAByte) {
   screen.cursor_row = 24;
   std::string out;
   renderer.Render(screen, out);
-  terminal.Apply(out);
+  ASSERT_TRUE(terminal.Apply(out)) << terminal.error();
   auto scroll_window = [&screen] {
     for (int row = 0; row < 24; ++row) {
       for (int col = 0; col < 80; ++col) {
@@ -205,7 +109,7 @@ TEST(TerminalRenderer, TypingCostsAboutOneByteAByte) {
     }
     out.clear();
     renderer.Render(screen, out);
-    terminal.Apply(out);
+    ASSERT_TRUE(terminal.Apply(out)) << terminal.error();
     if (i == 7) {
       // The first scroll sets the window's margins once.
       EXPECT_NE(out.find("\x1b[1;25r"), std::string::npos);
@@ -228,7 +132,7 @@ TEST(TerminalRenderer, ShortTerminalShowsTheRowsInUse) {
   for (const Case& c :
        {Case{25, 22, 22, 0}, Case{30, 24, 24, 1}, Case{30, 10, 10, 0}, Case{30, 29, 3, 0}}) {
     TerminalRenderer renderer(24);
-    FakeTerminal terminal(24);
+    TextTerminal terminal(24);
     ScreenImage screen = TypingScreen();
     screen.rows = static_cast<uint8_t>(c.screen_rows);
     for (int row = 0; row <= c.last_used_row; ++row) {
@@ -238,7 +142,7 @@ TEST(TerminalRenderer, ShortTerminalShowsTheRowsInUse) {
     screen.cursor_col = 5;
     std::string out;
     renderer.Render(screen, out);
-    terminal.Apply(out);
+    ASSERT_TRUE(terminal.Apply(out)) << terminal.error();
     EXPECT_EQ(renderer.view_top(), c.expected_top) << c.screen_rows << " " << c.last_used_row;
     for (int row = 0; row < 24 && row + c.expected_top < c.screen_rows; ++row) {
       EXPECT_EQ(terminal.Row(row), RowText(screen, row + c.expected_top)) << row;
@@ -278,7 +182,7 @@ TEST(TerminalRenderer, CursorShapeFollowsTheScanLines) {
 TEST(TerminalRenderer, ScrollingTextScrollsTheTerminal) {
   for (int terminal_rows : {30, 40}) {
     TerminalRenderer renderer(terminal_rows);
-    FakeTerminal terminal(terminal_rows);
+    TextTerminal terminal(terminal_rows);
     ScreenImage screen = TypingScreen();
     for (int row = 0; row < 30; ++row) {
       for (int col = 0; col < 60; ++col) {
@@ -288,7 +192,7 @@ TEST(TerminalRenderer, ScrollingTextScrollsTheTerminal) {
     }
     std::string out;
     renderer.Render(screen, out);
-    terminal.Apply(out);
+    ASSERT_TRUE(terminal.Apply(out)) << terminal.error();
     const size_t full_size = out.size();
     // The BIOS scrolls up a row at the bottom.
     for (int row = 0; row < 29; ++row) {
@@ -303,11 +207,11 @@ TEST(TerminalRenderer, ScrollingTextScrollsTheTerminal) {
     screen.cursor_col = 1;
     out.clear();
     renderer.Render(screen, out);
-    terminal.Apply(out);
+    ASSERT_TRUE(terminal.Apply(out)) << terminal.error();
     EXPECT_LT(out.size() * 20, full_size) << terminal_rows;
     for (int row = 0; row < 30; ++row) EXPECT_EQ(terminal.Row(row), RowText(screen, row)) << row;
     if (terminal_rows > 30) {
-      EXPECT_EQ(terminal.Row(30), std::u16string(80, u' '));
+      EXPECT_EQ(terminal.Row(30), std::string(80, ' '));
     }
   }
 }
@@ -319,7 +223,7 @@ TEST(TerminalRenderer, RandomChangesLeaveTheTerminalShowingTheScreen) {
   for (int terminal_rows : {30, 24, 40}) {
     std::mt19937 random(7);
     TerminalRenderer renderer(terminal_rows);
-    FakeTerminal terminal(terminal_rows);
+    TextTerminal terminal(terminal_rows);
     ScreenImage screen = TypingScreen();
     for (int round = 0; round < 300; ++round) {
       if (round % 3 == 1) {
@@ -345,7 +249,7 @@ TEST(TerminalRenderer, RandomChangesLeaveTheTerminalShowingTheScreen) {
       screen.cursor_col = static_cast<uint8_t>(random() % 80);
       std::string out;
       renderer.Render(screen, out);
-      terminal.Apply(out);
+      ASSERT_TRUE(terminal.Apply(out)) << terminal.error();
       const int top = renderer.view_top();
       for (int row = 0; row < std::min(terminal_rows, 30); ++row) {
         ASSERT_EQ(terminal.Row(row), RowText(screen, row + top))

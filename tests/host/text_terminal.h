@@ -77,6 +77,8 @@ class TextTerminal {
     return out;
   }
   const std::string& error() const { return error_; }
+  int row() const { return row_; }
+  int col() const { return col_; }
 
  private:
   bool Unknown(const std::string& what) {

@@ -64,18 +64,7 @@ void BindFileName(FileRecord& record, const void* name, NameForm form) {
 // The fields of a text record for a later open: the run-time's own open
 // routine fills in the other three routines.
 void BindTextName(TextFileRecord& record, const void* name, NameForm form) {
-  record.handle = 0;
-  record.mode = ModeClosed;
-  record.buffer_size = kTextBufferSize;
-  record.reserved = 0;
-  record.buffer_position = 0;
-  record.buffer_end = 0;
-  record.buffer_address = machine::AddressOf(record.buffer, kTextBufferSize);
-  record.open_routine = RoutineWord(OwnTextOpen);
-  record.transfer_routine = 0;
-  record.flush_routine = 0;
-  record.close_routine = 0;
-  for (uint8_t& b : record.user_area) b = 0;
+  PrepareTextRecord(record, OwnTextOpen, nullptr);
   StoreBoundName(record.name, name, form);
 }
 

@@ -58,6 +58,11 @@ struct TextFileRecord {
   char buffer[kTextBufferSize];
 };
 
+// The fields a text binding sets, all but the name: handle 0, closed, the
+// record's own 128-byte buffer empty, `open` and `close` as its open and
+// close routines, no transfer or flush routine, the user area zero.
+void PrepareTextRecord(TextFileRecord& record, TextRoutine open, TextRoutine close);
+
 static_assert(offsetof(FileRecord, name) == offsetof(TextFileRecord, name),
               "the name stands at the same place in both records");
 static_assert(offsetof(FileRecord, name) == 48, "name after 48 bytes of fields");

@@ -132,3 +132,18 @@ void CloseText(TextFileRecord& record) {
   Succeeded(Run(record.close_routine, record));
   record.mode = ModeClosed;
 }
+
+void PrepareTextRecord(TextFileRecord& record, TextRoutine open, TextRoutine close) {
+  record.handle = 0;
+  record.mode = ModeClosed;
+  record.buffer_size = kTextBufferSize;
+  record.reserved = 0;
+  record.buffer_position = 0;
+  record.buffer_end = 0;
+  record.buffer_address = machine::AddressOf(record.buffer, kTextBufferSize);
+  record.open_routine = RoutineWord(open);
+  record.transfer_routine = 0;
+  record.flush_routine = 0;
+  record.close_routine = RoutineWord(close);
+  for (uint8_t& b : record.user_area) b = 0;
+}
