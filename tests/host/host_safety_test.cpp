@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,11 +139,12 @@ void PrintTo(const HostCase& row, std::ostream* out) { *out << row.name; }
 class HostFiles : public ::testing::TestWithParam<HostCase> {
  protected:
   void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("twh" + std::to_string(getpid() % 10000) + "_" + std::to_string(serial++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A directory of its own: ctest runs each row in a process of its own,
+    // side by side with the others; an 8.3 name, so that it needs no alias
+    // among the entries other tests make beside it.
+    std::string pattern = (fs::temp_directory_path() / "twXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     Write(dir_ / "notes.txt", "ab\r\n");
   }
   void TearDown() override { fs::remove_all(dir_); }
