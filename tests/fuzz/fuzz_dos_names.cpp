@@ -28,32 +28,12 @@
 #include "platform/machine.h"
 #include "platform/pcsim/machine.h"
 #include "platform/pcsim/settings.h"
+#include "support/host_tree.h"
 
 namespace {
 
-struct HostState {
-  std::string content;
-  mode_t mode;
-  int64_t modified_ns;
-  bool operator==(const HostState&) const = default;
-};
-using HostTree = std::map<std::string, HostState>;
-
-HostTree Snapshot(const std::string& root) {
-  HostTree tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    struct stat st {};
-    lstat(entry.path().c_str(), &st);
-    std::string content;
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    tree[entry.path().string()] = {content, st.st_mode,
-                                   int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
-  }
-  return tree;
-}
+using test_support::HostTree;
+using test_support::SnapshotHostTree;
 
 // The tree both drives show: 8.3 names, long names that need aliases, a
 // read-only file, nested directories, a link out of the drive.
@@ -72,7 +52,7 @@ struct Tree {
     std::ofstream(c + "/SUB/Long Directory Name/inner.txt") << "inner";
     std::ofstream(root + "/d/OUTSIDE.TXT") << "outside";
     symlink((root + "/d").c_str(), (c + "/LINK").c_str());
-    before = Snapshot(root);
+    before = SnapshotHostTree(root);
   }
   ~Tree() {
     std::error_code ignored;
@@ -229,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       machine.Interrupt(0x21, next);
     }
   }
-  if (Snapshot(tree.root) != tree.before) {
+  if (SnapshotHostTree(tree.root) != tree.before) {
     std::fprintf(stderr, "a protected drive changed the host\n");
     abort();
   }

@@ -16,17 +16,7 @@ std::string RowText(const ScreenImage& screen, int row) {
   std::string text;
   for (int col = 0; col < 80; ++col) {
     const uint8_t c = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)).character;
-    const char16_t glyph = c == 0 ? u' ' : kCp437ToUnicode[c];
-    if (glyph < 0x80) {
-      text += static_cast<char>(glyph);
-    } else if (glyph < 0x800) {
-      text += static_cast<char>(0xC0 | (glyph >> 6));
-      text += static_cast<char>(0x80 | (glyph & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (glyph >> 12));
-      text += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (glyph & 0x3F));
-    }
+    AppendUtf8(c == 0 ? u' ' : kCp437ToUnicode[c], text);
   }
   return text;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cp437.h"
+
 namespace host {
 
 class TextTerminal {
@@ -62,18 +64,7 @@ class TextTerminal {
   // Row `row` in UTF-8.
   std::string Row(int row) const {
     std::string out;
-    for (char32_t c : text_[row]) {
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
+    for (char32_t c : text_[row]) AppendUtf8(static_cast<char16_t>(c), out);
     return out;
   }
   const std::string& error() const { return error_; }

@@ -10,36 +10,13 @@
 #include <map>
 
 #include "dos_fixture.h"
+#include "support/host_tree.h"
 
 namespace pcsim::dos {
 namespace {
 
-// What a host tree holds: every entry's bytes, mode and times.
-struct HostState {
-  std::string content;
-  mode_t mode;
-  int64_t modified_ns;
-  bool operator==(const HostState&) const = default;
-};
-using HostTree = std::map<std::string, HostState>;
-
-HostTree Snapshot(const std::string& root) {
-  HostTree tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    struct stat st {};
-    lstat(entry.path().c_str(), &st);
-    std::string content;
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      content = s.str();
-    }
-    tree[entry.path().string()] = {content, st.st_mode,
-                                   int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
-  }
-  return tree;
-}
+using test_support::HostTree;
+using test_support::SnapshotHostTree;
 
 class DriveProtection : public DosTest {
  public:
@@ -168,10 +145,10 @@ TEST_F(DriveProtection, ChangingServicesAnswerFiveOnAProtectedDriveAndWriteThrou
   };
   for (const ChangeCase& c : cases) {
     Prepare(false);
-    const HostTree before = Snapshot(root_);
+    const HostTree before = SnapshotHostTree(root_);
     EXPECT_EQ(c.change(*this), Error(5)) << "protected: " << c.what;
     machine_.Stop();  // every handle closed
-    EXPECT_EQ(Snapshot(root_), before) << "protected: " << c.what;
+    EXPECT_EQ(SnapshotHostTree(root_), before) << "protected: " << c.what;
 
     Prepare(true);
     EXPECT_EQ(c.change(*this), c.on_writable) << "writable: " << c.what;
@@ -193,7 +170,7 @@ TEST_F(DriveProtection, ErrorsThatDosChecksFirstComeBeforeTheProtection) {
 TEST_F(DriveProtection, AttributesAndTimesSetOnAProtectedDriveReadBackForTheRun) {
   Prepare(false);
   MakeReadOnly("OLD.TXT");
-  const HostTree before = Snapshot(root_);
+  const HostTree before = SnapshotHostTree(root_);
   EXPECT_EQ(Attributes("OLD.TXT"), 0x21);
   EXPECT_EQ(Open("OLD.TXT", 0x02), Error(5));  // read-only, as DOS answers
 
@@ -230,7 +207,7 @@ TEST_F(DriveProtection, AttributesAndTimesSetOnAProtectedDriveReadBackForTheRun)
   EXPECT_EQ(Open("OLD.TXT", 0x02), Error(5));  // read-only again
 
   machine_.Stop();
-  EXPECT_EQ(Snapshot(root_), before);
+  EXPECT_EQ(SnapshotHostTree(root_), before);
   StartMachine();  // a new run sees the host as it is
   EXPECT_EQ(Attributes("OLD.TXT"), 0x21);
 }
@@ -246,7 +223,7 @@ TEST_F(DriveProtection, AWritableDriveNeverChangesAnythingThroughALinkOutOfIt) {
   symlink((outside + "/victim.txt").c_str(), Host("LINK.TXT").c_str());
   symlink(outside.c_str(), Host("OUTDIR").c_str());
   StartMachine();
-  const HostTree before = Snapshot(outside);
+  const HostTree before = SnapshotHostTree(outside);
 
   EXPECT_EQ(NameCall(0x4301, "LINK.TXT", 0x20), (Answer{false, 0x4301}));
   EXPECT_EQ(Attributes("LINK.TXT"), 0x20);  // kept for the run
@@ -266,7 +243,7 @@ TEST_F(DriveProtection, AWritableDriveNeverChangesAnythingThroughALinkOutOfIt) {
   EXPECT_EQ(NameCall(0x4100, "LINK.TXT"), (Answer{false, 0x4100}));
 
   machine_.Stop();
-  EXPECT_EQ(Snapshot(outside), before);
+  EXPECT_EQ(SnapshotHostTree(outside), before);
   std::filesystem::remove(Host("OUTDIR"));
   chmod((outside + "/victim.txt").c_str(), 0644);
   std::filesystem::remove_all(outside);
