@@ -141,11 +141,12 @@ class DosTest : public ::testing::Test {
     if (r.flags & kCarryFlag) return std::nullopt;
     return (static_cast<uint32_t>(r.dx) << 16) | r.ax;
   }
-  std::string CurrentDir(uint8_t drive = 0) {
+  // 47h, or the long-name 7147h with its larger answer.
+  std::string CurrentDir(uint8_t drive = 0, uint16_t function = 0x4700, uint16_t buffer_size = 64) {
     FarPointer p;
-    std::vector<char>& buffer = Buffer(64, p);
+    std::vector<char>& buffer = Buffer(buffer_size, p);
     ServiceRegisters r{};
-    r.ax = 0x4700;
+    r.ax = function;
     r.dx = drive;
     r.ds = p.segment;
     r.si = p.offset;

@@ -86,18 +86,7 @@ class LongNames : public DosTest {
     r.di = new_name.offset;
     return AnswerOf(Int21(r));
   }
-  std::string LongCurrentDir(uint8_t drive = 0) {
-    FarPointer p;
-    std::vector<char>& buffer = Buffer(261, p);
-    ServiceRegisters r{};
-    r.ax = 0x7147;
-    r.dx = drive;
-    r.ds = p.segment;
-    r.si = p.offset;
-    r = Int21(r);
-    if (r.flags & kCarryFlag) return "error " + std::to_string(r.ax);
-    return std::string(buffer.data());
-  }
+  std::string LongCurrentDir(uint8_t drive = 0) { return CurrentDir(drive, 0x7147, 261); }
 };
 
 constexpr Answer kNotSupported = {true, 0x7100};
