@@ -14,18 +14,12 @@ namespace {
 // characters and the zero byte.
 char counted_name[kServiceNameSize];
 
-bool Interrupt21() {
-  LayerRegisters.flags = 0;
-  CallInterrupt(0x21, LayerRegisters);
-  return (LayerRegisters.flags & kCarryFlag) == 0;
-}
-
 bool NameFieldService(uint16_t function, char (&field)[80]) {
   const FarPointer name = machine::AddressOf(field, sizeof field);
   LayerRegisters.ax = function;
   LayerRegisters.ds = name.segment;
   LayerRegisters.dx = name.offset;
-  return Interrupt21();
+  return LayerDos();
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ bool CountedNameService(uint16_t function, const CountedString& name) {
   LayerRegisters.ax = function;
   LayerRegisters.ds = text.segment;
   LayerRegisters.si = text.offset;
-  return Interrupt21();
+  return LayerDos();
 }
 
 uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]) {

@@ -49,10 +49,8 @@ CountedString ConvertPath(const CountedString& path, uint16_t capability, uint8_
   return path;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Drive 1 for A, 2 for B, and so on.
-uint8_t DriveNumber(char letter) { return static_cast<uint8_t>(Upper(letter) - 64); }
+uint8_t DriveNumber(char letter) { return static_cast<uint8_t>(UpperAscii(letter) - 64); }
 
 bool NamesDrive(const CountedString& path) { return path.length >= 2 && path.text[1] == ':'; }
 
@@ -60,11 +58,12 @@ bool NamesDrive(const CountedString& path) { return path.length >= 2 && path.tex
 // current directory, in front of a drive-relative one (a letter and a colon
 // followed by a name) that drive's current directory.
 CountedString AbsoluteDirectory(const CountedString& dir) {
+  // The positions (from 1) of the first colon and the first backslash.
   uint16_t colon = 0;
   uint16_t backslash = 0;
-  for (uint16_t i = dir.length; i >= 1; --i) {
-    if (dir.text[i - 1] == ':') colon = i;
-    if (dir.text[i - 1] == '\\') backslash = i;
+  for (uint16_t i = 1; i <= dir.length && (colon == 0 || backslash == 0); ++i) {
+    if (colon == 0 && dir.text[i - 1] == ':') colon = i;
+    if (backslash == 0 && dir.text[i - 1] == '\\') backslash = i;
   }
   if (colon == 0) {
     const CountedString current = ExpandPath(CountedString{});
@@ -141,7 +140,7 @@ CountedString FullPathByDirChange(const CountedString& path) {
   // Entering a directory on another drive makes that drive current and
   // moves its current directory: both are put back afterwards.
   const bool other_drive =
-      NamesDrive(dir) && saved.length > 0 && Upper(dir.text[0]) != Upper(saved.text[0]);
+      NamesDrive(dir) && saved.length > 0 && UpperAscii(dir.text[0]) != UpperAscii(saved.text[0]);
   CountedString saved_other{};
   if (other_drive) ::GetCurrentDir(DriveNumber(dir.text[0]), saved_other, 255);
 

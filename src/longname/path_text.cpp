@@ -24,10 +24,7 @@ CountedString Slice(const CountedString& text, uint16_t from, uint16_t count) {
 
 CountedString UpperText(const CountedString& text) {
   CountedString result = text;
-  for (uint16_t i = 0; i < result.length; ++i) {
-    const char c = result.text[i];
-    if (c >= 'a' && c <= 'z') result.text[i] = static_cast<char>(c - 'a' + 'A');
-  }
+  for (uint16_t i = 0; i < result.length; ++i) result.text[i] = UpperAscii(result.text[i]);
   return result;
 }
 

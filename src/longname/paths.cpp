@@ -77,7 +77,7 @@ CountedString SearchPath(const CountedString& name, const CountedString& dir_lis
   CountedToZero(name, search_name);
   CountedToZero(dir_list, search_list);
   if (!SearchDirList(search_list, search_name, kSearchCapacity, search_candidate)) {
-    RestoreSlot(static_cast<uint8_t>(RuntimeSlot::SearchPath));
+    RestoreSlot(RuntimeSlot::SearchPath);
     return RedirectTable.search_path(name, dir_list);
   }
   return ZeroToCounted(search_candidate);
@@ -90,14 +90,11 @@ bool SearchDirList(const char* list, const char* name, uint16_t capacity, char* 
     buffer[length] = 0;
 
     LayerRegisters = ServiceRegisters{};
-    LayerRegisters.ax = 0x7143;
-    LayerRegisters.bx = 0;  // get attributes
+    LayerRegisters.ax = 0x7143;  // BL 0: get attributes
     const FarPointer candidate = machine::AddressOf(buffer, static_cast<uint16_t>(capacity + 1));
     LayerRegisters.ds = candidate.segment;
     LayerRegisters.dx = candidate.offset;
-    LayerRegisters.flags = 0;
-    CallDos(LayerRegisters);
-    const bool answered = (LayerRegisters.flags & kCarryFlag) == 0;
+    const bool answered = LayerDos();
     if (answered && (LayerRegisters.cx & kDirectoryOrVolume) == 0) return true;
     // A host that does not know the service, or hands the request back
     // unchanged, cannot tell a match from none.

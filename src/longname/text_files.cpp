@@ -52,9 +52,7 @@ uint16_t EraseNamedFile(const TextFileRecord& record) {
 uint16_t SeekToEnd(const TextFileRecord& record) {
   LayerRegisters = ServiceRegisters{};
   LayerRegisters.ax = 0x4202;
-  LayerRegisters.bx = record.handle;
-  LayerRegisters.cx = 0;
-  LayerRegisters.dx = 0;
+  LayerRegisters.bx = record.handle;  // CX:DX 0: the end itself
   return LayerDos() ? 0 : LayerRegisters.ax;
 }
 

@@ -20,6 +20,12 @@ static_assert(sizeof(CountedString) == 256, "length byte and 255 characters");
 // of them and never more than 255.
 CountedString ZeroToCounted(const char* text, uint16_t limit = 255);
 
+// A letter a-z raised to A-Z; every other character as it is (DOS names
+// have no case beyond ASCII).
+inline char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Writes the characters of `source`, at most `limit` and none from a zero
 // byte among them on, followed by a zero byte to `destination`, which
 // holds limit + 1 bytes. `destination` may be the string itself: the

@@ -8,8 +8,6 @@ using namespace runtime_detail;
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsDirectoryEnd(char c) { return c == '\\' || c == ':'; }
 
 // Removes the last component from `out` (back to its backslash), never
@@ -29,7 +27,7 @@ CountedString PlainExpandPath(const CountedString& name) {
   uint16_t i = 0;
   char drive_letter;
   if (name.length >= 2 && name.text[1] == ':') {
-    drive_letter = Upper(name.text[0]);
+    drive_letter = UpperAscii(name.text[0]);
     i = 2;
   } else {
     drive_letter = CurrentDriveLetter();
@@ -52,7 +50,7 @@ CountedString PlainExpandPath(const CountedString& name) {
   uint16_t k = 1;  // past the leading backslash
   while (k <= whole.length) {
     CountedString component{};
-    while (k < whole.length && whole.text[k] != '\\') component.Append(Upper(whole.text[k++]));
+    while (k < whole.length && whole.text[k] != '\\') component.Append(UpperAscii(whole.text[k++]));
     const bool last = k >= whole.length;
     ++k;
     if (component.Equals(".")) continue;
