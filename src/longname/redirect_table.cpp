@@ -34,13 +34,27 @@ constexpr SlotMove kSlotMoves[kRuntimeSlotCount] = {
     MoveSlot<&RuntimeRoutines::set_file_time>,  MoveSlot<&RuntimeRoutines::search_path>,
 };
 
+// Named, so that each replacement stands beside its operation (the
+// compiler holds the names to the order of RuntimeRoutines).
 const RuntimeRoutines kReplacements = {
-    longname::MakeDir,       longname::RemoveDir,     longname::ChangeDir,
-    longname::GetCurrentDir, longname::OpenFile,      longname::CreateFile,
-    longname::EraseFile,     longname::RenameFile,    longname::BindTextName,
-    longname::BindFileName,  longname::CloseFile,     longname::ArgCount,
-    longname::ArgString,     longname::GetAttributes, longname::SetAttributes,
-    longname::GetFileTime,   longname::SetFileTime,   longname::SearchPath,
+    .make_dir = longname::MakeDir,
+    .remove_dir = longname::RemoveDir,
+    .change_dir = longname::ChangeDir,
+    .get_current_dir = longname::GetCurrentDir,
+    .open_file = longname::OpenFile,
+    .create_file = longname::CreateFile,
+    .erase_file = longname::EraseFile,
+    .rename_file = longname::RenameFile,
+    .bind_text_name = longname::BindTextName,
+    .bind_file_name = longname::BindFileName,
+    .close_file = longname::CloseFile,
+    .arg_count = longname::ArgCount,
+    .arg_string = longname::ArgString,
+    .get_attributes = longname::GetAttributes,
+    .set_attributes = longname::SetAttributes,
+    .get_file_time = longname::GetFileTime,
+    .set_file_time = longname::SetFileTime,
+    .search_path = longname::SearchPath,
 };
 
 // A slot number that no caller should ever give: the text goes to standard

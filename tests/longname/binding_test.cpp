@@ -57,6 +57,14 @@ TEST_F(Binding, AnOpenAfterACutNameClearsThe201AndOpensByTheCutName) {
   EXPECT_EQ(2, TakeIoResult());
   const auto opens = log_.Dos(0x716C);
   ASSERT_EQ(1u, opens.size());
+  std::string opened;
+  for (uint16_t i = 0; i < 100; ++i) {
+    const char c = static_cast<char>(
+        machine::ReadFar8(opens[0].in.ds, static_cast<uint16_t>(opens[0].in.si + i)));
+    if (c == 0) break;
+    opened += c;
+  }
+  EXPECT_EQ(name79, opened);
 }
 
 }  // namespace

@@ -47,10 +47,31 @@ TEST_F(Installation, OnlyAWindowsHostOf395OrLaterGetsTheLayer) {
 }
 
 TEST_F(Installation, EachSlotLeadsToItsOwnReplacement) {
-  EXPECT_EQ(reinterpret_cast<void*>(longname::MakeDir), SlotInForce(0));
-  EXPECT_EQ(reinterpret_cast<void*>(longname::OpenFile), SlotInForce(4));
-  EXPECT_EQ(reinterpret_cast<void*>(longname::BindFileName), SlotInForce(9));
-  EXPECT_EQ(reinterpret_cast<void*>(longname::SearchPath), SlotInForce(17));
+  // Slots of the same signature (0-2, 4 and 5, 13 and 14, ...) could be
+  // swapped and still compile: every slot by its number.
+  const void* expected[kRuntimeSlotCount] = {
+      reinterpret_cast<void*>(longname::MakeDir),
+      reinterpret_cast<void*>(longname::RemoveDir),
+      reinterpret_cast<void*>(longname::ChangeDir),
+      reinterpret_cast<void*>(longname::GetCurrentDir),
+      reinterpret_cast<void*>(longname::OpenFile),
+      reinterpret_cast<void*>(longname::CreateFile),
+      reinterpret_cast<void*>(longname::EraseFile),
+      reinterpret_cast<void*>(longname::RenameFile),
+      reinterpret_cast<void*>(longname::BindTextName),
+      reinterpret_cast<void*>(longname::BindFileName),
+      reinterpret_cast<void*>(longname::CloseFile),
+      reinterpret_cast<void*>(longname::ArgCount),
+      reinterpret_cast<void*>(longname::ArgString),
+      reinterpret_cast<void*>(longname::GetAttributes),
+      reinterpret_cast<void*>(longname::SetAttributes),
+      reinterpret_cast<void*>(longname::GetFileTime),
+      reinterpret_cast<void*>(longname::SetFileTime),
+      reinterpret_cast<void*>(longname::SearchPath),
+  };
+  for (uint8_t slot = 0; slot < kRuntimeSlotCount; ++slot) {
+    EXPECT_EQ(expected[slot], SlotInForce(slot)) << "slot " << int(slot);
+  }
 }
 
 TEST_F(Installation, RestoreSlotLeadsOneSlotBackForGood) {

@@ -25,10 +25,7 @@ void LayerTest::SetUp() {
   StartLayer();
 }
 
-void LayerTest::TearDown() {
-  machine().RemoveObserver(&log_);
-  RuntimeMachineTest::TearDown();
-}
+void LayerTest::TearDown() { machine().RemoveObserver(&log_); }
 
 void LayerTest::StartLayer(const std::function<void(pcsim::MachineSettings&)>& adjust) {
   Restart([&](pcsim::MachineSettings& settings) {

@@ -47,7 +47,7 @@ TEST_F(LayerNames, TheHostGivesFullAndLongPaths) {
   EXPECT_EQ(longname::CapLongName, CapabilityMask & longname::CapLongName);
 }
 
-TEST_F(LayerNames, TheWorkedExampleRebuildsTheShortPathFromAliasSearches) {
+TEST_F(LayerNames, LongComponentsAreFoundByTheirAliasPatterns) {
   ServiceError = 9;
   EXPECT_EQ("C:\\LONGDI~1\\README~1.TXT", Short("C:\\Long Directory\\Read Me Now.txt"));
   EXPECT_EQ(0, ServiceError);

@@ -2,13 +2,9 @@
 
 #include "platform/runtime/records.h"
 
-void RuntimeMachineTest::SetUp() { Start({}); }
+void RuntimeMachineTest::SetUp() { Restart({}); }
 
 void RuntimeMachineTest::Restart(const std::function<void(pcsim::MachineSettings&)>& adjust) {
-  Start(adjust);
-}
-
-void RuntimeMachineTest::Start(const std::function<void(pcsim::MachineSettings&)>& adjust) {
   pcsim::MachineSettings settings =
       test_support::WithDriveC({}, host_dir_.string(), "", /*writable=*/true);
   settings.host = pcsim::HostKind::PlainDos;

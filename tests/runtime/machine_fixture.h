@@ -33,8 +33,6 @@ class RuntimeMachineTest : public ::testing::Test {
   static std::string Str(const CountedString& text) { return std::string(text.text, text.length); }
 
  private:
-  void Start(const std::function<void(pcsim::MachineSettings&)>& adjust);
-
   test_support::TempDirectory drive_c_;
   const std::filesystem::path host_dir_ = drive_c_.path();
   test_support::TestMachine machine_;
