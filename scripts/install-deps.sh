@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make binutils clang-format clang libclang-rt-14-dev libgtest-dev libgmock-dev libsdl2-dev libcli11-dev dosbox nodejs asciinema $(command -v npm >/dev/null || echo npm))
+packages=(cmake g++ make binutils clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libsdl2-dev libcli11-dev dosbox nodejs asciinema $(command -v npm >/dev/null || echo npm))
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -12,9 +12,15 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "scripts/install-deps.sh: run it as root (or install sudo) to install: ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 if [ -f tests/emulators/package.json ] && [ ! -d tests/emulators/node_modules/emulators ]; then

@@ -24,11 +24,6 @@ namespace host {
 // The longest name a DOS program's file record holds.
 constexpr size_t kMaxDosPathLength = 79;
 
-// Whether the launcher hands FILE over by its long path on a host with
-// long names: the program opens its file there through the long-name open
-// (716Ch), which takes a long name (the plain open, 3Dh, cannot).
-constexpr bool kFileByLongPath = true;
-
 enum class FileNaming : uint8_t {
   ShortNames,  // every component an 8.3 name or alias
   LongNames,   // long names, the path quoted when it holds a space

@@ -456,17 +456,6 @@ std::string DosArgument(const std::string& host_argument, bool is_path, char roo
   return dos;
 }
 
-std::string BuildCommandTail(const std::vector<std::string>& program_arguments, char root_drive) {
-  std::string tail;
-  for (size_t i = 0; i < program_arguments.size(); ++i) {
-    tail += ' ';
-    // The first parameter is the file; the others (the speed) are words,
-    // where a leading slash is a switch character, not the host root.
-    tail += DosArgument(program_arguments[i], i == 0, root_drive);
-  }
-  return tail;
-}
-
 std::string DosCurrentDirectory(const std::string& host_cwd) {
   std::string dir;
   for (const auto& component : std::filesystem::path(host_cwd).lexically_normal()) {
@@ -526,7 +515,7 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // FILE goes by a name the program can open: by its long path, quoted
     // when it holds a space, where the host offers long names, else by its
     // short path; the words after it as typed.
-    const bool by_long_path = kFileByLongPath && settings.host == pcsim::HostKind::WindowsDosBox &&
+    const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
     const FileArgument file = PlaceFileArgument(
         argument, file_host_path, HostPathOfFile(".", settings.drives, settings.current_drive),
@@ -564,10 +553,11 @@ const char* LauncherUsage() {
         "everything after `--`. FILE must be a regular text file: a FIFO, a\n"
         "device, a directory or a binary file is refused.\n"
         "\n"
-        "A recording (--wav, --trace, --screens) never replaces FILE, by any\n"
-        "link or name, nor any file but an earlier recording of its own kind:\n"
-        "--wav and --trace write a new file, an empty one or an earlier WAV\n"
-        "file or trace; anything else is refused before anything is written.\n"
+        "A recording (--wav, --trace, --cast, --screens) never replaces FILE,\n"
+        "by any link or name, nor any file but an earlier recording of its own\n"
+        "kind: --wav, --trace and --cast write a new file, an empty one or an\n"
+        "earlier WAV file, trace or cast; anything else is refused before\n"
+        "anything is written.\n"
         "\n"
         "Host options (the simulated machine's, never the program's):\n";
     constexpr size_t kColumn = 20;  // where the help text starts, after "  "

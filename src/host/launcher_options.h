@@ -61,9 +61,6 @@ ParseResult ParseLauncherArguments(const std::vector<std::string>& arguments,
 // letter `root_drive` of the host root (0: none maps the root).
 std::string DosArgument(const std::string& host_argument, bool is_path, char root_drive);
 
-// The command tail of the program arguments: " ARG1 ARG2", empty for none.
-std::string BuildCommandTail(const std::vector<std::string>& program_arguments, char root_drive);
-
 // The host working directory as a DOS current directory of the host root
 // drive: its components joined by `\`, no leading `\` ("" for /).
 std::string DosCurrentDirectory(const std::string& host_cwd);

@@ -97,7 +97,7 @@ std::string Named(const char* option, const std::string& path) {
   return std::string(option) + "=" + ShownArgument(path);
 }
 
-// --wav or --trace on its own.
+// --wav, --trace or --cast on its own.
 std::string CheckFileOutput(const FileOutput& output, const std::optional<Identity>& file) {
   const std::optional<struct stat> info = StatOf(output.path);
   if (!info) return "";  // a new file (or one the open will say it cannot make)

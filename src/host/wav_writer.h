@@ -16,6 +16,9 @@ namespace host {
 // The most sample bytes a WAV file holds: the RIFF size (36 + data bytes)
 // must fit in 32 bits, and the data is whole 16-bit samples.
 constexpr uint64_t kMaxWavDataBytes = (uint64_t{0xFFFFFFFF} - 36) & ~uint64_t{1};
+static_assert(kMaxWavDataBytes % 2 == 0 && kMaxWavDataBytes + 36 <= uint64_t{0xFFFFFFFF} &&
+                  kMaxWavDataBytes + 36 + 2 > uint64_t{0xFFFFFFFF},
+              "the largest even size whose RIFF size fits 32 bits");
 
 // The 44-byte RIFF/WAVE header of `data_bytes` bytes of 16-bit mono
 // samples (at most kMaxWavDataBytes).

@@ -149,10 +149,7 @@ class WavFile : public ::testing::Test {
   std::filesystem::path path_;
 };
 
-TEST_F(WavFile, TheFormatsLimitIsTheLargestEvenSizeTheRiffFieldHolds) {
-  EXPECT_EQ(kMaxWavDataBytes % 2, 0u);
-  EXPECT_LE(kMaxWavDataBytes + 36, uint64_t{0xFFFFFFFF});
-  EXPECT_GT(kMaxWavDataBytes + 36 + 2, uint64_t{0xFFFFFFFF});
+TEST_F(WavFile, TheHeaderOfTheLongestRecordingHoldsItsRiffSize) {
   const auto h = WavHeader(44100, static_cast<uint32_t>(kMaxWavDataBytes));
   EXPECT_EQ(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24,
             kMaxWavDataBytes + 36);

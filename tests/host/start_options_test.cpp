@@ -17,8 +17,9 @@ TEST(StartOptions, StartTimeIsTheNearestTick) {
   EXPECT_EQ(ParseStartTime("23:59:59.99", error), pcsim::kTicksPerDay - 1);
   for (const char* bad : {"24:00:00.00", "12:60:00.00", "12:00:60.00", "12:00:00", "12:00:00.0",
                           "1:00:00.00", "12-00-00.00", "12:00:00.001", "aa:bb:cc.dd", ""}) {
+    error.clear();
     EXPECT_EQ(ParseStartTime(bad, error), std::nullopt) << bad;
-    EXPECT_NE(error.find("HH:MM:SS.cc"), std::string::npos);
+    EXPECT_NE(error.find("HH:MM:SS.cc"), std::string::npos) << bad;
   }
 }
 
@@ -31,8 +32,9 @@ TEST(StartOptions, StartModeIsAVideoModeInDecimalOrHex) {
   EXPECT_EQ(ParseStartMode("0Dh", error), 0x0D);
   EXPECT_EQ(ParseStartMode("12H", error), 0x12);
   for (const char* bad : {"8", "0Ch", "14h", "20", "x", "", "h", "-1", "3 ", "256", "0x13"}) {
+    error.clear();
     EXPECT_EQ(ParseStartMode(bad, error), std::nullopt) << bad;
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(error.empty()) << bad;
   }
 }
 
