@@ -1,6 +1,6 @@
 // The alias tables of the host directories the kernel looks at, each made
 // once and kept until its directory changes, so that a path lookup costs a
-// stat and a hashed lookup per component instead of reading and naming the
+// stat and a map lookup per component instead of reading and naming the
 // whole directory every time.
 //
 // A directory has changed when its identity or modification time differs

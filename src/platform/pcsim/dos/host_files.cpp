@@ -127,9 +127,9 @@ HostFiles::HostFiles(const DriveTable& drives, DirectoryCache& directories, Kept
     : drives_(drives), directories_(directories), kept_(kept) {}
 
 const std::string& HostFiles::RealRoot(uint8_t drive) const {
-  std::string& real = real_roots_[drive];
-  if (real.empty()) real = RealPath(drives_.HostRoot(drive)).value_or("");
-  return real;
+  std::optional<std::string>& real = real_roots_[drive];
+  if (!real) real = RealPath(drives_.HostRoot(drive)).value_or("");
+  return *real;
 }
 
 bool HostFiles::MayChange(uint8_t drive, const std::string& host_path, bool follow_final) const {

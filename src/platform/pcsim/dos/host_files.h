@@ -117,7 +117,9 @@ class HostFiles {
   const DriveTable& drives_;
   DirectoryCache& directories_;
   KeptChanges& kept_;
-  mutable std::array<std::string, kDriveCount> real_roots_;
+  // Each drive's root with its links resolved, once; empty when it does not
+  // resolve.
+  mutable std::array<std::optional<std::string>, kDriveCount> real_roots_;
 };
 
 }  // namespace pcsim::dos
