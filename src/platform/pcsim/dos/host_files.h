@@ -40,8 +40,10 @@
 // the directory cache forget that directory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/pcsim/dos/alias_table.h"
