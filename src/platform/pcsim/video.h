@@ -65,6 +65,7 @@ class Video {
   uint8_t misc_output() const { return misc_output_; }
 
  private:
+  uint8_t ShownCellByte(uint8_t row, uint8_t col, uint8_t byte) const;
   void SetMode(uint8_t mode_with_flags);
   void WriteCrtc(uint8_t index, uint8_t value);
   uint16_t crtc_port_base() const;

@@ -128,20 +128,18 @@ void Video::Bell() {
 }
 
 // A row holds as many cells as the mode has columns; a 40-column mode
-// shows nothing right of them.
-uint8_t Video::CharAt(uint8_t row, uint8_t col) const {
+// shows nothing right of them. Byte 0 of a cell is its character, byte 1
+// its attribute; a cell not shown reads 0.
+uint8_t Video::ShownCellByte(uint8_t row, uint8_t col, uint8_t byte) const {
   if (col >= columns()) return 0;
   const uint32_t start = (static_cast<uint32_t>(crtc_[0x0C]) << 8) | crtc_[0x0D];
   const uint32_t index = start + static_cast<uint32_t>(row) * columns() + col;
-  return index < kVideoMemoryCells ? machine_.memory().Byte(Linear(segment(), 0) + index * 2) : 0;
+  if (index >= kVideoMemoryCells) return 0;
+  return machine_.memory().Byte(Linear(segment(), 0) + index * 2 + byte);
 }
 
-uint8_t Video::AttrAt(uint8_t row, uint8_t col) const {
-  if (col >= columns()) return 0;
-  const uint32_t start = (static_cast<uint32_t>(crtc_[0x0C]) << 8) | crtc_[0x0D];
-  const uint32_t index = start + static_cast<uint32_t>(row) * columns() + col;
-  return index < kVideoMemoryCells ? machine_.memory().Byte(Linear(segment(), 0) + index * 2 + 1)
-                                   : 0;
-}
+uint8_t Video::CharAt(uint8_t row, uint8_t col) const { return ShownCellByte(row, col, 0); }
+
+uint8_t Video::AttrAt(uint8_t row, uint8_t col) const { return ShownCellByte(row, col, 1); }
 
 }  // namespace pcsim
