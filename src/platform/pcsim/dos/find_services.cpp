@@ -71,18 +71,20 @@ Found FindFrom(KernelState& state, uint8_t* dta, const SearchedDirectory& direct
   const size_t dots = directory.below_root ? 2 : 0;
   const std::vector<DirectoryEntry>& entries = table->entries();
   for (size_t i = index; i < dots + entries.size(); ++i) {
+    // The pattern first: only a match is copied and looked at on the host.
+    const std::string dot_name = i == 0 ? "." : "..";
+    const std::string& short_name = i < dots ? dot_name : entries[i - dots].short_name;
+    if (!MatchesPattern(pattern, ToFcbName(short_name))) continue;
     DirectoryEntry entry;
     if (i < dots) {
-      entry.host_name = entry.short_name = i == 0 ? "." : "..";
+      entry.host_name = entry.short_name = dot_name;
       struct stat st {};
       stat(directory.host_dir.c_str(), &st);
       DescribeEntry(st, entry);
       entry.is_directory = true;
       entry.attributes = kAttrDirectory;
-      if (!MatchesPattern(pattern, ToFcbName(entry.short_name))) continue;
     } else {
       entry = entries[i - dots];
-      if (!MatchesPattern(pattern, ToFcbName(entry.short_name))) continue;
       if (!state.directories.Refresh(directory.host_dir, entry)) continue;
     }
     const uint8_t attributes = entry.is_directory ? kAttrDirectory : entry.attributes;
