@@ -79,8 +79,12 @@ void CastWriter::OnIdle() { Draw(machine_.clock().clocks()); }
 
 void CastWriter::Draw(uint64_t clocks) {
   if (file_ == nullptr) return;
+  // Most calls change nothing on the screen: only a new picture is drawn.
+  const ScreenImage screen = CaptureScreen(machine_.video());
+  if (last_screen_ && screen == *last_screen_) return;
+  last_screen_ = screen;
   output_.clear();
-  renderer_.Render(CaptureScreen(machine_.video()), output_);
+  renderer_.Render(screen, output_);
   if (!output_.empty()) Put(CastOutputLine(clocks, output_));
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "host/terminal_renderer.h"
@@ -51,6 +52,7 @@ class CastWriter : public pcsim::MachineObserver {
   pcsim::Machine& machine_;
   int rows_;
   TerminalRenderer renderer_;
+  std::optional<ScreenImage> last_screen_;  // the picture drawn last
   std::string output_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;

@@ -33,6 +33,7 @@ struct ScreenImage {
   uint8_t cursor_end = 7;
   bool cursor_hidden = false;
   std::array<ScreenCell, kScreenColumns * kMaxScreenRows> cells{};
+  bool operator==(const ScreenImage&) const = default;
 
   ScreenCell& At(uint8_t row, uint8_t col) { return cells[row * kScreenColumns + col]; }
   const ScreenCell& At(uint8_t row, uint8_t col) const { return cells[row * kScreenColumns + col]; }
