@@ -228,7 +228,10 @@ TEST_F(NameServices, RenameAnswersAsDos) {
       {"a directory", "sub", "newsub", {false, 0}, "NEWSUB"},
   };
   for (const RenameCase& c : cases) {
-    std::filesystem::remove_all(root_);
+    // The drive's root stays the directory the run started with.
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+      std::filesystem::remove_all(entry.path());
+    }
     std::filesystem::create_directories(root_ + "/sub");
     MakeFile("a.txt");
     MakeFile("other.txt");

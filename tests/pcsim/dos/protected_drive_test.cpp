@@ -249,9 +249,10 @@ TEST_F(DriveProtection, AWritableDriveNeverChangesAnythingThroughALinkOutOfIt) {
   std::filesystem::remove_all(outside);
 }
 
-// The host kernel's pseudo-files: never changed, whoever runs the program
-// and however the drive is mapped, and typed to their real end.
-TEST_F(DriveProtection, PseudoFilesAreNeverChangedAndHaveTheSizeOfWhatCanBeRead) {
+// The host kernel's pseudo-files: never changed and never opened (a read
+// may consume what it reads), whoever runs the program and however the
+// drive is mapped.
+TEST_F(DriveProtection, PseudoFilesAreNeverChangedNorOpened) {
   struct stat st {};
   ASSERT_EQ(stat("/proc/self/stat", &st), 0);
   const mode_t mode = st.st_mode;
@@ -260,24 +261,16 @@ TEST_F(DriveProtection, PseudoFilesAreNeverChangedAndHaveTheSizeOfWhatCanBeRead)
   EXPECT_EQ(NameCall(0x4301, "P:\\STAT", 0x01), (Answer{false, 0x4301}));
   ASSERT_EQ(stat("/proc/self/stat", &st), 0);
   EXPECT_EQ(st.st_mode, mode);
+  EXPECT_EQ(Attributes("P:\\STAT"), 0x01);  // kept for the run
   EXPECT_EQ(Create("P:\\STAT"), Error(5));
+  EXPECT_EQ(Create("P:\\NEW.TXT"), Error(5));
 
   for (const char* name : {"P:\\STAT", "S:\\FSCAPS"}) {
-    NameCall(0x4301, name, 0x20);  // both are 0444: read-write opens need this first
-    const Answer open = Open(name, 0x02);
-    if (open.carry && std::string(name) == "S:\\FSCAPS") continue;  // not on every kernel
-    ASSERT_FALSE(open.carry) << name;
-    const std::optional<uint32_t> size = Seek(open.ax, 2, 0);
-    ASSERT_TRUE(size.has_value());
-    EXPECT_GT(*size, 0u) << name;
-    EXPECT_LT(*size, 4096u) << name;  // what it holds, not what the host says
-    Seek(open.ax, 0, 0);
-    const std::optional<std::string> all = Read(open.ax, 8192);
-    ASSERT_TRUE(all.has_value());
-    EXPECT_EQ(all->size(), *size) << name;
-    EXPECT_EQ(Read(open.ax, 1), std::optional<std::string>("")) << name;
-    EXPECT_EQ(Write(open.ax, "1"), Error(5)) << name;
-    Close(open.ax);
+    for (const uint8_t mode_byte : {0x00, 0x02}) {
+      const Answer open = Open(name, mode_byte);
+      if (open == Error(2) && std::string(name) == "S:\\FSCAPS") continue;  // not on every kernel
+      EXPECT_EQ(open, Error(5)) << name;
+    }
   }
 }
 

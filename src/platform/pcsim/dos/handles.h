@@ -57,8 +57,6 @@ struct OpenFile {
   // changes reach the host at all (else a time set is kept by the kernel).
   bool host_writable = false;
   bool writes_through = false;
-  // A pseudo-file's contents, read whole at its open.
-  std::optional<std::vector<uint8_t>> snapshot;
   // The launcher's file read as DOS text: reads, seeks from the end and
   // the size go through it; the file is then read-only (text_view.h).
   std::unique_ptr<TextView> text_view;

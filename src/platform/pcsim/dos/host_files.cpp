@@ -6,13 +6,11 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
+#include <string>
+#include <utility>
 
+#include "platform/pcsim/dos/beneath.h"
 #include "platform/pcsim/dos/dos_errors.h"
 
 namespace pcsim::dos {
@@ -63,30 +61,31 @@ std::string ParentOf(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& host_path) {
-  const size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
 
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string out = real;
-  std::free(real);
-  return out;
-}
+ private:
+  int fd_;
+};
 
-bool Inside(const std::string& real, const std::string& root) {
-  if (root == "/") return true;
-  return real.compare(0, root.size(), root) == 0 &&
-         (real.size() == root.size() || real[root.size()] == '/');
-}
+// Every host file is opened without waiting (a FIFO or device swapped in
+// after a check must not block the open) and without taking a terminal as
+// the controlling one.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Opens a regular file without waiting (a FIFO or device swapped in after
-// the check must not block the open) and without taking a terminal as the
-// controlling one; -1 when it fails or is anything but a regular file.
+// Opens a regular file by its path, links followed; -1 when it fails or is
+// anything but a regular file.
 int OpenRegular(const std::string& host_path, int flags) {
-  const int fd = open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(host_path.c_str(), flags | kOpenFlags);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -96,19 +95,13 @@ int OpenRegular(const std::string& host_path, int flags) {
   return fd;
 }
 
-// Reads what a pseudo-file holds now, from its start, up to `largest`
-// bytes; a file that would make the reader wait ends where it is.
-std::vector<uint8_t> ReadWhole(int fd, size_t largest) {
-  std::vector<uint8_t> contents;
-  uint8_t chunk[4096];
-  while (contents.size() < largest) {
-    const ssize_t n = read(fd, chunk, std::min(sizeof chunk, largest - contents.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    contents.insert(contents.end(), chunk, chunk + n);
-  }
-  return contents;
-}
+// The path by which an open descriptor itself is reached, for the changes
+// that have no call on an O_PATH descriptor (chmod, utimensat).
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A regular file with another name may have that name outside the drive:
+// it is changed no more than a file of a protected drive.
+bool HasOtherNames(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink > 1; }
 
 void Describe(int fd, uint8_t drive, Access access, OpenFile& file) {
   struct stat st {};
@@ -124,28 +117,64 @@ void Describe(int fd, uint8_t drive, Access access, OpenFile& file) {
 }  // namespace
 
 HostFiles::HostFiles(const DriveTable& drives, DirectoryCache& directories, KeptChanges& kept)
-    : drives_(drives), directories_(directories), kept_(kept) {}
-
-const std::string& HostFiles::RealRoot(uint8_t drive) const {
-  std::optional<std::string>& real = real_roots_[drive];
-  if (!real) real = RealPath(drives_.HostRoot(drive)).value_or("");
-  return *real;
+    : drives_(drives), directories_(directories), kept_(kept) {
+  // A writable drive is the directory its root names when the run starts,
+  // whatever is later renamed or linked in its place.
+  root_fds_.fill(-1);
+  for (uint8_t drive = 0; drive < kDriveCount; ++drive) {
+    if (drives_.IsWritable(drive)) {
+      root_fds_[drive] = open(drives_.HostRoot(drive).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+  }
 }
 
-bool HostFiles::MayChange(uint8_t drive, const std::string& host_path, bool follow_final) const {
-  if (!drives_.IsWritable(drive)) return false;
-  const std::string& root = RealRoot(drive);
-  if (root.empty()) return false;
-  std::optional<std::string> target;
-  if (follow_final) target = RealPath(host_path);
-  const std::optional<std::string> parent = RealPath(ParentOf(host_path));
-  if (!target) {
-    if (!parent) return false;
-    target = JoinHostPath(*parent, NameOf(host_path));
+HostFiles::~HostFiles() {
+  for (int fd : root_fds_) {
+    if (fd >= 0) close(fd);
   }
-  if (!Inside(*target, root)) return false;
-  if (PathOnPseudoFileSystem(*target)) return false;
-  return !parent || !PathOnPseudoFileSystem(*parent);
+}
+
+int HostFiles::OpenOnDrive(uint8_t drive, const std::string& host_path, int flags) {
+  if (!drives_.IsWritable(drive)) {
+    errno = EACCES;
+    return -1;
+  }
+  const int root = root_fds_[drive];
+  const std::string& root_path = drives_.HostRoot(drive);
+  std::string relative;
+  if (root_path == "/" && !host_path.empty() && host_path.front() == '/') {
+    relative = host_path.substr(1);
+  } else if (host_path == root_path) {
+    relative = ".";
+  } else if (host_path.size() > root_path.size() &&
+             host_path.compare(0, root_path.size(), root_path) == 0 &&
+             host_path[root_path.size()] == '/') {
+    relative = host_path.substr(root_path.size() + 1);
+  } else {
+    errno = EXDEV;
+    return -1;
+  }
+  if (root < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return OpenBeneath(root, relative, flags);
+}
+
+int HostFiles::OpenParentOnDrive(uint8_t drive, const std::string& host_path, std::string& name) {
+  const size_t slash = host_path.rfind('/');
+  name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = OpenOnDrive(drive, ParentOf(host_path), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 && OnPseudoFileSystem(fd)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
 }
 
 void HostFiles::ForgetParentOf(const std::string& host_path) {
@@ -157,25 +186,45 @@ uint16_t HostFiles::Open(uint8_t drive, const std::string& host_path, Access acc
   struct stat st {};
   if (stat(host_path.c_str(), &st) != 0) return kErrorFileNotFound;
   if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
-  const bool through = MayChange(drive, host_path, true);
+  // A read of a pseudo-file may take what it reads away from its owner
+  // (the kernel's log queue): none is opened, so none is read.
+  if (PathOnPseudoFileSystem(host_path)) return kErrorAccessDenied;
   int fd = -1;
-  if (through && access != Access::Read) {
-    fd = OpenRegular(host_path, access == Access::Write ? O_WRONLY : O_RDWR);
+  bool writable = false;
+  bool through = false;
+  if (drives_.IsWritable(drive)) {
+    if (access != Access::Read) {
+      fd =
+          OpenOnDrive(drive, host_path, (access == Access::Write ? O_WRONLY : O_RDWR) | kOpenFlags);
+      writable = fd >= 0;
+    }
+    // Refused for writing (a read-only file): a read-only open whose first
+    // write answers 5, so that a file the user may read can be read.
+    if (fd < 0) fd = OpenOnDrive(drive, host_path, O_RDONLY | kOpenFlags);
+    through = fd >= 0;
   }
-  const bool writable = fd >= 0;
+  // Protected, or reached through a link out of the drive: read-only.
   if (fd < 0) fd = OpenRegular(host_path, O_RDONLY);
   if (fd < 0) return kErrorAccessDenied;
-  Describe(fd, drive, access, file);
+  Descriptor opened(fd);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || OnPseudoFileSystem(fd)) {
+    return kErrorAccessDenied;
+  }
+  if (through && HasOtherNames(st)) writable = through = false;
+  Describe(opened.release(), drive, access, file);
   file.host_writable = writable;
   file.writes_through = through;
-  if (OnPseudoFileSystem(fd)) file.snapshot = ReadWhole(fd, kLargestSnapshot);
   return 0;
 }
 
 uint16_t HostFiles::CreateNew(uint8_t drive, const std::string& host_path, bool read_only,
                               OpenFile& file) {
-  if (!MayChange(drive, host_path, false)) return kErrorAccessDenied;
-  const int fd = open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  std::string name;
+  const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
+  if (parent.get() < 0) return kErrorAccessDenied;
+  // O_EXCL: an entry of that name, a dangling link among them, is never
+  // opened or followed.
+  const int fd = openat(parent.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
   if (fd < 0) return kErrorAccessDenied;
   ForgetParentOf(host_path);
   if (read_only) {
@@ -191,13 +240,6 @@ uint16_t HostFiles::CreateNew(uint8_t drive, const std::string& host_path, bool 
 
 uint16_t HostFiles::Read(OpenFile& file, uint8_t* buffer, uint32_t count, uint32_t& done) {
   done = 0;
-  if (file.snapshot) {
-    const std::vector<uint8_t>& contents = *file.snapshot;
-    if (file.position >= contents.size()) return 0;
-    done = static_cast<uint32_t>(std::min<size_t>(count, contents.size() - file.position));
-    std::memcpy(buffer, contents.data() + file.position, done);
-    return 0;
-  }
   const ssize_t n = pread(file.fd, buffer, count, file.position);
   if (n < 0) return kErrorAccessDenied;
   done = static_cast<uint32_t>(n);
@@ -221,7 +263,6 @@ uint16_t HostFiles::SetEnd(OpenFile& file) {
 }
 
 uint64_t HostFiles::Size(const OpenFile& file) const {
-  if (file.snapshot) return file.snapshot->size();
   struct stat st {};
   if (fstat(file.fd, &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
@@ -252,51 +293,83 @@ void HostFiles::Close(OpenFile& file) {
   futimens(file.fd, times);
 }
 
+int HostFiles::OpenToChange(uint8_t drive, const std::string& host_path, bool& changeable) {
+  changeable = false;
+  const int fd = OpenOnDrive(drive, host_path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  changeable = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+               !HasOtherNames(st) && !OnPseudoFileSystem(fd);
+  return fd;
+}
+
 uint16_t HostFiles::SetAttributes(uint8_t drive, const std::string& host_path,
                                   const DirectoryEntry& entry, uint8_t attributes) {
-  if (!MayChange(drive, host_path, true)) {
+  bool changeable = false;
+  const Descriptor target(OpenToChange(drive, host_path, changeable));
+  if (target.get() < 0 && errno == ENOENT && drives_.IsWritable(drive)) return kErrorFileNotFound;
+  if (!changeable) {
     kept_.SetAttributes(entry.device, entry.inode,
                         attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
     return 0;
   }
-  const std::optional<std::string> real = RealPath(host_path);
   struct stat st {};
-  if (!real || stat(real->c_str(), &st) != 0) return kErrorFileNotFound;
+  if (fstat(target.get(), &st) != 0) return kErrorFileNotFound;
   mode_t mode = st.st_mode & 07777;
   if ((attributes & kAttrReadOnly) != 0) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else {
     mode |= S_IWUSR;
   }
-  if (mode != (st.st_mode & 07777) && chmod(real->c_str(), mode) != 0) return kErrorAccessDenied;
+  if (mode == (st.st_mode & 07777)) return 0;
+  if (chmod(DescriptorPath(target.get()).c_str(), mode) != 0) return kErrorAccessDenied;
   return 0;
 }
 
 uint16_t HostFiles::SetModifiedAt(uint8_t drive, const std::string& host_path,
                                   const DirectoryEntry& entry, std::time_t when) {
-  if (!MayChange(drive, host_path, true)) {
+  bool changeable = false;
+  const Descriptor target(OpenToChange(drive, host_path, changeable));
+  if (target.get() < 0 && errno == ENOENT && drives_.IsWritable(drive)) return kErrorFileNotFound;
+  if (!changeable) {
     kept_.SetModified(entry.device, entry.inode, when);
     return 0;
   }
-  const std::optional<std::string> real = RealPath(host_path);
   const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-  if (!real || utimensat(AT_FDCWD, real->c_str(), times, 0) != 0) return kErrorAccessDenied;
+  if (utimensat(AT_FDCWD, DescriptorPath(target.get()).c_str(), times, 0) != 0) {
+    return kErrorAccessDenied;
+  }
   return 0;
 }
 
 uint16_t HostFiles::Remove(uint8_t drive, const std::string& host_path) {
-  if (!MayChange(drive, host_path, false)) return kErrorAccessDenied;
-  if (unlink(host_path.c_str()) != 0) return kErrorAccessDenied;
+  std::string name;
+  const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
+  if (parent.get() < 0) return kErrorAccessDenied;
+  struct stat st {};
+  if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || HasOtherNames(st)) {
+    return kErrorAccessDenied;
+  }
+  if (unlinkat(parent.get(), name.c_str(), 0) != 0) return kErrorAccessDenied;
   ForgetParentOf(host_path);
   return 0;
 }
 
 uint16_t HostFiles::Rename(uint8_t drive, const std::string& from_host_path,
                            const std::string& to_host_path) {
-  if (!MayChange(drive, from_host_path, false) || !MayChange(drive, to_host_path, false)) {
+  std::string from_name;
+  std::string to_name;
+  const Descriptor from(OpenParentOnDrive(drive, from_host_path, from_name));
+  if (from.get() < 0) return kErrorAccessDenied;
+  const Descriptor to(OpenParentOnDrive(drive, to_host_path, to_name));
+  if (to.get() < 0) return kErrorAccessDenied;
+  struct stat st {};
+  if (fstatat(from.get(), from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || HasOtherNames(st)) {
     return kErrorAccessDenied;
   }
-  if (std::rename(from_host_path.c_str(), to_host_path.c_str()) != 0) return kErrorAccessDenied;
+  if (renameat(from.get(), from_name.c_str(), to.get(), to_name.c_str()) != 0) {
+    return kErrorAccessDenied;
+  }
   ForgetParentOf(from_host_path);
   ForgetParentOf(to_host_path);
   directories_.Forget(from_host_path);
@@ -304,15 +377,19 @@ uint16_t HostFiles::Rename(uint8_t drive, const std::string& from_host_path,
 }
 
 uint16_t HostFiles::MakeDirectory(uint8_t drive, const std::string& host_path) {
-  if (!MayChange(drive, host_path, false)) return kErrorAccessDenied;
-  if (mkdir(host_path.c_str(), 0777) != 0) return kErrorAccessDenied;
+  std::string name;
+  const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
+  if (parent.get() < 0) return kErrorAccessDenied;
+  if (mkdirat(parent.get(), name.c_str(), 0777) != 0) return kErrorAccessDenied;
   ForgetParentOf(host_path);
   return 0;
 }
 
 uint16_t HostFiles::RemoveDirectory(uint8_t drive, const std::string& host_path) {
-  if (!MayChange(drive, host_path, false)) return kErrorAccessDenied;
-  if (rmdir(host_path.c_str()) != 0) return kErrorAccessDenied;
+  std::string name;
+  const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
+  if (parent.get() < 0) return kErrorAccessDenied;
+  if (unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) return kErrorAccessDenied;
   ForgetParentOf(host_path);
   directories_.Forget(host_path);
   return 0;

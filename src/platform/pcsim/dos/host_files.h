@@ -14,20 +14,28 @@
 //   4300h, 5700h and the directory searches.
 // - A writable drive (":rw") writes through with the user's rights; the
 //   read-only attribute is the owner's write permission. It never changes
-//   anything outside its own host directory (a symbolic link that leads
-//   out of the drive is not followed for a change) nor on a pseudo-file
-//   system of the host kernel (/proc, /sys and their kind), whoever runs
-//   the program: such a file is treated as on a protected drive. An open
-//   for writing that the host refuses becomes a read-only open whose first
-//   write answers 5, so a file the user may read can always be read.
+//   anything outside its own host directory: every change reaches its
+//   entry from a descriptor of the drive's root, component by component,
+//   with no link followed out of the drive at any moment (beneath.h), and
+//   is made through the descriptors of that walk (openat, unlinkat,
+//   renameat, mkdirat; chmod and utimensat on the entry's own descriptor), so that what was
+//   checked is what is changed, whatever another process swaps in
+//   meanwhile. An entry reached only through a link out of the drive is
+//   treated as on a protected drive, and so is a regular file with more
+//   than one hard link (its other name may lie outside the drive): it
+//   opens read-only, its attributes and times are kept for the run, and
+//   erasing or renaming it answers 5. An open for writing that the host
+//   refuses becomes a read-only open whose first write answers 5, so a
+//   file the user may read can always be read.
+// - Nothing on a pseudo-file system of the host kernel (/proc, /sys and
+//   their kind) is changed or opened, whoever runs the program: reading
+//   one may take what it reads away from its owner (the kernel's log
+//   queue), and the sizes they report are not what can be read. An open
+//   answers 5; attributes and times set are kept for the run.
 // - Only regular files are ever opened: a FIFO, socket or device reached
 //   through a drive is refused (5) before the host is asked to open it.
 //   Character devices are DOS devices by their reserved names alone (CON,
 //   NUL, AUX, PRN, ...), which the services answer themselves.
-// - A file on a pseudo-file system, whose size the host does not know, is
-//   read whole when it is opened (up to kLargestSnapshot bytes, never
-//   waiting for more), so that the program sees the size of what can be
-//   read and reaches its end.
 //
 // How a service uses it: check first what DOS checks (a missing file is 2,
 // a read-only attribute or a directory 5, a clash of sharing modes 32, and
@@ -43,7 +51,6 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <optional>
 #include <string>
 
 #include "platform/pcsim/dos/alias_table.h"
@@ -56,12 +63,10 @@ namespace pcsim::dos {
 
 class HostFiles {
  public:
-  // The most of a pseudo-file that is read at its open.
-  static constexpr size_t kLargestSnapshot = 16 << 20;
-
   HostFiles(const DriveTable& drives, DirectoryCache& directories, KeptChanges& kept);
   HostFiles(const HostFiles&) = delete;
   HostFiles& operator=(const HostFiles&) = delete;
+  ~HostFiles();
 
   // Opens an existing regular file for a handle with the access the program
   // asked for: fills `file` (kind DiskFile, fd, access, drive, identity);
@@ -106,22 +111,27 @@ class HostFiles {
   uint16_t MakeDirectory(uint8_t drive, const std::string& host_path);
   uint16_t RemoveDirectory(uint8_t drive, const std::string& host_path);
 
-  // Whether a change of `host_path` may reach the host: the drive is
-  // writable, the path (its final link followed when `follow_final`) stays
-  // inside the drive's host directory, and it is not on a pseudo-file
-  // system.
-  bool MayChange(uint8_t drive, const std::string& host_path, bool follow_final) const;
-
  private:
-  const std::string& RealRoot(uint8_t drive) const;
+  // Opens `host_path` of a writable drive from its root descriptor, no
+  // link followed out of the drive (beneath.h); -1 with errno set, EACCES
+  // on a protected drive, EXDEV for a path that leaves the drive.
+  int OpenOnDrive(uint8_t drive, const std::string& host_path, int flags);
+  // The directory that holds `host_path`, opened so (O_PATH), and the
+  // entry's name in it; -1 also when the directory is on a pseudo-file
+  // system.
+  int OpenParentOnDrive(uint8_t drive, const std::string& host_path, std::string& name);
+  // The entry itself (O_PATH, links inside the drive followed), and
+  // whether its attributes and times may change on the host: a file or
+  // directory of a writable drive, with one name, not a pseudo-file.
+  int OpenToChange(uint8_t drive, const std::string& host_path, bool& changeable);
   void ForgetParentOf(const std::string& host_path);
 
   const DriveTable& drives_;
   DirectoryCache& directories_;
   KeptChanges& kept_;
-  // Each drive's root with its links resolved, once; empty when it does not
-  // resolve.
-  mutable std::array<std::optional<std::string>, kDriveCount> real_roots_;
+  // The host root of each writable drive, opened when the kernel starts;
+  // -1 for the others and for one that cannot be opened.
+  std::array<int, kDriveCount> root_fds_{};
 };
 
 }  // namespace pcsim::dos

@@ -199,18 +199,7 @@ std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
   struct stat viewed {};
   if (stat(viewed_host_path.c_str(), &viewed) != 0) return nullptr;
   if (viewed.st_dev != file.host_device || viewed.st_ino != file.host_inode) return nullptr;
-  std::unique_ptr<TextView> view;
-  if (file.snapshot) {
-    const std::vector<uint8_t>* contents = &*file.snapshot;  // lives as long as the view
-    view = TextView::Scan([contents](uint64_t offset, uint8_t* out, size_t count) -> ssize_t {
-      if (offset >= contents->size()) return 0;
-      const size_t n = std::min<size_t>(count, static_cast<size_t>(contents->size() - offset));
-      std::copy_n(contents->data() + offset, n, out);
-      return static_cast<ssize_t>(n);
-    });
-  } else {
-    view = TextView::Scan(file.fd);
-  }
+  std::unique_ptr<TextView> view = TextView::Scan(file.fd);
   if (view == nullptr || view->form() == TextForm::AsIs) return nullptr;
   return view;
 }
