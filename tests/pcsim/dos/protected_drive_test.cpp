@@ -249,6 +249,46 @@ TEST_F(DriveProtection, AWritableDriveNeverChangesAnythingThroughALinkOutOfIt) {
   std::filesystem::remove_all(outside);
 }
 
+// A hard link in a writable drive may be the other name of a file outside
+// it: such a file is changed no more than on a protected drive.
+TEST_F(DriveProtection, AFileWithAnotherHardLinkIsTreatedAsOnAProtectedDrive) {
+  char pattern[] = "/tmp/tw_outside_XXXXXX";
+  const std::string outside = mkdtemp(pattern);
+  const std::string victim = outside + "/victim.txt";
+  std::ofstream(victim) << "outside";
+  const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  utimensat(AT_FDCWD, victim.c_str(), hour_ago, 0);
+  MakeDir("d");
+  ASSERT_EQ(link(victim.c_str(), Host("d/HARD.TXT").c_str()), 0);
+  extra_drives_ = {{'D', Host("d"), "", true}};
+  StartMachine();
+  const HostTree before = SnapshotHostTree(outside);
+
+  const Answer open = Open("D:\\HARD.TXT", 0x02);
+  ASSERT_FALSE(open.carry);
+  EXPECT_EQ(Read(open.ax, 100), std::optional<std::string>("outside"));
+  EXPECT_EQ(Write(open.ax, "x"), Error(5));
+  EXPECT_EQ(Write(open.ax, ""), Error(5));  // a cut at the position
+  EXPECT_EQ(SetTime(open.ax), (Answer{false, 0x5701}));
+  EXPECT_EQ(GetTime(open.ax).cx, 12 << 11);  // kept for the run
+  Close(open.ax);
+  EXPECT_EQ(Create("D:\\HARD.TXT"), Error(5));  // no truncation
+  EXPECT_EQ(ExtendedOpen("D:\\HARD.TXT", 0x12), Error(5));
+  EXPECT_EQ(NameCall(0x4301, "D:\\HARD.TXT", 0x01), (Answer{false, 0x4301}));
+  EXPECT_EQ(Attributes("D:\\HARD.TXT"), 0x01);  // kept for the run
+  EXPECT_EQ(NameCall(0x4100, "D:\\HARD.TXT"), Error(5));
+  EXPECT_EQ(Rename("D:\\HARD.TXT", "D:\\MOVED.TXT"), Error(5));
+  machine_.Stop();
+  EXPECT_EQ(SnapshotHostTree(outside), before);
+  EXPECT_TRUE(Exists("d/HARD.TXT"));
+
+  // With its other name gone, it is a file of the drive again.
+  std::filesystem::remove(victim);
+  StartMachine();
+  EXPECT_EQ(NameCall(0x4100, "D:\\HARD.TXT"), (Answer{false, 0x4100}));
+  std::filesystem::remove_all(outside);
+}
+
 // The host kernel's pseudo-files: never changed and never opened (a read
 // may consume what it reads), whoever runs the program and however the
 // drive is mapped.
