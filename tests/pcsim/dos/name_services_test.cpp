@@ -160,6 +160,45 @@ TEST_F(NameServices, SharingModesClashAsShareAnswers) {
   }
 }
 
+// The names DOS reserves for its devices name the device in every
+// directory and with any extension; no host file of that name is made,
+// opened or erased, on a writable drive either.
+TEST_F(NameServices, DeviceNamesNameTheDevicesOfDos) {
+  MakeDir("sub");
+  auto device_information = [&](uint16_t handle) {
+    ServiceRegisters r{};
+    r.ax = 0x4400;
+    r.bx = handle;
+    return Int21(r).dx;
+  };
+  for (const char* device : {"CON", "AUX", "PRN", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4",
+                             "LPT1", "LPT2", "LPT3"}) {
+    for (const std::string& name :
+         {std::string(device), std::string(device) + ".TXT", "SUB\\" + std::string(device) + ".X",
+          "sub\\" + std::string(device)}) {
+      const Answer create = Create(name);
+      ASSERT_FALSE(create.carry) << name;
+      EXPECT_NE(device_information(create.ax) & 0x80, 0) << name;  // a character device
+      Close(create.ax);
+      const Answer open = Open(name, 0x02);
+      ASSERT_FALSE(open.carry) << name;
+      Close(open.ax);
+      EXPECT_EQ(NameCall(0x4100, name), Error(5)) << name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Host("sub")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_),
+                          std::filesystem::directory_iterator()),
+            1);
+  // Names that only begin like a device are files.
+  for (const char* name : {"COM5", "LPT4", "CLOCK", "CONSOLE", "NULL.TXT"}) {
+    const Answer create = Create(name);
+    ASSERT_FALSE(create.carry) << name;
+    EXPECT_EQ(device_information(create.ax) & 0x80, 0) << name;
+    Close(create.ax);
+  }
+}
+
 TEST_F(NameServices, DeleteAnswersAsDos) {
   MakeFile("a.txt");
   MakeFile("locked.txt");

@@ -1,5 +1,7 @@
-// The character devices behind handles 0-4, and the reading of names that
-// the program hands over.
+// The character devices: their reserved names, the devices behind handles
+// 0-4, and the reading of names that the program hands over.
+#include <string_view>
+
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
 #include "platform/pcsim/keyboard.h"
@@ -13,7 +15,33 @@ namespace {
 
 void Echo(KernelState& state, uint8_t c) { state.machine.video().Teletype(c); }
 
+struct ReservedName {
+  std::string_view name;
+  DeviceKind kind;
+};
+
+// The names of the devices of DOS, as its device drivers carry them. The
+// serial and parallel ports lead nowhere here: AUX and COMn take what is
+// written and give nothing, as do PRN and LPTn; CLOCK$ takes a time to set
+// and ignores it, and gives nothing to read.
+constexpr ReservedName kReservedNames[] = {
+    {"CON", DeviceKind::Console},  {"AUX", DeviceKind::Aux},      {"PRN", DeviceKind::Printer},
+    {"NUL", DeviceKind::Null},     {"CLOCK$", DeviceKind::Clock}, {"COM1", DeviceKind::Aux},
+    {"COM2", DeviceKind::Aux},     {"COM3", DeviceKind::Aux},     {"COM4", DeviceKind::Aux},
+    {"LPT1", DeviceKind::Printer}, {"LPT2", DeviceKind::Printer}, {"LPT3", DeviceKind::Printer},
+};
+
 }  // namespace
+
+std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
+  const std::string_view name = std::string_view(short_name).substr(0, short_name.find('.'));
+  for (const ReservedName& reserved : kReservedNames) {
+    if (name == reserved.name) return reserved.kind;
+  }
+  return std::nullopt;
+}
+
+bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
 
 // Reads the keyboard as the DOS emulators' console does: key by key, each
 // echoed when asked, until `count` characters are in or Enter was pressed
@@ -82,12 +110,12 @@ uint16_t ReadName(KernelState& state, uint16_t segment, uint16_t offset, std::st
 }
 
 uint16_t ReadDevice(KernelState& state, OpenFile& file, uint8_t* buffer, uint16_t count) {
-  if (file.kind != DeviceKind::Console) return 0;  // AUX, PRN and NUL: nothing comes in
+  if (file.kind != DeviceKind::Console) return 0;  // the others: nothing comes in
   return ReadConsole(state, buffer, count, true);
 }
 
 uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, uint16_t count) {
-  if (file.kind != DeviceKind::Console) return count;  // AUX and PRN swallow what they get
+  if (file.kind != DeviceKind::Console) return count;  // the others swallow what they get
   Video& video = state.machine.video();
   for (uint16_t i = 0; i < count; ++i) {
     if (buffer[i] == '\t') {  // the console expands tabs to the next multiple of 8

@@ -145,6 +145,7 @@ void DeviceControl(KernelState& state, ServiceRegisters& regs) {
       break;
     }
     case DeviceKind::Null: info = 0x8084; break;
+    case DeviceKind::Clock: info = 0x8088; break;
     case DeviceKind::Aux: info = 0x80C0; break;
     case DeviceKind::Printer: info = 0xA0C0; break;
     case DeviceKind::DiskFile:

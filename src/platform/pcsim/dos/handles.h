@@ -21,7 +21,7 @@ class TextView;
 
 constexpr uint16_t kHandleCount = 20;
 
-enum class DeviceKind : uint8_t { Console, Aux, Printer, Null, DiskFile };
+enum class DeviceKind : uint8_t { Console, Aux, Printer, Null, Clock, DiskFile };
 
 // Open modes as the open call's AL carries them.
 enum class Access : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };

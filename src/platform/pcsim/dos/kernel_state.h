@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,10 @@ uint16_t ReadConsole(KernelState& state, uint8_t* buffer, uint16_t count, bool e
 uint16_t ReadDevice(KernelState& state, OpenFile& file, uint8_t* buffer, uint16_t count);
 uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, uint16_t count);
 
-// CON, NUL, AUX, COM1, PRN and LPT1, whatever the extension.
+// The device a name reserves: CON, AUX, PRN, NUL, CLOCK$, COM1-COM4 and
+// LPT1-LPT3, whatever the extension (and, since the services ask with the
+// final name alone, in every directory); nullopt for any other name.
+std::optional<DeviceKind> DeviceByName(const std::string& short_name);
 bool IsDeviceName(const std::string& short_name);
 
 // INT 21h functions, by the AH (and AL) that selects them.

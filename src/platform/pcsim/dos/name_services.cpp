@@ -13,28 +13,12 @@
 
 namespace pcsim::dos {
 
-namespace {
-
-// Reserved device names: found in every directory, whatever the extension.
-std::optional<DeviceKind> DeviceByName(const std::string& short_name) {
-  const std::string name = short_name.substr(0, short_name.find('.'));
-  if (name == "CON") return DeviceKind::Console;
-  if (name == "NUL") return DeviceKind::Null;
-  if (name == "AUX" || name == "COM1") return DeviceKind::Aux;
-  if (name == "PRN" || name == "LPT1") return DeviceKind::Printer;
-  return std::nullopt;
-}
-
-}  // namespace
-
 bool HasFreeHandle(const HandleTable& handles) {
   for (uint16_t h = 0; h < kHandleCount; ++h) {
     if (handles.Get(h) == nullptr) return true;
   }
   return false;
 }
-
-bool IsDeviceName(const std::string& short_name) { return DeviceByName(short_name).has_value(); }
 
 namespace {
 
