@@ -28,6 +28,27 @@ std::string JoinHostPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+std::optional<DirectoryEntry> TryUnlistedEntry(const DirectoryCache& directories,
+                                               const std::string& host_dir, std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const std::string upper = UpperAscii(name);
+  for (const std::string& host_name : {std::string(name), lower, upper}) {
+    DirectoryEntry entry;
+    entry.host_name = host_name;
+    if (!directories.Refresh(host_dir, entry)) continue;
+    const bool one_case = host_name == lower || host_name == upper;
+    entry.short_name = IsValidShortName(host_name) && one_case ? UpperAscii(host_name) : host_name;
+    return entry;
+  }
+  return std::nullopt;
+}
+
 std::string ResolvedPath::HostPath() const {
   if (final_name.empty()) return parent_host;
   return JoinHostPath(parent_host, entry ? entry->host_name : final_name);
@@ -83,10 +104,16 @@ std::vector<std::string> DriveTable::InitialDirectory(const std::string& root,
       continue;
     }
     const std::optional<std::string> host = WalkCached(root, components);
-    const AliasTable* table = host ? directories_.Table(*host) : nullptr;
-    if (table == nullptr) break;
-    const DirectoryEntry* entry = table->FindByHostName(part);
-    if (entry == nullptr || !entry->is_directory) entry = table->FindByShortName(part);
+    if (!host) break;
+    const AliasTable* table = directories_.Table(*host);
+    std::optional<DirectoryEntry> unlisted;
+    const DirectoryEntry* entry = nullptr;
+    if (table != nullptr) {
+      entry = table->FindByHostName(part);
+      if (entry == nullptr || !entry->is_directory) entry = table->FindByShortName(part);
+    } else if ((unlisted = TryUnlistedEntry(directories_, *host, part))) {
+      entry = &*unlisted;
+    }
     if (entry == nullptr || !entry->is_directory) break;
     components.push_back(entry->short_name);
   }
@@ -114,8 +141,13 @@ std::optional<std::string> DriveTable::WalkCached(
   std::string host = root;
   for (const std::string& component : components) {
     const AliasTable* table = directories_.Table(host);
-    if (table == nullptr) return std::nullopt;
-    const DirectoryEntry* entry = table->FindByShortName(component);
+    std::optional<DirectoryEntry> unlisted;
+    const DirectoryEntry* entry = nullptr;
+    if (table != nullptr) {
+      entry = table->FindByShortName(component);
+    } else if ((unlisted = TryUnlistedEntry(directories_, host, component))) {
+      entry = &*unlisted;
+    }
     if (entry == nullptr || !entry->is_directory) return std::nullopt;
     host = JoinHostPath(host, entry->host_name);
   }
@@ -206,6 +238,8 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
         DirectoryEntry fresh = *entry;
         if (directories_.Refresh(out.parent_host, fresh)) out.entry = std::move(fresh);
       }
+    } else if (!has_wildcard) {
+      out.entry = TryUnlistedEntry(directories_, out.parent_host, out.final_name);
     }
   }
   return 0;

@@ -69,6 +69,16 @@ enum class NameCheck : uint8_t {
 };
 
 std::string JoinHostPath(const std::string& dir, const std::string& name);
+
+// An entry of a directory that the host lets the user enter but not list
+// (mode 0711, as home directories often are), found by trying `name` as
+// its host name: as given, then in lower case, then in upper case. Its
+// alias cannot be known: its short name is its host name, upper-cased when
+// that is a valid 8.3 name written in one case. nullopt when no such entry
+// is a file or directory.
+std::optional<DirectoryEntry> TryUnlistedEntry(const DirectoryCache& directories,
+                                               const std::string& host_dir, std::string_view name);
+
 class DriveTable {
  public:
   DriveTable(const MachineSettings& settings, DirectoryCache& directories);

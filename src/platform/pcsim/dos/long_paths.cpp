@@ -1,5 +1,9 @@
 #include "platform/pcsim/dos/long_paths.h"
 
+#include <sys/stat.h>
+
+#include <optional>
+
 #include "platform/pcsim/dos/dos_errors.h"
 #include "platform/pcsim/dos/kernel_state.h"
 #include "platform/pcsim/dos/names.h"
@@ -15,6 +19,11 @@ namespace {
 constexpr uint32_t kLongestLongName = 259;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsHostDirectory(const std::string& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool CanBeLongName(std::string_view host_name) {
   for (char c : host_name) {
@@ -136,22 +145,33 @@ uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
   size_t short_length = 0;
   for (const std::string& component : lexical.components) {
     const AliasTable* table = directories.Table(host);
-    if (table == nullptr) return kErrorPathNotFound;
-    const DirectoryEntry* entry = FindLongOrShort(*table, component);
+    std::optional<DirectoryEntry> unlisted;
+    const DirectoryEntry* entry = nullptr;
+    if (table != nullptr) {
+      entry = FindLongOrShort(*table, component);
+    } else if ((unlisted = TryUnlistedEntry(directories, host, component))) {
+      entry = &*unlisted;
+    }
     if (entry == nullptr || !entry->is_directory) return kErrorPathNotFound;
-    long_length += LongNameOf(*table, *entry).size() + 1;
+    long_length += (table != nullptr ? LongNameOf(*table, *entry) : entry->host_name).size() + 1;
     short_length += entry->short_name.size() + 1;
     resolved.parent.push_back(entry->short_name);
     host = JoinHostPath(host, entry->host_name);
   }
   const AliasTable* table = directories.Table(host);
-  if (table == nullptr) return kErrorPathNotFound;
+  if (table == nullptr && !IsHostDirectory(host)) return kErrorPathNotFound;
   resolved.parent_host = host;
   if (!final_name.empty()) {
-    const DirectoryEntry* entry = FindLongOrShort(*table, final_name);
+    std::optional<DirectoryEntry> unlisted;
+    const DirectoryEntry* entry = nullptr;
+    if (table != nullptr) {
+      entry = FindLongOrShort(*table, final_name);
+    } else if ((unlisted = TryUnlistedEntry(directories, host, final_name))) {
+      entry = &*unlisted;
+    }
     DirectoryEntry fresh;
     if (entry != nullptr) {
-      long_length += LongNameOf(*table, *entry).size() + 1;
+      long_length += (table != nullptr ? LongNameOf(*table, *entry) : entry->host_name).size() + 1;
       short_length += entry->short_name.size() + 1;
       fresh = *entry;
     }
@@ -164,7 +184,7 @@ uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
         long_length += final_name.size() + 1;
         short_length += final_name.size() + 1;  // a new entry's alias is no longer than its name
       }
-      out.final_name_taken = table->FindByHostName(final_name) != nullptr;
+      out.final_name_taken = table != nullptr && table->FindByHostName(final_name) != nullptr;
       const std::string upper = UpperAscii(final_name);
       resolved.final_name = IsDeviceName(upper) ? upper : final_name;
     }
