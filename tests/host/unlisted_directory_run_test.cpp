@@ -1,0 +1,88 @@
+// A whole run of tickwave, as an ordinary user, on a file in a directory
+// that can be entered but not listed (mode 0711, as home directories often
+// are): the file is typed, as `cat` reads it. Root reads every directory,
+// so a run as root goes through setpriv to the user nobody.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/temp_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a shell command; its exit code and what it printed.
+std::pair<int, std::string> RunShell(const std::string& command) {
+  std::pair<int, std::string> result{-1, ""};
+  std::FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.second.append(buffer, n);
+  const int status = pclose(pipe);
+  result.first = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
+  std::string prefix;
+  if (geteuid() == 0) {
+    if (RunShell(std::string(kAsNobody) + "true").first != 0) {
+      GTEST_SKIP() << "setpriv cannot make this run an ordinary user's";
+    }
+    prefix = kAsNobody;
+  }
+  test_support::TempDirectory temp{"tw_unlisted_"};
+  const fs::path dir = temp.path();
+  fs::create_directories(dir / "home" / "me");
+  std::ofstream(dir / "home" / "me" / "My Notes.txt", std::ios::binary) << "Hi there\r\n";
+  std::ofstream(dir / "home" / "me" / "notes.txt", std::ios::binary) << "Plain one\r\n";
+  fs::create_directories(dir / "screens");
+  chmod(dir.c_str(), 0755);
+  chmod((dir / "home").c_str(), 0755);
+  chmod((dir / "screens").c_str(), 0777);
+  chmod((dir / "home" / "me").c_str(), 0711);
+
+  struct Case {
+    const char* what;
+    fs::path cwd;
+    std::string file;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"by its absolute path", "/", (dir / "home" / "me" / "My Notes.txt").string(), "Hi there"},
+      {"from inside the directory", dir / "home" / "me", "notes.txt", "Plain one"},
+  };
+  for (const Case& c : cases) {
+    const auto [exit_code, output] =
+        RunShell("cd " + Quote(c.cwd.string()) + " && " + prefix + Quote(TICKWAVE_BINARY) +
+                 " --headless --keys=SPACE " + Quote("--screens=" + (dir / "screens").string()) +
+                 " " + Quote(c.file) + " f");
+    EXPECT_EQ(exit_code, 0) << c.what << ": " << output;
+    std::ifstream screen(dir / "screens" / "001.json", std::ios::binary);
+    std::stringstream text;
+    text << screen.rdbuf();
+    EXPECT_NE(text.str().find(std::string("\"text\":[\"") + c.typed), std::string::npos)
+        << c.what << ": " << text.str().substr(0, 200);
+    for (const auto& entry : fs::directory_iterator(dir / "screens")) fs::remove(entry.path());
+  }
+  chmod((dir / "home" / "me").c_str(), 0755);
+}
+
+}  // namespace
