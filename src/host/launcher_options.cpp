@@ -210,7 +210,9 @@ const HostOption kHostOptions[] = {
     {"drive", nullptr, "X:DIR[:rw]",
      "drive X: is host directory DIR (repeatable); the\n"
      "first one given is the current drive, at its root;\n"
-     "the program changes files only on a :rw drive",
+     "the program changes files only on a :rw drive,\n"
+     "never through a link out of it, nor a file with\n"
+     "another hard link (its other name may lie outside)",
      ApplyDrive},
     {"adapter", nullptr, "vga|ega", "the display adapter (default vga)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {

@@ -2,10 +2,13 @@
 // Feeds names to the DOS kernel's name services (open, create, extended
 // open, erase, attributes, rename, make, remove and change directory, find
 // first and next, the current directory) and to their long-name forms
-// (7139h-7160h, 716Ch) on protected drives over a small
-// temporary tree, through buffers registered as the program registers
-// them. Besides the sanitizers, it stops on a service that answers an
-// error code DOS does not have, and on any change of the host tree.
+// (7139h-7160h, 716Ch) on two protected drives and a writable one over a
+// small temporary tree, through buffers registered as the program
+// registers them. The writable drive holds links out of it (to a file and
+// to a directory) and a hard link to a file outside it. Besides the
+// sanitizers, it stops on a service that answers an error code DOS does
+// not have, and on any change of the host tree outside the writable
+// drive; that drive is made again for every input.
 //
 // An input is a series of calls: one byte chooses the service, one byte
 // gives its CX (attributes), 6Ch's action and whether the name's buffer
@@ -35,12 +38,14 @@ namespace {
 using test_support::HostTree;
 using test_support::SnapshotHostTree;
 
-// The tree both drives show: 8.3 names, long names that need aliases, a
-// read-only file, nested directories, a link out of the drive.
+// The tree the drives show: 8.3 names, long names that need aliases, a
+// read-only file, nested directories, a link out of the drive; and
+// outside every drive, the files that the writable drive W: links to.
 struct Tree {
   Tree() {
     char pattern[] = "/tmp/tw_fuzz_names_XXXXXX";
     root = mkdtemp(pattern);
+    writable = root + "/w";
     const std::string c = root + "/c";
     std::filesystem::create_directories(c + "/SUB/Long Directory Name");
     std::filesystem::create_directories(root + "/d");
@@ -52,13 +57,36 @@ struct Tree {
     std::ofstream(c + "/SUB/Long Directory Name/inner.txt") << "inner";
     std::ofstream(root + "/d/OUTSIDE.TXT") << "outside";
     symlink((root + "/d").c_str(), (c + "/LINK").c_str());
-    before = SnapshotHostTree(root);
+    std::filesystem::create_directories(root + "/out/dir");
+    std::ofstream(root + "/out/target.txt") << "target";
+    std::ofstream(root + "/out/hard.txt") << "hard";
+    std::ofstream(root + "/out/dir/INNER.TXT") << "outside inner";
+    before = Outside();
+  }
+  // W: as every input starts with it.
+  void MakeWritableDrive() const {
+    std::error_code ignored;
+    std::filesystem::remove_all(writable, ignored);
+    std::filesystem::create_directories(writable + "/SUB/Long Directory Name");
+    std::ofstream(writable + "/OWN.TXT") << "own";
+    std::ofstream(writable + "/A long file name.txt") << "long";
+    symlink((root + "/out/target.txt").c_str(), (writable + "/OUTFILE.TXT").c_str());
+    symlink((root + "/out/dir").c_str(), (writable + "/OUTLINK").c_str());
+    symlink("../../out", (writable + "/SUB/UP").c_str());
+    link((root + "/out/hard.txt").c_str(), (writable + "/HARD.TXT").c_str());
+  }
+  // Everything but the writable drive.
+  HostTree Outside() const {
+    HostTree tree;
+    for (const char* part : {"/c", "/d", "/out"}) tree.merge(SnapshotHostTree(root + part));
+    return tree;
   }
   ~Tree() {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
   std::string root;
+  std::string writable;
   HostTree before;
 };
 
@@ -92,6 +120,7 @@ enum class Shape : uint8_t {
   TwoNames,      // DS:DX to ES:DI, 56h and 7156h
   PathToBuffer,  // DS:SI to a 261-byte buffer at ES:DI, 7160h (CL the form)
   IntoBuffer,    // a buffer at DS:SI, 47h and 7147h (DL the drive)
+  Drive,         // DL the drive, 0Eh
 };
 
 struct Service {
@@ -101,6 +130,7 @@ struct Service {
 
 // The plain name services, then the long-name ones of a Windows host.
 constexpr Service kServices[] = {
+    {0x0E00, Shape::Drive},
     {0x3900},
     {0x3A00},
     {0x3B00},
@@ -137,26 +167,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tree& tree = TheTree();
   pcsim::MachineSettings settings;
   settings.host = pcsim::HostKind::WindowsDosBox;
-  settings.drives = {{'C', tree.root + "/c", ""}, {'D', tree.root + "/d", ""}};
+  tree.MakeWritableDrive();
+  settings.drives = {
+      {'C', tree.root + "/c", ""}, {'D', tree.root + "/d", ""}, {'W', tree.writable, "", true}};
   settings.current_drive = 'C';
-  pcsim::Machine machine(settings);
+  auto machine = std::make_unique<pcsim::Machine>(settings);
 
   std::vector<std::unique_ptr<std::vector<char>>> buffers;
   // A buffer holding exactly the name, and its zero unless `unterminated`.
   auto registered = [&](std::vector<char> bytes, bool unterminated) {
     if (!unterminated || bytes.empty()) bytes.push_back('\0');
     buffers.push_back(std::make_unique<std::vector<char>>(std::move(bytes)));
-    return machine.AddressOf(buffers.back()->data(), static_cast<uint16_t>(buffers.back()->size()));
+    return machine->AddressOf(buffers.back()->data(),
+                              static_cast<uint16_t>(buffers.back()->size()));
   };
   std::vector<char> answer(261);
-  const FarPointer answer_at = machine.AddressOf(answer.data(), 261);
+  const FarPointer answer_at = machine->AddressOf(answer.data(), 261);
   std::vector<char> dta(43);
-  const FarPointer dta_at = machine.AddressOf(dta.data(), 43);
+  const FarPointer dta_at = machine->AddressOf(dta.data(), 43);
   ServiceRegisters set_dta{};
   set_dta.ax = 0x1A00;
   set_dta.ds = dta_at.segment;
   set_dta.dx = dta_at.offset;
-  machine.Interrupt(0x21, set_dta);
+  machine->Interrupt(0x21, set_dta);
 
   Input input(data, size);
   for (int calls = 0; calls < 32 && !input.empty(); ++calls) {
@@ -197,8 +230,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         regs.si = answer_at.offset;
         regs.dx = flags & 0x1F;
         break;
+      case Shape::Drive: regs.dx = flags & 0x1F; break;
     }
-    machine.Interrupt(0x21, regs);
+    machine->Interrupt(0x21, regs);
     if ((regs.flags & kCarryFlag) != 0 && !IsDosError(regs.ax)) {
       std::fprintf(stderr, "service %04X answered error %u\n", service.ax, regs.ax);
       abort();
@@ -206,11 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((regs.flags & kCarryFlag) == 0 && service.ax == 0x4E00) {
       ServiceRegisters next{};
       next.ax = 0x4F00;
-      machine.Interrupt(0x21, next);
+      machine->Interrupt(0x21, next);
     }
   }
-  if (SnapshotHostTree(tree.root) != tree.before) {
-    std::fprintf(stderr, "a protected drive changed the host\n");
+  machine.reset();  // every handle closed
+  if (tree.Outside() != tree.before) {
+    std::fprintf(stderr, "a change reached the host outside the writable drive\n");
     abort();
   }
   return 0;
