@@ -130,7 +130,6 @@ struct Service {
 
 // The plain name services, then the long-name ones of a Windows host.
 constexpr Service kServices[] = {
-    {0x0E00, Shape::Drive},
     {0x3900},
     {0x3A00},
     {0x3B00},
@@ -156,6 +155,7 @@ constexpr Service kServices[] = {
     {0x7160, Shape::PathToBuffer},
     {0x716C, Shape::NameInSi},
     {0x7147, Shape::IntoBuffer},
+    {0x0E00, Shape::Drive},
 };
 
 // A DOS error code, or a long-name service's "not supported".
