@@ -190,6 +190,26 @@ TEST_F(NameServices, DeviceNamesNameTheDevicesOfDos) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_),
                           std::filesystem::directory_iterator()),
             1);
+  // The long-name services reserve them too.
+  host_ = HostKind::WindowsDosBox;
+  StartMachine();
+  for (const char* name : {"clock$", "sub\\Clock$.log", "com4.txt", "LPT3"}) {
+    const FarPointer p = Text(name);
+    ServiceRegisters r{};
+    r.ax = 0x716C;
+    r.bx = 0x0002;
+    r.dx = 0x12;  // create or truncate
+    r.ds = p.segment;
+    r.si = p.offset;
+    r = Int21(r);
+    ASSERT_EQ(r.flags & kCarryFlag, 0) << name;
+    EXPECT_NE(device_information(r.ax) & 0x80, 0) << name;
+    Close(r.ax);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Host("sub")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_),
+                          std::filesystem::directory_iterator()),
+            1);
   // Names that only begin like a device are files.
   for (const char* name : {"COM5", "LPT4", "CLOCK", "CONSOLE", "NULL.TXT"}) {
     const Answer create = Create(name);
