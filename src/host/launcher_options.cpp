@@ -283,13 +283,12 @@ const HostOption* FindLong(const std::string& name) {
   return nullptr;
 }
 
-// An argument before FILE: `--NAME[=VALUE]`, or a short name (-h).
+// An argument before FILE: anything that begins with `-` but `-` itself
+// (a file name, as GNU tools take it) and `--`, which ends the options.
+// One that is not a host option is refused below, so that `tickwave -v`
+// types no file named -v; such a file goes after `--`.
 bool IsOptionArgument(const std::string& argument) {
-  if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) return true;
-  for (const HostOption& option : kHostOptions) {
-    if (option.short_name != nullptr && argument == option.short_name) return true;
-  }
-  return false;
+  return argument.size() > 1 && argument[0] == '-';
 }
 
 // The shape CLI11 would read too kindly: `--keys` without `=` (CLI11: an
@@ -344,8 +343,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, const OptionCon
   }
   const std::vector<std::string> extras = app.remaining();
   if (!extras.empty()) {
-    error =
-        "unknown option " + ShownArgument(extras.front()) + " (tickwave --help lists the options)";
+    error = "unknown option " + ShownArgument(extras.front()) +
+            " (tickwave --help lists the options; use -- before a file whose name begins with -)";
     return false;
   }
 
@@ -576,8 +575,7 @@ const char* LauncherUsage() {
     text +=
         "\n"
         "Exit codes:\n"
-        "  0      the program ended (it always ends with 0, also when it cannot\n"
-        "         open FILE, which it says on its screen); --help; --version\n"
+        "  0      the program ended; --help; --version\n"
         "  1      a live run without a terminal (standard input and output must\n"
         "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
         "         whose terminal modes cannot be read or set; a recording\n"
@@ -590,6 +588,9 @@ const char* LauncherUsage() {
         "         file that is not an earlier recording of its kind\n"
         "  3      a headless run waits for a key that --keys does not give\n"
         "  4      the run reached the tick of --until\n"
+        "  5      the program could not open FILE (its own exit code, the\n"
+        "         errorlevel it ends with on DOS too): its screen says so, and\n"
+        "         a line after the run names FILE and the host's reason\n"
         "  130    Ctrl+C pressed twice within two seconds (the first goes to\n"
         "         the program, as a key), the terminal given back first\n"
         "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"
