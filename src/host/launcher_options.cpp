@@ -2,6 +2,7 @@
 
 #include "host/file_argument.h"
 #include "host/start_options.h"
+#include "platform/pcsim/dos/cp437_decoder.h"
 #include "platform/pcsim/video.h"
 
 #include <CLI/CLI.hpp>
@@ -127,10 +128,25 @@ const HostOption kHostOptions[] = {
      }},
     {"raw", nullptr, nullptr,
      "FILE's bytes as they are; by default a line feed\n"
-     "without CR before it is read as CR LF, and a UTF-8\n"
-     "file in code page 437 (? for what it lacks)",
+     "without CR before it is read as CR LF, a tab as\n"
+     "spaces to the next multiple of 8 columns, and a\n"
+     "UTF-8 file in code page 437 (the nearest character\n"
+     "for one it lacks, ? where there is none)",
      [](const std::string&, const OptionContext&, LauncherOptions& o, std::string&) {
        o.raw = true;
+       return true;
+     }},
+    {"encoding", nullptr, "NAME",
+     "FILE is text in encoding NAME (any that iconv\n"
+     "knows: latin1, cp1252, utf-16, ...; iconv -l lists\n"
+     "them), read in code page 437 as a UTF-8 file is",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       if (!pcsim::dos::Cp437Decoder::Knows(v)) {
+         error = "--encoding: iconv knows no encoding '" + ShownArgument(v) +
+                 "' (iconv -l lists those it knows)";
+         return false;
+       }
+       o.encoding = v;
        return true;
      }},
     {"keys", nullptr, "LIST",
@@ -438,6 +454,9 @@ ParseResult ParseLauncherArguments(const std::vector<std::string>& arguments,
   }
   options.program_arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(file),
                                    arguments.end());
+  if (options.raw && !options.encoding.empty()) {
+    return {std::nullopt, "--raw hands FILE over as it is, --encoding converts it: give one"};
+  }
   if (options.tail_override && !options.program_arguments.empty()) {
     return {std::nullopt, "--tail replaces FILE [SPEED]: give one or the other"};
   }
@@ -520,7 +539,10 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
         argument, file_host_path, HostPathOfFile(".", settings.drives, settings.current_drive),
         root_drive, settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
-    if (!options.raw) settings.text_view_file = file_host_path;
+    if (!options.raw) {
+      settings.text_view_file = file_host_path;
+      settings.text_view_encoding = options.encoding;
+    }
     tail = " " + file.dos_text;
     for (size_t i = 1; i < options.program_arguments.size(); ++i) {
       tail += " " + DosArgument(options.program_arguments[i], false, root_drive);

@@ -30,6 +30,7 @@ struct LauncherOptions {
   bool headless = false;
   bool audio = true;      // --audio=off clears it
   bool raw = false;       // --raw: FILE's bytes as they are, no text view
+  std::string encoding;   // --encoding: FILE's encoding, an iconv name ("": UTF-8 or CP437)
   std::string keys_list;  // --keys, as given
   std::vector<pcsim::ScriptedKey> keys;
   std::optional<uint64_t> until_tick;        // --until: the run ends at this timer tick

@@ -163,6 +163,44 @@ TEST_F(EndToEnd, LinuxTextIsTypedAsDosTextUnlessRaw) {
   }
 }
 
+// Tabs to the next multiple of 8 columns, characters code page 437 lacks
+// in their nearest form, and FILE in an encoding that --encoding names.
+TEST_F(EndToEnd, TabsTransliterationAndEncodingsAreTypedAsAnEditorShowsThem) {
+  struct Row {
+    std::string host;    // FILE's contents
+    std::string option;  // "" for none
+    std::string typed;   // the first row of the farewell screen, in UTF-8
+  };
+  const Row rows[] = {
+      {"a\tb\n", "", "a       b"},
+      {"\xE2\x80\x9Cq\xE2\x80\x9D \xC3\xA3 \xC2\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\n", "",
+       "\"q\" a (C) -- ?"},
+      {"caf\xE9\t|\n", "--encoding=latin1", "caf\xC3\xA9    |"},
+      {"\x93q\x94 \x80\n", "--encoding=cp1252", "\"q\" EUR"},
+  };
+  for (const Row& row : rows) {
+    std::ofstream(dir_ / "text.txt", std::ios::binary) << row.host;
+    std::vector<std::string> arguments = {"--headless", "--keys=SPACE", "--screens=screens"};
+    if (!row.option.empty()) arguments.push_back(row.option);
+    arguments.insert(arguments.end(), {"text.txt", "f"});
+    const RunResult run = Tickwave(arguments, dir_);
+    EXPECT_EQ(run.exit_code, 0) << row.option << ": " << run.output;
+    std::string expected = "\"text\":[\"";
+    for (char c : row.typed) expected += c == '"' ? std::string("\\\"") : std::string(1, c);
+    expected += "  ";
+    EXPECT_NE(Screen(1).find(expected), std::string::npos) << row.typed << ": " << Screen(1);
+    fs::remove_all(dir_ / "screens");
+  }
+  const RunResult unknown = Tickwave({"--headless", "--encoding=klingon", "text.txt"}, dir_);
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.output,
+            "tickwave: --encoding: iconv knows no encoding 'klingon' (iconv -l lists those it "
+            "knows)\n");
+  const RunResult both = Tickwave({"--headless", "--raw", "--encoding=latin1", "text.txt"}, dir_);
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_NE(both.output.find("give one"), std::string::npos) << both.output;
+}
+
 // On the default host a quoted parameter reaches the program whole, from
 // --tail as from FILE; on a plain host the quote is an ordinary character.
 TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
