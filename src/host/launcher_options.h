@@ -2,9 +2,10 @@
 //
 // Host options are the simulated machine's, never the program's; they are
 // parsed with CLI11 from a table in launcher_options.cpp (one row an
-// option). The first argument that is not a host option (one beginning
-// with `--`, or -h), and everything after `--`, form
-// the DOS command tail, built the way a DOS user would have typed it: `/`
+// option). Before FILE every argument that begins with `-` (but `-`
+// itself) is a host option, and an unknown one is refused; the first
+// argument that does not, and everything after `--`, form the DOS
+// command tail, built the way a DOS user would have typed it: `/`
 // becomes `\`, an argument holding a space is quoted, an absolute host path
 // gets the drive letter of the host root, and a space comes before the
 // first parameter, as COMMAND.COM leaves it.
