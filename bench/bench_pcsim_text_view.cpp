@@ -1,8 +1,14 @@
 // links: tw_pcsim
 // The text view of a 200 MB Linux text file (LF line ends only, 64-byte
-// lines): the view's own memory, the process's peak memory before and
-// after, the time of the scan at the open and of reading the whole view.
-// The file is written to a temporary directory and deleted afterwards.
+// lines): when its first byte can be typed (after the open alone; after
+// the program's one-second start pause, as in a live run, where the size
+// is asked for first; and with no pause, as in a headless run), the
+// view's own memory, the process's peak memory before and after, and the
+// time of reading the whole view. The file is written to a temporary
+// directory and deleted afterwards.
+//
+// Before the view scanned as it read, the open scanned the whole file:
+// 0.33 to 0.39 s before the first byte in every case.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -11,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pcsim/dos/text_view.h"
@@ -49,10 +56,32 @@ int main() {
   }
   const long rss_before_kib = PeakRssKiB();
 
+  // The program opens the file, pauses a second, then asks for the size
+  // (AtEndOfFile: a seek to the end) before it reads the first byte.
+  uint8_t first = 0;
   auto start = std::chrono::steady_clock::now();
-  auto view = pcsim::dos::TextView::Scan(fd);
-  const double scan_s = SecondsSince(start);
+  auto view = pcsim::dos::TextView::Open(fd);
   if (view == nullptr) return 1;
+  const double open_s = SecondsSince(start);
+  view->Read(0, &first, 1);
+  const double first_read_s = SecondsSince(start);
+  view.reset();
+
+  view = pcsim::dos::TextView::Open(fd);
+  constexpr double kStartPauseS = 1.0;
+  std::this_thread::sleep_for(std::chrono::duration<double>(kStartPauseS));
+  start = std::chrono::steady_clock::now();
+  const uint64_t size_after_pause = view->size();
+  view->Read(0, &first, 1);
+  const double after_pause_s = SecondsSince(start);
+  view.reset();
+
+  start = std::chrono::steady_clock::now();
+  view = pcsim::dos::TextView::Open(fd);
+  const uint64_t size = view->size();
+  view->Read(0, &first, 1);
+  const double no_pause_s = SecondsSince(start);
+  if (size != size_after_pause) return 1;
 
   start = std::chrono::steady_clock::now();
   std::vector<uint8_t> buffer(4096);
@@ -74,10 +103,15 @@ int main() {
   std::printf("  view size                %llu bytes (read in full: %llu)\n",
               static_cast<unsigned long long>(view->size()),
               static_cast<unsigned long long>(position));
+  std::printf("  open                     %.4f s\n", open_s);
+  std::printf("  first byte after open    %.4f s (the read alone)\n", first_read_s);
+  std::printf("  first byte after a 1 s start pause (size asked first, live run): %.4f s\n",
+              after_pause_s);
+  std::printf("  first byte with no pause (size asked first, headless run):       %.4f s\n",
+              no_pause_s);
   std::printf("  view's own memory        %zu bytes\n", view->MemoryBytes());
   std::printf("  peak RSS before the view %ld KiB\n", rss_before_kib);
   std::printf("  peak RSS after reading   %ld KiB\n", PeakRssKiB());
-  std::printf("  scan at the open         %.3f s\n", scan_s);
   std::printf("  whole view, 4 KiB reads  %.3f s\n", read_s);
   std::printf("  8 MB in 1-byte reads     %.3f s (%.0f ns a byte)\n", byte_reads_s,
               byte_reads_s * 1e9 / 8e6);

@@ -1,9 +1,12 @@
 #include "host/launcher.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -23,6 +26,7 @@
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/machine.h"
 #include "program/program.h"
+#include "viewer/viewer.h"
 
 namespace host {
 namespace {
@@ -53,6 +57,17 @@ std::string DurationText(uint64_t seconds) {
   if (seconds >= 3600) text += std::to_string(seconds / 3600) + " h ";
   if (seconds >= 60) text += std::to_string(seconds / 60 % 60) + " min ";
   return text + std::to_string(seconds % 60) + " s";
+}
+
+// Why the program could not open FILE, in the host's words: what an open
+// of the file the program looked for answers (nothing is read; a FIFO or
+// a terminal is never opened, FileRefusal has refused those).
+std::string HostReasonForFailedOpen(const std::string& host_path) {
+  if (host_path.empty()) return "no drive of the simulated PC holds it";
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "the program could not open it";
 }
 
 // --until=TICK: ends the run when simulated time reaches that timer tick.
@@ -127,6 +142,10 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   pcsim::Machine machine(*setup.settings);
   machine.keyboard().Script(options.keys);
   machine.keyboard().set_host_input(!options.headless);
+  if (options.keys_list.empty()) {
+    machine.keyboard().set_out_of_keys_reason(
+        "the program waits for a key and no --keys was given (--keys=LIST gives it keys)");
+  }
 
   CastWriter cast(machine, options.adapter == pcsim::Adapter::Vga ? 30 : 25);
   if (!options.cast_path.empty() && !cast.Open(options.cast_path, error)) {
@@ -193,6 +212,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (!cast.Close()) code = Fail("could not write all of the recording to " + options.cast_path, 1);
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) Say(reason);
+  // The program says only "Error accessing specified file!"; the host
+  // knows the name and the reason, as cat would tell them.
+  if (code == kOpenFailedExitCode && reason.empty() && !options.program_arguments.empty()) {
+    Say(options.program_arguments.front() + ": " + HostReasonForFailedOpen(setup.file_host_path));
+  }
   return code;
 }
 

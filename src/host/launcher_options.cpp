@@ -2,6 +2,7 @@
 
 #include "host/file_argument.h"
 #include "host/start_options.h"
+#include "platform/pcsim/dos/cp437_decoder.h"
 #include "platform/pcsim/video.h"
 
 #include <CLI/CLI.hpp>
@@ -127,10 +128,25 @@ const HostOption kHostOptions[] = {
      }},
     {"raw", nullptr, nullptr,
      "FILE's bytes as they are; by default a line feed\n"
-     "without CR before it is read as CR LF, and a UTF-8\n"
-     "file in code page 437 (? for what it lacks)",
+     "without CR before it is read as CR LF, a tab as\n"
+     "spaces to the next multiple of 8 columns, and a\n"
+     "UTF-8 file in code page 437 (the nearest character\n"
+     "for one it lacks, ? where there is none)",
      [](const std::string&, const OptionContext&, LauncherOptions& o, std::string&) {
        o.raw = true;
+       return true;
+     }},
+    {"encoding", nullptr, "NAME",
+     "FILE is text in encoding NAME (any that iconv\n"
+     "knows: latin1, cp1252, utf-16, ...; iconv -l lists\n"
+     "them), read in code page 437 as a UTF-8 file is",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       if (!pcsim::dos::Cp437Decoder::Knows(v)) {
+         error = "--encoding: iconv knows no encoding '" + ShownArgument(v) +
+                 "' (iconv -l lists those it knows)";
+         return false;
+       }
+       o.encoding = v;
        return true;
      }},
     {"keys", nullptr, "LIST",
@@ -285,13 +301,12 @@ const HostOption* FindLong(const std::string& name) {
   return nullptr;
 }
 
-// An argument before FILE: `--NAME[=VALUE]`, or a short name (-h).
+// An argument before FILE: anything that begins with `-` but `-` itself
+// (a file name, as GNU tools take it) and `--`, which ends the options.
+// One that is not a host option is refused below, so that `tickwave -v`
+// types no file named -v; such a file goes after `--`.
 bool IsOptionArgument(const std::string& argument) {
-  if (argument.size() > 2 && argument.compare(0, 2, "--") == 0) return true;
-  for (const HostOption& option : kHostOptions) {
-    if (option.short_name != nullptr && argument == option.short_name) return true;
-  }
-  return false;
+  return argument.size() > 1 && argument[0] == '-';
 }
 
 // The shape CLI11 would read too kindly: `--keys` without `=` (CLI11: an
@@ -346,8 +361,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, const OptionCon
   }
   const std::vector<std::string> extras = app.remaining();
   if (!extras.empty()) {
-    error =
-        "unknown option " + ShownArgument(extras.front()) + " (tickwave --help lists the options)";
+    error = "unknown option " + ShownArgument(extras.front()) +
+            " (tickwave --help lists the options; use -- before a file whose name begins with -)";
     return false;
   }
 
@@ -441,6 +456,9 @@ ParseResult ParseLauncherArguments(const std::vector<std::string>& arguments,
   }
   options.program_arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(file),
                                    arguments.end());
+  if (options.raw && !options.encoding.empty()) {
+    return {std::nullopt, "--raw hands FILE over as it is, --encoding converts it: give one"};
+  }
   if (options.tail_override && !options.program_arguments.empty()) {
     return {std::nullopt, "--tail replaces FILE [SPEED]: give one or the other"};
   }
@@ -523,7 +541,10 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
         argument, file_host_path, HostPathOfFile(".", settings.drives, settings.current_drive),
         root_drive, settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
-    if (!options.raw) settings.text_view_file = file_host_path;
+    if (!options.raw) {
+      settings.text_view_file = file_host_path;
+      settings.text_view_encoding = options.encoding;
+    }
     tail = " " + file.dos_text;
     for (size_t i = 1; i < options.program_arguments.size(); ++i) {
       tail += " " + DosArgument(options.program_arguments[i], false, root_drive);
@@ -552,8 +573,10 @@ const char* LauncherUsage() {
         "host path: drive C: is the host root, its current directory the\n"
         "working directory. FILE and everything after it go to the program\n"
         "untouched (in `tickwave notes.txt -S`, -S is the program's); so does\n"
-        "everything after `--`. FILE must be a regular text file: a FIFO, a\n"
-        "device, a directory or a binary file is refused.\n"
+        "everything after `--`. Before FILE, an argument that begins with -\n"
+        "is an option: use -- before a file whose name begins with -. FILE\n"
+        "must be a regular text file: a FIFO, a device, a directory or a\n"
+        "binary file is refused.\n"
         "\n"
         "A recording (--wav, --trace, --cast, --screens) never replaces FILE,\n"
         "by any link or name, nor any file but an earlier recording of its own\n"
@@ -578,8 +601,7 @@ const char* LauncherUsage() {
     text +=
         "\n"
         "Exit codes:\n"
-        "  0      the program ended (it always ends with 0, also when it cannot\n"
-        "         open FILE, which it says on its screen); --help; --version\n"
+        "  0      the program ended; --help; --version\n"
         "  1      a live run without a terminal (standard input and output must\n"
         "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
         "         whose terminal modes cannot be read or set; a recording\n"
@@ -592,6 +614,9 @@ const char* LauncherUsage() {
         "         file that is not an earlier recording of its kind\n"
         "  3      a headless run waits for a key that --keys does not give\n"
         "  4      the run reached the tick of --until\n"
+        "  5      the program could not open FILE (its own exit code, the\n"
+        "         errorlevel it ends with on DOS too): its screen says so, and\n"
+        "         a line after the run names FILE and the host's reason\n"
         "  130    Ctrl+C pressed twice within two seconds (the first goes to\n"
         "         the program, as a key), the terminal given back first\n"
         "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"

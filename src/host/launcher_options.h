@@ -2,9 +2,10 @@
 //
 // Host options are the simulated machine's, never the program's; they are
 // parsed with CLI11 from a table in launcher_options.cpp (one row an
-// option). The first argument that is not a host option (one beginning
-// with `--`, or -h), and everything after `--`, form
-// the DOS command tail, built the way a DOS user would have typed it: `/`
+// option). Before FILE every argument that begins with `-` (but `-`
+// itself) is a host option, and an unknown one is refused; the first
+// argument that does not, and everything after `--`, form the DOS
+// command tail, built the way a DOS user would have typed it: `/`
 // becomes `\`, an argument holding a space is quoted, an absolute host path
 // gets the drive letter of the host root, and a space comes before the
 // first parameter, as COMMAND.COM leaves it.
@@ -30,6 +31,7 @@ struct LauncherOptions {
   bool headless = false;
   bool audio = true;      // --audio=off clears it
   bool raw = false;       // --raw: FILE's bytes as they are, no text view
+  std::string encoding;   // --encoding: FILE's encoding, an iconv name ("": UTF-8 or CP437)
   std::string keys_list;  // --keys, as given
   std::vector<pcsim::ScriptedKey> keys;
   std::optional<uint64_t> until_tick;        // --until: the run ends at this timer tick

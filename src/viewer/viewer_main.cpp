@@ -39,7 +39,9 @@ void ReadSpeedKeyword() {
 
 // Archive only first, since the open asks for read and write access; a
 // failed attribute change shows only if the open then fails. The message
-// stands on row 2 of the screen cleared in the start-up mode.
+// stands on row 2 of the screen cleared in the start-up mode, and the exit
+// code tells a batch file (or a script on the host) that the file was not
+// typed.
 void OpenViewedFile() {
   BindFileName(ViewedFile, file_name);
   SetAttributes(ViewedFile, kArchiveOnly);
@@ -50,7 +52,7 @@ void OpenViewedFile() {
     ConsoleWrite("Error accessing specified file!");
     ConsoleEndLine();
     ConsoleSetColor(7);
-    ExitProgram(0);
+    ExitProgram(kOpenFailedExitCode);
   }
 }
 

@@ -87,6 +87,11 @@ TEST_F(EndToEnd, KeysRunningOutEndsWithCodeThreeAndOneLine) {
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_NE(run.output.find("waits for a key"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+  const RunResult none = Tickwave({"--headless"}, dir_);
+  EXPECT_EQ(none.exit_code, 3);
+  EXPECT_EQ(none.output,
+            "tickwave: the program waits for a key and no --keys was given (--keys=LIST gives it "
+            "keys)\n");
 }
 
 TEST_F(EndToEnd, AbsoluteAndRelativeHostPathsAreTyped) {
@@ -158,6 +163,44 @@ TEST_F(EndToEnd, LinuxTextIsTypedAsDosTextUnlessRaw) {
   }
 }
 
+// Tabs to the next multiple of 8 columns, characters code page 437 lacks
+// in their nearest form, and FILE in an encoding that --encoding names.
+TEST_F(EndToEnd, TabsTransliterationAndEncodingsAreTypedAsAnEditorShowsThem) {
+  struct Row {
+    std::string host;    // FILE's contents
+    std::string option;  // "" for none
+    std::string typed;   // the first row of the farewell screen, in UTF-8
+  };
+  const Row rows[] = {
+      {"a\tb\n", "", "a       b"},
+      {"\xE2\x80\x9Cq\xE2\x80\x9D \xC3\xA3 \xC2\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\n", "",
+       "\"q\" a (C) -- ?"},
+      {"caf\xE9\t|\n", "--encoding=latin1", "caf\xC3\xA9    |"},
+      {"\x93q\x94 \x80\n", "--encoding=cp1252", "\"q\" EUR"},
+  };
+  for (const Row& row : rows) {
+    std::ofstream(dir_ / "text.txt", std::ios::binary) << row.host;
+    std::vector<std::string> arguments = {"--headless", "--keys=SPACE", "--screens=screens"};
+    if (!row.option.empty()) arguments.push_back(row.option);
+    arguments.insert(arguments.end(), {"text.txt", "f"});
+    const RunResult run = Tickwave(arguments, dir_);
+    EXPECT_EQ(run.exit_code, 0) << row.option << ": " << run.output;
+    std::string expected = "\"text\":[\"";
+    for (char c : row.typed) expected += c == '"' ? std::string("\\\"") : std::string(1, c);
+    expected += "  ";
+    EXPECT_NE(Screen(1).find(expected), std::string::npos) << row.typed << ": " << Screen(1);
+    fs::remove_all(dir_ / "screens");
+  }
+  const RunResult unknown = Tickwave({"--headless", "--encoding=klingon", "text.txt"}, dir_);
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.output,
+            "tickwave: --encoding: iconv knows no encoding 'klingon' (iconv -l lists those it "
+            "knows)\n");
+  const RunResult both = Tickwave({"--headless", "--raw", "--encoding=latin1", "text.txt"}, dir_);
+  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_NE(both.output.find("give one"), std::string::npos) << both.output;
+}
+
 // On the default host a quoted parameter reaches the program whole, from
 // --tail as from FILE; on a plain host the quote is an ordinary character.
 TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
@@ -185,8 +228,44 @@ TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
   const RunResult plain = Tickwave(
       {"--headless", "--keys=SPACE", screens, "--host=plain", "--tail=\"My Long File.txt\" S"},
       dir_);
-  EXPECT_EQ(plain.exit_code, 0) << plain.output;
+  EXPECT_EQ(plain.exit_code, 5) << plain.output;
   EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
+}
+
+// The program's screen says "Error accessing specified file!" and ends
+// with its own exit code; the launcher adds the name and the host's reason
+// after the run, as cat would.
+TEST_F(EndToEnd, AFailedOpenExitsWithFiveAndNamesTheFileAndTheReason) {
+  const RunResult run = Tickwave({"--headless", "--screens=screens", "missing.txt"}, dir_);
+  EXPECT_EQ(run.exit_code, 5) << run.output;
+  EXPECT_EQ(run.output, "tickwave: missing.txt: No such file or directory\n");
+  EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
+
+  fs::create_directories(dir_ / "closed");
+  std::ofstream(dir_ / "closed" / "x.txt") << "x";
+  fs::permissions(dir_ / "closed", fs::perms::none);
+  const bool root = geteuid() == 0;  // root opens it all the same
+  const RunResult denied = Tickwave({"--headless", "--keys=SPACE", "closed/x.txt"}, dir_);
+  fs::permissions(dir_ / "closed", fs::perms::owner_all);
+  if (!root) {
+    EXPECT_EQ(denied.exit_code, 5) << denied.output;
+    EXPECT_EQ(denied.output, "tickwave: closed/x.txt: Permission denied\n");
+  }
+}
+
+// Before FILE every argument with a leading dash is an option; a file
+// whose name begins with one goes after `--`. After FILE, -S is a speed.
+TEST_F(EndToEnd, ADashArgumentBeforeFileIsAnOptionAndAfterDashDashAFile) {
+  std::ofstream(dir_ / "-v", std::ios::binary) << "dash";
+  const RunResult unknown = Tickwave({"-v"}, dir_);
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.output,
+            "tickwave: unknown option -v (tickwave --help lists the options; use -- before a "
+            "file whose name begins with -)\n");
+  const RunResult typed =
+      Tickwave({"--headless", "--keys=SPACE", "--screens=screens", "--", "-v", "-S"}, dir_);
+  EXPECT_EQ(typed.exit_code, 0) << typed.output;
+  EXPECT_NE(Screen(1).find("\"text\":[\"dash"), std::string::npos) << Screen(1);
 }
 
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{
             {"notes.txt", "-h", "--version"}, {"notes.txt", "-h", "--version"}, false, false, ""},
         ParsedCase{{"--headless", "--", "-h"}, {"-h"}, false, false, ""},
-        ParsedCase{{"-x", "--help"}, {"-x", "--help"}, false, false, ""},  // one dash: a file
+        ParsedCase{{"--", "-x", "--help"}, {"-x", "--help"}, false, false, ""},
+        ParsedCase{{"-", "s"}, {"-", "s"}, false, false, ""},  // a lone dash is a file name
         ParsedCase{{"--keys=a", "--keys=b,c", "f.txt"}, {"f.txt"}, false, false, "b,c"},
         ParsedCase{{"--keys=", "f.txt"}, {"f.txt"}, false, false, ""}));
 
@@ -120,7 +121,13 @@ TEST_P(Refused, WithOneClearLineThatCannotDriveTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Refused,
     ::testing::Values(
-        ErrorCase{{"--verbose"}, "unknown option --verbose (tickwave --help lists the options)"},
+        ErrorCase{{"--verbose"}, "unknown option --verbose (tickwave --help lists the options"},
+        // One dash before FILE is an option too, as GNU tools take it.
+        ErrorCase{{"-v"},
+                  "unknown option -v (tickwave --help lists the options; use -- before a file"
+                  " whose name begins with -)"},
+        ErrorCase{{"-x", "--help"}, "unknown option -x"},
+        ErrorCase{{"--headless", "-S", "notes.txt"}, "unknown option -S"},
         ErrorCase{{"--adapter=cga"}, "--adapter is vga or ega (got 'cga')"},
         ErrorCase{{"--host=nt"}, "--host is lfn or plain (got 'nt')"},
         ErrorCase{{"--audio=loud"}, "--audio is off or on (got 'loud')"},

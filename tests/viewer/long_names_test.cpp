@@ -1,5 +1,6 @@
 // The viewer's file on hosts with and without long names: which services
 // mark and open it, and the fallback of the open within the run.
+#include "viewer/viewer.h"
 #include "viewer_run.h"
 
 namespace viewer_test {
@@ -56,7 +57,7 @@ TEST_F(LongNamesTest, APlainHostIsNeverAskedForALongNameService) {
 
 TEST_F(LongNamesTest, AMissingLongNamedFileShowsTheMessage) {
   RunResult run = Run({.tail = " Missing-Report.text", .keys = ""});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, kOpenFailedExitCode);
   EXPECT_EQ(run.final_screen.Row(2), "Error accessing specified file!");
   const int open = run.Find([](const LoggedEvent& e) { return IsDos(e, 0x716C); });
   ASSERT_GE(open, 0);

@@ -2,6 +2,7 @@
 // the message when the open fails.
 #include <sys/stat.h>
 
+#include "viewer/viewer.h"
 #include "viewer_run.h"
 
 namespace viewer_test {
@@ -23,7 +24,7 @@ TEST_F(OpenTest, FailedOpenShowsTheMessageOnRowTwoInTheStartUpMode) {
   for (const char* tail : {" nofile.txt", " f", " nofile.txt s"}) {
     SCOPED_TRACE(tail);
     RunResult run = Run({.tail = tail, .keys = ""});
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, kOpenFailedExitCode);
     EXPECT_TRUE(run.reason.empty()) << run.reason;
     EXPECT_TRUE(run.waits.empty());
     EXPECT_TRUE(run.Interrupts(0x10, 0x00).empty()) << "no mode set before the message";
@@ -42,7 +43,7 @@ TEST_F(OpenTest, FailedOpenShowsTheMessageOnRowTwoInTheStartUpMode) {
 
 TEST_F(OpenTest, FailedOpenMessageStaysInAMonochromeStartUpMode) {
   RunResult run = Run({.tail = " nofile.txt", .keys = "", .start_mode = 7});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, kOpenFailedExitCode);
   EXPECT_TRUE(run.Interrupts(0x10, 0x00).empty());
   EXPECT_EQ(run.final_screen.mode, 7);
   EXPECT_EQ(run.final_screen.Row(2), "Error accessing specified file!");

@@ -52,7 +52,7 @@ TEST_F(LongNamesTest, OnAPlainHostTheQuoteIsAnOrdinaryCharacterAndTheOpenFails) 
   WriteFile("My Long File.txt", kText);
   RunResult run =
       Run({.tail = " \"My Long File.txt\" S", .keys = "", .host = pcsim::HostKind::PlainDos});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, kOpenFailedExitCode);
   EXPECT_TRUE(run.waits.empty());
   EXPECT_EQ(run.final_screen.Row(2), "Error accessing specified file!");
 }

@@ -1,13 +1,12 @@
 // Code page 437, the PC's character set, as the Unicode glyphs the screen
 // shows: the graphic symbols in 00h-1Fh and 7Fh too, since text video
 // memory shows every byte as a glyph (00h as a blank). The terminal front
-// end draws with it; the DOS kernel's text view reads Unicode text into it.
+// end draws with it. (Text read into code page 437 goes through iconv:
+// dos/cp437_decoder.h.)
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <utility>
 
 namespace pcsim {
 
@@ -36,37 +35,5 @@ constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
 };
 // clang-format on
-
-namespace internal {
-
-// The characters of 7Fh-FFh by code point, for the way back. The control
-// glyphs of 00h-1Fh are left out: their bytes are the control characters
-// (7 the bell, 10 a line feed), not the symbols shown for them.
-constexpr std::array<std::pair<char16_t, uint8_t>, 129> SortedUpperHalf() {
-  std::array<std::pair<char16_t, uint8_t>, 129> sorted{};
-  for (int byte = 0x7F; byte <= 0xFF; ++byte) {
-    sorted[static_cast<size_t>(byte - 0x7F)] = {kCp437ToUnicode[static_cast<size_t>(byte)],
-                                                static_cast<uint8_t>(byte)};
-  }
-  std::sort(sorted.begin(), sorted.end());
-  return sorted;
-}
-
-inline constexpr auto kUpperHalfByCodePoint = SortedUpperHalf();
-
-}  // namespace internal
-
-// The code page 437 byte of a code point: itself below 80h, its byte in
-// 7Fh-FFh where code page 437 has the character, else -1.
-constexpr int Cp437FromUnicode(char32_t code_point) {
-  if (code_point < 0x80) return static_cast<int>(code_point);
-  if (code_point > 0xFFFF) return -1;
-  const auto& table = internal::kUpperHalfByCodePoint;
-  const auto* found = std::lower_bound(
-      table.begin(), table.end(), static_cast<char16_t>(code_point),
-      [](const std::pair<char16_t, uint8_t>& entry, char16_t c) { return entry.first < c; });
-  if (found == table.end() || found->first != code_point) return -1;
-  return found->second;
-}
 
 }  // namespace pcsim

@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pcsim/settings.h"
@@ -66,6 +67,9 @@ class Keyboard {
   // Whether host keys can come (interactive runs); when false, a wait for a
   // key with nothing scripted ends a headless run with code 3.
   void set_host_input(bool live) { host_input_ = live; }
+  // The reason given when a run ends that way (the front end words it as
+  // its user gave, or did not give, the keys).
+  void set_out_of_keys_reason(std::string reason) { out_of_keys_reason_ = std::move(reason); }
 
   // Moves due keys into the BIOS buffer (called at service boundaries):
   // host keys, and scripted keys from the head of the script up to the
@@ -104,6 +108,7 @@ class Keyboard {
   std::deque<ScriptedKey> script_;
   std::deque<KeyWord> host_keys_;
   bool host_input_ = false;
+  std::string out_of_keys_reason_ = "the program waits for a key and the key list is exhausted";
 };
 
 }  // namespace pcsim

@@ -73,9 +73,13 @@ struct MachineSettings {
   // program's path in the environment block.
   std::string command_tail;
   std::string program_path = "C:\\TICKWAVE.EXE";
-  // The host file the kernel presents as DOS text (bare LF as CR LF, UTF-8
-  // as code page 437) whenever the program opens it; "" for none.
+  // The host file the kernel presents as DOS text (bare LF as CR LF, tabs
+  // as spaces, its characters in code page 437: dos/text_view.h) whenever
+  // the program opens it; "" for none.
   std::string text_view_file;
+  // The encoding that file is read in (an iconv name); "" for UTF-8 or code
+  // page 437, as its head shows.
+  std::string text_view_encoding;
 };
 
 }  // namespace pcsim

@@ -36,7 +36,10 @@ function CheckExpectations(scenario, run, machine) {
   }
   const endReason = expect.endReason ?? "program ended";
   if (run.endReason !== endReason) faults.push(`the run ended as "${run.endReason}", not "${endReason}"`);
-  if (endReason === "program ended" && run.exitCode !== 0) faults.push(`exit code ${run.exitCode}, not 0`);
+  const exitCode = expect.exitCode ?? 0;
+  if (endReason === "program ended" && run.exitCode !== exitCode) {
+    faults.push(`exit code ${run.exitCode}, not ${exitCode}`);
+  }
   if (expect.screens !== undefined && run.screens.length !== expect.screens) {
     faults.push(`${run.screens.length} screens, not ${expect.screens}`);
   }

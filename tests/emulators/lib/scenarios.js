@@ -19,7 +19,8 @@
 //             (screen -1 is the last), `screens` (how many), `modes` (the
 //             video mode of each screen), `readOnly` (files read-only
 //             afterwards; the others must not be), `ticks` ([min, max]
-//             timer ticks at the farewell screen's wait)
+//             timer ticks at the farewell screen's wait), `exitCode` (the
+//             program's exit code, the errorlevel; 0 without it)
 //
 // Timed keys fall inside the one-second start pause (ticks 1 to 18), when
 // their effect does not depend on how fast the machine types, or in the
@@ -40,6 +41,7 @@ const kBareLineFeeds = "one\ntwo\nthree\n";
 const kManyLines = Array.from({ length: 30 }, (_, i) => `Line ${i + 1}\r\n`).join("");
 
 const kFarewell = "PRESS ANY KEY TO RETURN TO SYSTEM.";
+const kOpenFailed = 5;  // the program's exit code after "Error accessing specified file!"
 const kDosboxXTakesTheComma =
     "DOSBox-X does not refuse the comma: SHORT.TXT,F opens SHORT.TXT (DOSBox 0.74: path not found)";
 
@@ -49,7 +51,7 @@ const kScenarios = [
   { name: "help_other_keys_and_alt_d", tail: "", keys: "x,ENTER,ALT-D,SPACE",
     expect: { screens: 5, rows: [[2, 22, "Press space to continue."], [3, 21, "Press space to continue."]] } },
   { name: "missing_file", tail: " NOSUCH.TXT", keys: "",
-    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]], exitCode: kOpenFailed } },
   { name: "short_text_middle", tail: " SHORT.TXT", keys: "SPACE", files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 0, "Hello, DOS."], [0, 4, kFarewell], [1, 4, "Bye!"]], ticks: [30, 90] } },
   { name: "short_text_fast_keyword", tail: " SHORT.TXT -F", keys: "SPACE", files: { "SHORT.TXT": kShortText },
@@ -83,7 +85,7 @@ const kScenarios = [
     files: { "LONGNAME.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 0, "Hello, DOS."]] } },
   { name: "missing_directory", tail: " NODIR\\SHORT.TXT", keys: "", files: { "SHORT.TXT": kShortText },
-    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]], exitCode: kOpenFailed } },
   { name: "file_in_a_directory", tail: " NOTES\\SHORT.TXT f", keys: "SPACE",
     files: { "NOTES/SHORT.TXT": kShortText },
     expect: { screens: 2, rows: [[0, 1, "Typed one byte at a time."]] } },
@@ -123,9 +125,9 @@ const kScenarios = [
   { name: "help_pages_in_mode_1", tail: "", keys: "SPACE,SPACE", startMode: 1,
     expect: { screens: 3, modes: [1, 1, 1] } },
   { name: "missing_file_in_mode_1", tail: " NOSUCH.TXT", keys: "", startMode: 1,
-    expect: { screens: 1, modes: [1], rows: [[0, 1, "Error accessing specified file!"]] } },
+    expect: { screens: 1, modes: [1], rows: [[0, 1, "Error accessing specified file!"]], exitCode: kOpenFailed } },
   { name: "missing_file_in_mode_7", tail: " NOSUCH.TXT", keys: "", startMode: 7,
-    expect: { screens: 1, modes: [7], rows: [[0, 1, "Error accessing specified file!"]] } },
+    expect: { screens: 1, modes: [7], rows: [[0, 1, "Error accessing specified file!"]], exitCode: kOpenFailed } },
   { name: "typing_from_mode_1_switches_to_mode_3", tail: " SHORT.TXT f", keys: "SPACE", startMode: 1,
     files: { "SHORT.TXT": kShortText },
     expect: { screens: 2, modes: [3, 3], rows: [[0, 1, "Typed one byte at a time."], [1, 4, "Bye!"]] } },
@@ -135,10 +137,10 @@ const kScenarios = [
     expect: { screens: 6, rows: [[2, 22, "Press space to continue."], [4, 21, "Press space to continue."]] } },
   { name: "comma_in_a_plain_name", tail: " SHORT.TXT,f", keys: "", files: { "SHORT.TXT": kShortText },
     notOn: { dosboxx: kDosboxXTakesTheComma },
-    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]], exitCode: kOpenFailed } },
   { name: "comma_in_a_name_on_long_name_host", tail: " SHORT.TXT,f", keys: "", host: "lfn",
     notOn: { dosboxx: kDosboxXTakesTheComma }, files: { "SHORT.TXT": kShortText },
-    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]] } },
+    expect: { screens: 1, rows: [[0, 1, "Error accessing specified file!"]], exitCode: kOpenFailed } },
   { name: "no_key_left_at_farewell", tail: " SHORT.TXT f", keys: "", files: { "SHORT.TXT": kShortText },
     expect: { endReason: "waited without keys" } },
 ];

@@ -10,9 +10,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
-#include "platform/pcsim/code_page_437.h"
+#include "platform/pcsim/dos/cp437_decoder.h"
 
 namespace pcsim::dos {
 namespace {
@@ -22,35 +23,55 @@ struct ViewCase {
   std::string host;  // the file on the host
   std::string dos;   // what the program reads
   TextForm form;
+  const char* encoding = "";  // as --encoding names it
 };
 
 const ViewCase kCases[] = {
-    {"LfOnly", "one\ntwo\n\nthree", "one\r\ntwo\r\n\r\nthree", TextForm::LineEnds},
-    {"CrLfIsReadAsItIs", "one\r\ntwo\r\n", "one\r\ntwo\r\n", TextForm::AsIs},
-    {"MixedLineEnds", "a\r\nb\nc\r\n\n", "a\r\nb\r\nc\r\n\r\n", TextForm::LineEnds},
-    {"LoneCrStaysACr", "over\rprint\n", "over\rprint\r\n", TextForm::LineEnds},
-    {"LoneCrsOnlyAsIs", "a\r\rb", "a\r\rb", TextForm::AsIs},
-    {"LeadingLf", "\nx", "\r\nx", TextForm::LineEnds},
+    {"LfOnly", "one\ntwo\n\nthree", "one\r\ntwo\r\n\r\nthree", TextForm::Utf8},
+    {"CrLfIsReadAsItIs", "one\r\ntwo\r\n", "one\r\ntwo\r\n", TextForm::Utf8},
+    {"MixedLineEnds", "a\r\nb\nc\r\n\n", "a\r\nb\r\nc\r\n\r\n", TextForm::Utf8},
+    {"LoneCrStaysACr", "over\rprint\n", "over\rprint\r\n", TextForm::Utf8},
+    {"LoneCrsOnly", "a\r\rb", "a\r\rb", TextForm::Utf8},
+    {"LeadingLf", "\nx", "\r\nx", TextForm::Utf8},
     {"Utf8Accents", "caf\xC3\xA9\nna\xC3\xAFve \xC3\x89t\xC3\xA9", "caf\x82\r\nna\x8Bve \x90t\x82",
-     TextForm::LineEndsUtf8},
+     TextForm::Utf8},
     {"Utf8BoxAndGreek", "\xE2\x94\x8C\xE2\x94\x80\xCE\xB1\xC2\xB0", "\xDA\xC4\xE0\xF8",
-     TextForm::LineEndsUtf8},
-    {"Utf8CrLfKept", "\xC3\xBC\r\n", "\x81\r\n", TextForm::LineEndsUtf8},
-    {"CharactersCp437LacksBecomeQuestionMarks",
-     "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC \xF0\x9F\x98\x80 \xC5\x93", "?q? ? ? ?",
-     TextForm::LineEndsUtf8},
-    {"ControlGlyphsAreNotControlBytes", "\xE2\x98\xBA\xE2\x97\x99", "??", TextForm::LineEndsUtf8},
-    {"ByteOrderMarkAtTheStartIsDropped", "\xEF\xBB\xBFhi\n", "hi\r\n", TextForm::LineEndsUtf8},
-    {"ByteOrderMarkElsewhereIsACharacter", "a\xEF\xBB\xBF\xC3\xA9", "a?\x82",
-     TextForm::LineEndsUtf8},
-    {"Cp437TextIsNotUtf8", "caf\x82\n\xB0\xB1", "caf\x82\r\n\xB0\xB1", TextForm::LineEnds},
-    {"OneInvalidByteLeavesAllRaw", "caf\xC3\xA9\n\xFF", "caf\xC3\xA9\r\n\xFF", TextForm::LineEnds},
-    {"OverlongFormIsInvalid", "\xC0\xAF\xC3\xA9", "\xC0\xAF\xC3\xA9", TextForm::AsIs},
-    {"SurrogateIsInvalid", "\xED\xA0\x80\xC3\xA9", "\xED\xA0\x80\xC3\xA9", TextForm::AsIs},
-    {"CutCharacterAtTheEndIsInvalid", "\xC3\xA9\xC3", "\xC3\xA9\xC3", TextForm::AsIs},
-    {"AsciiOnlyWithCrLf", "plain\r\n", "plain\r\n", TextForm::AsIs},
-    {"EofByteInsideIsReadThrough", "a\x1A\nb\x1A", "a\x1A\r\nb\x1A", TextForm::LineEnds},
-    {"EmptyFile", "", "", TextForm::AsIs},
+     TextForm::Utf8},
+    {"Utf8CrLfKept", "\xC3\xBC\r\n", "\x81\r\n", TextForm::Utf8},
+    {"CharactersCp437LacksBecomeTheirNearestForm",
+     "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC \xC5\x93 \xC2\xA9 \xE2\x80\x94 \xE2\x80\xA6",
+     "\"q\" EUR oe (C) -- ...", TextForm::Utf8},
+    {"AQuestionMarkWhereThereIsNone", "\xF0\x9F\x98\x80!", "?!", TextForm::Utf8},
+    {"ControlGlyphsAreNotControlBytes", "\xE2\x97\x99", "?", TextForm::Utf8},
+    {"ByteOrderMarkAtTheStartIsDropped", "\xEF\xBB\xBFhi\n", "hi\r\n", TextForm::Utf8},
+    {"ZeroWidthByteOrderMarkElsewhereIsDroppedToo", "a\xEF\xBB\xBF\xC3\xA9", "a\x82",
+     TextForm::Utf8},
+    {"Cp437TextIsNotUtf8", "caf\x82\n\xB0\xB1", "caf\x82\r\n\xB0\xB1", TextForm::Cp437},
+    {"OneInvalidByteLeavesAllRaw", "caf\xC3\xA9\n\xFF", "caf\xC3\xA9\r\n\xFF", TextForm::Cp437},
+    {"OverlongFormIsInvalid", "\xC0\xAF\xC3\xA9", "\xC0\xAF\xC3\xA9", TextForm::Cp437},
+    {"SurrogateIsInvalid", "\xED\xA0\x80\xC3\xA9", "\xED\xA0\x80\xC3\xA9", TextForm::Cp437},
+    {"CutCharacterAtTheEndIsInvalid", "\xC3\xA9\xC3", "\xC3\xA9\xC3", TextForm::Cp437},
+    {"AsciiOnlyWithCrLf", "plain\r\n", "plain\r\n", TextForm::Utf8},
+    {"EofByteInsideIsReadThrough", "a\x1A\nb\x1A", "a\x1A\r\nb\x1A", TextForm::Utf8},
+    {"EmptyFile", "", "", TextForm::Utf8},
+    // A tab: spaces up to the next multiple of 8 columns from the last CR
+    // or LF, each character of the view one column.
+    {"TabsReachTheNextMultipleOfEight", "a\tb\n\tc\r\n1234567\tx\n12345678\ty",
+     "a       b\r\n        c\r\n1234567 x\r\n12345678        y", TextForm::Utf8},
+    {"TabAfterALoneCr", "abc\r\tx\t", "abc\r        x       ", TextForm::Utf8},
+    {"TabAfterAUtf8Character", "\xC3\xA9\tx", "\x82       x", TextForm::Utf8},
+    {"TabAfterATransliteration", "\xE2\x82\xAC\tx", "EUR     x", TextForm::Utf8},
+    {"TabInCp437Text", "\x82\tx\xFF", "\x82       x\xFF", TextForm::Cp437},
+    // An encoding named by --encoding.
+    {"Latin1", "caf\xE9\n\xA9", "caf\x82\r\n(C)", TextForm::Named, "latin1"},
+    {"Cp1252", "\x93q\x94 \x80\t|", "\"q\" EUR |", TextForm::Named, "cp1252"},
+    {"Utf16LittleEndianByItsMark", std::string("\xFF\xFEh\0\xE9\0\n\0", 8), "h\x82\r\n",
+     TextForm::Named, "utf-16"},
+    {"Utf16BigEndianByItsMark", std::string("\xFE\xFF\0h\0\t\0!", 8), "h       !", TextForm::Named,
+     "UTF-16"},
+    {"Utf16WithItsByteOrderInTheName", std::string("h\0i\0", 4), "hi", TextForm::Named, "UTF-16LE"},
+    {"InvalidBytesOfANamedEncodingAreQuestionMarks", "a\xFF\xC3\xA9\xC3", "a?\x82?",
+     TextForm::Named, "UTF-8"},
 };
 
 class TextViewTest : public ::testing::TestWithParam<ViewCase> {
@@ -82,8 +103,9 @@ class TextViewTest : public ::testing::TestWithParam<ViewCase> {
 TEST_P(TextViewTest, ReadsSeeksAndSizeAgreeWithTheConvertedCopy) {
   const ViewCase& c = GetParam();
   for (const size_t spacing : {size_t{1}, size_t{2}, size_t{3}, TextView::kCheckpointSpacing}) {
-    SCOPED_TRACE("checkpoints every " + std::to_string(spacing) + " bytes");
-    const auto view = TextView::Scan(fd_, spacing);
+    SCOPED_TRACE("blocks of " + std::to_string(spacing) + " bytes");
+    // The size from the scan, before any read.
+    const auto view = TextView::Open(fd_, c.encoding, spacing);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->form(), c.form);
     EXPECT_EQ(view->size(), c.dos.size());
@@ -96,19 +118,68 @@ TEST_P(TextViewTest, ReadsSeeksAndSizeAgreeWithTheConvertedCopy) {
     }
     uint8_t byte = 0;
     EXPECT_EQ(view->Read(c.dos.size() + 10, &byte, 1), 0);  // past the end: nothing
+
+    // The size after the reads have reached the end, and a first read far
+    // into the file.
+    const auto read_first = TextView::Open(fd_, c.encoding, spacing);
+    ASSERT_NE(read_first, nullptr);
+    EXPECT_EQ(ReadAll(*read_first, 0, 3), c.dos);
+    EXPECT_EQ(read_first->size(), c.dos.size());
+    const auto seek_first = TextView::Open(fd_, c.encoding, spacing);
+    ASSERT_NE(seek_first, nullptr);
+    const size_t middle = c.dos.size() / 2;
+    EXPECT_EQ(ReadAll(*seek_first, middle, 7), c.dos.substr(middle));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TextViewTest, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(CodePage437, EveryUpperHalfCharacterGoesBackToItsByte) {
-  for (int byte = 0x7F; byte <= 0xFF; ++byte) {
-    EXPECT_EQ(Cp437FromUnicode(kCp437ToUnicode[static_cast<size_t>(byte)]), byte) << byte;
-  }
-  EXPECT_EQ(Cp437FromUnicode(U'A'), 'A');
-  EXPECT_EQ(Cp437FromUnicode(U'\u263A'), -1);  // the glyph of 01h is not 01h
-  EXPECT_EQ(Cp437FromUnicode(U'\U0001F600'), -1);
+// UTF-8 or code page 437 is decided by the first 64 KiB; a byte further
+// on that is no UTF-8 is read as it is.
+TEST(TextViewHead, AByteThatIsNoUtf8AfterTheHeadIsReadAsItIs) {
+  const std::string head(TextView::kSniffBytes, 'a');
+  const std::string host = head + "\xFF\xC3\xA9\t.\n";
+  const auto view = TextView::Open([&host](uint64_t offset, uint8_t* out, size_t count) {
+    if (offset >= host.size()) return ssize_t{0};
+    const size_t n = std::min<size_t>(count, host.size() - offset);
+    std::copy_n(host.data() + offset, n, out);
+    return static_cast<ssize_t>(n);
+  });
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->form(), TextForm::Utf8);
+  const std::string dos = head + "\xFF\x82      .\r\n";
+  EXPECT_EQ(view->size(), dos.size());
+  std::string read(dos.size() + 4, '\0');
+  EXPECT_EQ(view->Read(0, reinterpret_cast<uint8_t*>(read.data()), read.size()),
+            static_cast<ssize_t>(dos.size()));
+  read.resize(dos.size());
+  EXPECT_EQ(read, dos);
+}
+
+TEST(TextViewEncoding, AnUnknownNameGivesNoView) {
+  EXPECT_TRUE(Cp437Decoder::Knows("latin1"));
+  EXPECT_TRUE(Cp437Decoder::Knows("CP1252"));
+  EXPECT_FALSE(Cp437Decoder::Knows("no-such-encoding"));
+  const auto view =
+      TextView::Open([](uint64_t, uint8_t*, size_t) { return ssize_t{0}; }, "no-such-encoding");
+  EXPECT_EQ(view, nullptr);
+}
+
+// The first bytes are read before the scan for the size has ended, and a
+// view dropped while its scan runs stops the scan (which reads no more).
+TEST(TextViewScan, AViewIsReadAndDroppedWhileItsScanRuns) {
+  constexpr uint64_t kHostBytes = 256ull << 20;
+  const auto view = TextView::Open([](uint64_t offset, uint8_t* out, size_t count) {
+    if (offset >= kHostBytes) return ssize_t{0};
+    const size_t n = std::min<size_t>(count, kHostBytes - offset);
+    std::fill_n(out, n, 'x');
+    return static_cast<ssize_t>(n);
+  });
+  ASSERT_NE(view, nullptr);
+  uint8_t first[4] = {};
+  EXPECT_EQ(view->Read(0, first, 4), 4);
+  EXPECT_EQ(std::string(first, first + 4), "xxxx");
 }
 
 }  // namespace

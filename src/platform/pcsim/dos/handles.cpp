@@ -7,6 +7,7 @@
 namespace pcsim::dos {
 
 OpenFile::~OpenFile() {
+  text_view.reset();  // its scan reads the descriptor until it is stopped
   if (fd >= 0) close(fd);
 }
 

@@ -30,7 +30,8 @@ void AnswerOpened(KernelState& state, ServiceRegisters& regs, std::shared_ptr<Op
     return Fail(regs, kErrorSharingViolation);
   }
   file->sharing = sharing;
-  file->text_view = ViewForOpenedFile(state.machine.settings().text_view_file, *file);
+  file->text_view = ViewForOpenedFile(state.machine.settings().text_view_file,
+                                      state.machine.settings().text_view_encoding, *file);
   regs.ax = *state.handles.Allocate(std::move(file));
   Succeed(regs);
 }

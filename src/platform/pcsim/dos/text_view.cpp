@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 
-#include "platform/pcsim/code_page_437.h"
+#include "platform/pcsim/dos/cp437_decoder.h"
 #include "platform/pcsim/dos/handles.h"
 
 namespace pcsim::dos {
@@ -13,171 +14,275 @@ namespace {
 
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr char32_t kByteOrderMark = 0xFEFF;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kTabColumns = 8;
+// Read beyond a block's end, so that a character cut off there (or one
+// longer than a block) can be completed.
+constexpr size_t kLookaheadBytes = 32;
 
-// UTF-8 as it is written: no overlong forms, no surrogates, nothing past
-// U+10FFFF. Fed one byte at a time.
-class Utf8Reader {
- public:
-  enum class Step { Ascii, Continue, Character, Invalid };
-
-  Step Feed(uint8_t byte) {
-    if (needed_ == 0) {
-      if (byte < 0x80) return Step::Ascii;
-      if (byte >= 0xC2 && byte <= 0xDF) return Start(byte & 0x1F, 1, 0x80, 0xBF);
-      if (byte == 0xE0) return Start(0, 2, 0xA0, 0xBF);
-      if (byte == 0xED) return Start(0x0D, 2, 0x80, 0x9F);
-      if (byte >= 0xE1 && byte <= 0xEF) return Start(byte & 0x0F, 2, 0x80, 0xBF);
-      if (byte == 0xF0) return Start(0, 3, 0x90, 0xBF);
-      if (byte >= 0xF1 && byte <= 0xF3) return Start(byte & 0x07, 3, 0x80, 0xBF);
-      if (byte == 0xF4) return Start(4, 3, 0x80, 0x8F);
-      return Step::Invalid;
-    }
-    if (byte < low_ || byte > high_) return Step::Invalid;
-    low_ = 0x80;
-    high_ = 0xBF;
-    code_point_ = (code_point_ << 6) | (byte & 0x3F);
-    return --needed_ == 0 ? Step::Character : Step::Continue;
+// "UTF-16" or "UTF-32" without an endianness: iconv learns it from the
+// byte order mark, a state that a block decoded on its own would lack.
+bool NeedsByteOrder(const std::string& encoding) {
+  std::string name;
+  for (char c : encoding) {
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
-  // Between characters (a checkpoint may stand here).
-  bool at_boundary() const { return needed_ == 0; }
-  char32_t code_point() const { return code_point_; }
-
- private:
-  Step Start(char32_t bits, int needed, uint8_t low, uint8_t high) {
-    code_point_ = bits;
-    needed_ = needed;
-    low_ = low;
-    high_ = high;
-    return Step::Continue;
-  }
-
-  char32_t code_point_ = 0;
-  int needed_ = 0;
-  uint8_t low_ = 0x80;  // the range of the next byte
-  uint8_t high_ = 0xBF;
-};
-
-uint8_t Cp437ByteOf(char32_t code_point) {
-  const int byte = Cp437FromUnicode(code_point);
-  return byte < 0 ? static_cast<uint8_t>('?') : static_cast<uint8_t>(byte);
+  return name == "UTF16" || name == "UTF32";
 }
 
 }  // namespace
 
-std::unique_ptr<TextView> TextView::Scan(int fd, size_t spacing) {
-  return Scan([fd](uint64_t offset, uint8_t* out,
-                   size_t count) { return pread(fd, out, count, static_cast<off_t>(offset)); },
-              spacing);
+struct TextView::Decoding {
+  std::unique_ptr<Cp437Decoder> decoder;  // nullptr for TextForm::Cp437
+  std::vector<uint8_t> source;            // the host bytes of a block
+  std::vector<uint8_t> cp437;             // their characters in code page 437
+
+  size_t MemoryBytes() const { return sizeof *this + source.capacity() + cp437.capacity(); }
+};
+
+namespace {
+
+// The code page 437 characters of `cp437` as the view reads them: bare
+// line feeds preceded by CR, tabs as spaces. `at` goes on to the end.
+// Written through a pointer a stretch at a time, with room for the most
+// a stretch can become (every byte a tab), since this runs for every byte
+// of the file.
+void AppendDosText(const std::vector<uint8_t>& cp437, TextView::Checkpoint& at,
+                   std::vector<uint8_t>& view) {
+  constexpr size_t kStretch = 4096;
+  uint8_t stretch[kStretch * kTabColumns];
+  uint8_t column = at.column;
+  bool after_cr = at.after_cr;
+  for (size_t from = 0; from < cp437.size(); from += kStretch) {
+    const size_t to = std::min(cp437.size(), from + kStretch);
+    uint8_t* out = stretch;
+    for (size_t i = from; i < to; ++i) {
+      const uint8_t byte = cp437[i];
+      if (byte == kTab) {
+        out = std::fill_n(out, kTabColumns - column, ' ');
+        column = 0;
+        after_cr = false;
+        continue;
+      }
+      if (byte == kLineFeed && !after_cr) *out++ = kCarriageReturn;
+      *out++ = byte;
+      after_cr = byte == kCarriageReturn;
+      column = byte == kCarriageReturn || byte == kLineFeed
+                   ? 0
+                   : static_cast<uint8_t>((column + 1) % kTabColumns);
+    }
+    view.insert(view.end(), stretch, out);
+  }
+  at.column = column;
+  at.after_cr = after_cr;
 }
 
-std::unique_ptr<TextView> TextView::Scan(ReadAt read_at, size_t spacing) {
+// Decodes the block that starts at `start` into `view` (appended) and
+// returns where the next one starts; `at_end`: this block ends the file.
+// A block takes `spacing` host bytes, less where a character is cut off
+// at its end (that character starts the next block), more where its first
+// character is longer. false on a read error.
+bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
+                 TextView::Decoding& decoding, const TextView::Checkpoint& start,
+                 std::vector<uint8_t>& view, TextView::Checkpoint& next, bool& at_end) {
+  std::vector<uint8_t>& source = decoding.source;
+  source.resize(spacing + kLookaheadBytes);
+  const ssize_t read = read_at(start.source, source.data(), source.size());
+  if (read < 0) return false;
+  const size_t have = static_cast<size_t>(read);
+  const bool source_ends = have < source.size();
+  // A byte that is no character: as it is where the file may be code page
+  // 437 in part, else `?`.
+  const auto bad_byte = [&](uint8_t byte) { return form == TextForm::Utf8 ? byte : '?'; };
+
+  std::vector<uint8_t>& cp437 = decoding.cp437;
+  cp437.clear();
+  size_t limit = std::min(have, spacing);
+  size_t done = 0;
+  if (decoding.decoder == nullptr) {
+    cp437.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(limit));
+    done = limit;
+  } else {
+    decoding.decoder->Reset();  // every block starts in the initial state
+  }
+  while (done < limit) {
+    // In UTF-8 an ASCII byte is itself and never part of a longer
+    // character: runs of them skip iconv, and a run of the others ends
+    // at a character's end.
+    size_t run_end = limit;
+    if (form == TextForm::Utf8) {
+      uint8_t* ascii_end = std::find_if(source.data() + done, source.data() + limit,
+                                        [](uint8_t byte) { return byte >= 0x80; });
+      cp437.insert(cp437.end(), source.data() + done, ascii_end);
+      done = static_cast<size_t>(ascii_end - source.data());
+      if (done == limit) break;
+      run_end = static_cast<size_t>(
+          std::find_if(ascii_end, source.data() + limit, [](uint8_t byte) { return byte < 0x80; }) -
+          source.data());
+    }
+    const Cp437Decoder::Result result =
+        decoding.decoder->Convert(source.data() + done, run_end - done, cp437);
+    done += result.consumed;
+    if (result.stop == Cp437Decoder::Stop::Done) continue;
+    if (result.stop == Cp437Decoder::Stop::Incomplete && run_end < limit) {
+      cp437.push_back(bad_byte(source[done++]));  // a character cut off by an ASCII byte
+      continue;
+    }
+    if (result.stop == Cp437Decoder::Stop::Invalid) {
+      cp437.push_back(bad_byte(source[done++]));
+      continue;
+    }
+    // A character cut off at `limit`.
+    const bool cut_by_the_end_of_file = limit == have && source_ends;
+    if (done > 0 && !cut_by_the_end_of_file) break;  // it starts the next block
+    if (limit < have) {
+      limit = have;  // the block's first character is longer than a block
+      continue;
+    }
+    if (cut_by_the_end_of_file) {
+      while (done < have) cp437.push_back(bad_byte(source[done++]));
+      break;
+    }
+    cp437.push_back(bad_byte(source[done++]));  // a sequence longer than any character
+  }
+
+  next = start;
+  next.source = start.source + done;
+  const size_t view_before = view.size();
+  AppendDosText(cp437, next, view);
+  next.view = start.view + (view.size() - view_before);
+  at_end = source_ends && done == have;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TextView> TextView::Open(int fd, const std::string& encoding, size_t spacing) {
+  return Open([fd](uint64_t offset, uint8_t* out,
+                   size_t count) { return pread(fd, out, count, static_cast<off_t>(offset)); },
+              encoding, spacing);
+}
+
+std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& encoding,
+                                         size_t spacing) {
   std::unique_ptr<TextView> view(new TextView(std::move(read_at), std::max<size_t>(spacing, 1)));
-  // One pass counts the view's bytes both ways, with and without the UTF-8
-  // conversion, since whether the whole file is UTF-8 is known only at
-  // its end.
-  struct Counted {
-    Checkpoint checkpoint;
-    uint64_t view_utf8 = 0;
-  };
-  std::vector<Counted> counted;
-  Utf8Reader utf8;
-  bool utf8_valid = true;
-  bool beyond_ascii = false;
-  bool after_cr = false;
-  uint64_t view_lines = 0;
-  uint64_t view_utf8 = 0;
-  uint64_t next_checkpoint = 0;
-  uint64_t source = 0;
-  std::vector<uint8_t> buffer(view->spacing_ + 4);
-  for (;;) {
-    const ssize_t n = view->read_at_(source, buffer.data(), buffer.size());
-    if (n < 0) return nullptr;
-    if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i, ++source) {
-      const uint8_t byte = buffer[static_cast<size_t>(i)];
-      if (source >= next_checkpoint && (utf8.at_boundary() || !utf8_valid)) {
-        counted.push_back({{source, view_lines, after_cr}, view_utf8});
-        next_checkpoint = source + view->spacing_;
-      }
-      const uint64_t line_bytes = byte == kLineFeed && !after_cr ? 2 : 1;
-      view_lines += line_bytes;
-      after_cr = byte == kCarriageReturn;
-      if (!utf8_valid) continue;
-      switch (utf8.Feed(byte)) {
-        case Utf8Reader::Step::Ascii: view_utf8 += line_bytes; break;
-        case Utf8Reader::Step::Continue: break;
-        case Utf8Reader::Step::Character:
-          beyond_ascii = true;
-          if (!(utf8.code_point() == kByteOrderMark && source == 2)) ++view_utf8;
-          break;
-        case Utf8Reader::Step::Invalid: utf8_valid = false; break;
+  std::vector<uint8_t> head(kSniffBytes);
+  const ssize_t read = view->read_at_(0, head.data(), head.size());
+  if (read < 0) return nullptr;
+  head.resize(static_cast<size_t>(read));
+
+  Checkpoint first;
+  if (!encoding.empty()) {
+    view->form_ = TextForm::Named;
+    view->encoding_ = encoding;
+    if (NeedsByteOrder(encoding) && head.size() >= 2) {
+      const bool four = encoding.find("32") != std::string::npos;
+      const bool little = head[0] == 0xFF && head[1] == 0xFE;
+      const bool big = four ? head.size() >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 0xFE &&
+                                  head[3] == 0xFF
+                            : head[0] == 0xFE && head[1] == 0xFF;
+      if (little || big) {
+        view->encoding_ = std::string(four ? "UTF-32" : "UTF-16") + (little ? "LE" : "BE");
+        first.source = four ? 4 : 2;
       }
     }
-  }
-  if (!utf8.at_boundary()) utf8_valid = false;  // cut in a character
-
-  view->source_size_ = source;
-  const bool convert_utf8 = utf8_valid && beyond_ascii;
-  if (convert_utf8) {
-    view->form_ = TextForm::LineEndsUtf8;
-    view->view_size_ = view_utf8;
+    if (Cp437Decoder::Open(view->encoding_) == nullptr) return nullptr;
   } else {
-    view->form_ = view_lines != source ? TextForm::LineEnds : TextForm::AsIs;
-    view->view_size_ = view_lines;
+    // Valid UTF-8 throughout the head (a character cut off by the head's
+    // end aside) is read as UTF-8; ASCII alone reads the same either way.
+    std::unique_ptr<Cp437Decoder> utf8 = Cp437Decoder::Open("UTF-8");
+    std::vector<uint8_t> ignored;
+    Cp437Decoder::Result result{0, Cp437Decoder::Stop::Done};
+    if (utf8 != nullptr) result = utf8->Convert(head.data(), head.size(), ignored);
+    const bool cut_by_the_head = result.stop == Cp437Decoder::Stop::Incomplete &&
+                                 head.size() == kSniffBytes &&
+                                 head.size() - result.consumed < kLookaheadBytes;
+    if (utf8 != nullptr && (result.stop == Cp437Decoder::Stop::Done || cut_by_the_head)) {
+      view->form_ = TextForm::Utf8;
+      view->encoding_ = "UTF-8";
+    }
   }
-  view->checkpoints_.reserve(counted.size());
-  for (Counted& c : counted) {
-    if (convert_utf8) c.checkpoint.view = c.view_utf8;
-    view->checkpoints_.push_back(c.checkpoint);
-  }
+
+  view->decoding_ = std::make_unique<Decoding>();
+  if (!view->encoding_.empty()) view->decoding_->decoder = Cp437Decoder::Open(view->encoding_);
+  view->checkpoints_.push_back(first);
+  TextView* self = view.get();
+  view->size_scan_ =
+      std::async(std::launch::async, [self, first] { return self->ScanSize(first); });
   return view;
 }
 
-bool TextView::LoadBlockAt(uint64_t position) {
-  // The last checkpoint at or before the position.
-  const auto next = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), position,
-                                     [](uint64_t p, const Checkpoint& c) { return p < c.view; });
-  const Checkpoint& start = *(next - 1);
-  const uint64_t source_end = next == checkpoints_.end() ? source_size_ : next->source;
-  source_.resize(static_cast<size_t>(source_end - start.source));
-  const ssize_t n = read_at_(start.source, source_.data(), source_.size());
-  if (n < 0) return false;
-  source_.resize(static_cast<size_t>(n));  // a file cut since the open ends early
+TextView::TextView(ReadAt read_at, size_t spacing)
+    : read_at_(std::move(read_at)), spacing_(spacing) {}
 
-  block_.clear();
-  block_.reserve(source_.size() * 2);
-  bool after_cr = start.after_cr;
-  Utf8Reader utf8;
-  for (size_t i = 0; i < source_.size(); ++i) {
-    const uint8_t byte = source_[i];
-    const bool bare_lf = byte == kLineFeed && !after_cr;
-    after_cr = byte == kCarriageReturn;
-    if (form_ == TextForm::LineEndsUtf8) {
-      const Utf8Reader::Step step = utf8.Feed(byte);
-      if (step == Utf8Reader::Step::Continue) continue;
-      if (step == Utf8Reader::Step::Character) {
-        const bool mark = utf8.code_point() == kByteOrderMark && start.source + i == 2;
-        if (!mark) block_.push_back(Cp437ByteOf(utf8.code_point()));
-        continue;
-      }
-      if (step == Utf8Reader::Step::Invalid) utf8 = Utf8Reader();  // changed since the scan
+TextView::~TextView() {
+  stop_scan_ = true;
+  if (size_scan_.valid()) size_scan_.wait();
+}
+
+uint64_t TextView::ScanSize(Checkpoint start) {
+  Decoding decoding;
+  if (!encoding_.empty()) decoding.decoder = Cp437Decoder::Open(encoding_);
+  std::vector<uint8_t> view;
+  for (;;) {
+    if (stop_scan_) return start.view;
+    view.clear();
+    Checkpoint next;
+    bool at_end = false;
+    if (!DecodeBlock(read_at_, form_, spacing_, decoding, start, view, next, at_end)) {
+      return start.view;  // the reads fail there too
     }
-    if (bare_lf) block_.push_back(kCarriageReturn);
-    block_.push_back(byte);
+    start = next;
+    if (at_end) return start.view;
   }
-  block_view_start_ = start.view;
-  return true;
+}
+
+uint64_t TextView::size() {
+  if (!size_known_) {
+    size_ = end_reached_ ? end_view_ : size_scan_.get();
+    size_known_ = true;
+  }
+  return size_;
+}
+
+bool TextView::LoadBlockAt(uint64_t position) {
+  // The last block known to start at or before the position, and on from
+  // there until the block that holds it (or the end).
+  auto next = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), position,
+                               [](uint64_t p, const Checkpoint& c) { return p < c.view; });
+  size_t index = static_cast<size_t>(next - checkpoints_.begin()) - 1;
+  for (;;) {
+    block_.clear();
+    const Checkpoint start = checkpoints_[index];
+    Checkpoint following;
+    bool at_end = false;
+    if (!DecodeBlock(read_at_, form_, spacing_, *decoding_, start, block_, following, at_end)) {
+      block_.clear();
+      return false;
+    }
+    block_view_start_ = start.view;
+    if (index + 1 == checkpoints_.size() && !end_reached_) {
+      if (at_end) {
+        end_reached_ = true;
+        end_view_ = following.view;
+      } else {
+        checkpoints_.push_back(following);
+      }
+    }
+    if (position < following.view || at_end) return true;
+    ++index;
+  }
 }
 
 ssize_t TextView::Read(uint64_t position, uint8_t* out, size_t count) {
   size_t done = 0;
-  while (done < count && position < view_size_) {
+  while (done < count) {
     const bool loaded = !block_.empty() && position >= block_view_start_ &&
                         position < block_view_start_ + block_.size();
     if (!loaded) {
       if (!LoadBlockAt(position)) return done > 0 ? static_cast<ssize_t>(done) : -1;
-      if (position >= block_view_start_ + block_.size()) break;  // the file shrank
+      if (position < block_view_start_ || position >= block_view_start_ + block_.size()) break;
     }
     const size_t offset = static_cast<size_t>(position - block_view_start_);
     const size_t take = std::min(count - done, block_.size() - offset);
@@ -189,19 +294,19 @@ ssize_t TextView::Read(uint64_t position, uint8_t* out, size_t count) {
 }
 
 size_t TextView::MemoryBytes() const {
-  return sizeof *this + checkpoints_.capacity() * sizeof(Checkpoint) + source_.capacity() +
-         block_.capacity();
+  // The scan's thread holds one more Decoding of the same size.
+  const size_t decoding = decoding_ != nullptr ? decoding_->MemoryBytes() : 0;
+  return sizeof *this + checkpoints_.capacity() * sizeof(Checkpoint) + block_.capacity() +
+         2 * decoding;
 }
 
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
-                                            const OpenFile& file) {
+                                            const std::string& encoding, const OpenFile& file) {
   if (viewed_host_path.empty() || file.kind != DeviceKind::DiskFile) return nullptr;
   struct stat viewed {};
   if (stat(viewed_host_path.c_str(), &viewed) != 0) return nullptr;
   if (viewed.st_dev != file.host_device || viewed.st_ino != file.host_inode) return nullptr;
-  std::unique_ptr<TextView> view = TextView::Scan(file.fd);
-  if (view == nullptr || view->form() == TextForm::AsIs) return nullptr;
-  return view;
+  return TextView::Open(file.fd, encoding);
 }
 
 }  // namespace pcsim::dos

@@ -1,25 +1,37 @@
 // The text view: a Linux text file read as DOS text, for the one file the
 // launcher hands over. A line feed without a carriage return before it is
-// read as CR LF; a file that is valid UTF-8 throughout and holds some
-// character beyond ASCII is read in code page 437, each character one
-// byte (`?` for one that code page 437 lacks, nothing for a byte order
-// mark at the start). Every other byte, 1Ah and a lone CR included, is read
-// as it is; so is a file that is not valid UTF-8 (it may be code page 437
-// already), apart from its bare line feeds.
+// read as CR LF, and a tab as spaces up to the next multiple of 8 columns,
+// counted from the last line end (CR or LF). The characters are read in
+// code page 437 (Cp437Decoder: the nearest form of one it lacks, `?` where
+// there is none):
+//
+// - from the encoding the launcher names (--encoding), any that iconv
+//   knows; a byte sequence that is no character there reads as `?`;
+// - else from UTF-8 when the file's first 64 KiB are valid UTF-8 (a byte
+//   further on that is not UTF-8 is read as it is: it may be code page
+//   437);
+// - else the bytes are code page 437 already and read as they are.
 //
 // Reads, seeks and the size of the handle all go through the view, so they
 // agree with each other as they would for a converted copy. No copy is
-// made: one streaming pass at the open notes, every 64 KiB of the host
-// file, where the view stands there (a checkpoint); a read decodes the one
-// block of the host file it falls in. The memory is the checkpoints (24
-// bytes a block) and one block's buffers, whatever the file's size.
+// made, and nothing is read at the open but the first 64 KiB: the file is
+// converted as it is read, a block of about 64 KiB of the host file at a
+// time, and where each block starts (host byte, view byte, column) is
+// noted as a checkpoint, so that a seek back decodes one block. The size
+// needs the whole file converted: a scan on a thread of its own starts at
+// the open and is waited for only when the size is asked for (a seek to
+// the end). It reads the file and its own state only, never the
+// machine's. The memory is the checkpoints (24 bytes a block) and two
+// blocks' buffers, whatever the file's size.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,66 +39,90 @@
 namespace pcsim::dos {
 
 struct OpenFile;
+class Cp437Decoder;
 
 enum class TextForm : uint8_t {
-  AsIs,          // already DOS text: nothing to convert
-  LineEnds,      // bare line feeds read as CR LF
-  LineEndsUtf8,  // bare line feeds, and UTF-8 read as code page 437
+  Cp437,  // the bytes as they are (the head is not UTF-8)
+  Utf8,   // UTF-8 (the head is valid UTF-8), other bytes as they are
+  Named,  // the encoding given by name
 };
 
 class TextView {
  public:
   static constexpr size_t kCheckpointSpacing = 64 * 1024;
+  // The head that decides between UTF-8 and code page 437.
+  static constexpr size_t kSniffBytes = 64 * 1024;
 
   // Reads up to `count` bytes of the host file at `offset` into `out`:
-  // the count read, 0 at the end, -1 on an error.
+  // the count read (fewer only at the end), 0 at the end, -1 on an error.
+  // Called from two threads at once.
   using ReadAt = std::function<ssize_t(uint64_t offset, uint8_t* out, size_t count)>;
 
-  // Scans the host file that `read_at` reads (it must stay readable for
-  // the view's life); nullptr when it cannot be read. `spacing`: the host
-  // bytes between checkpoints (tests make it small).
-  static std::unique_ptr<TextView> Scan(ReadAt read_at, size_t spacing = kCheckpointSpacing);
+  // The view of the host file that `read_at` reads (it must stay readable
+  // for the view's life), in `encoding` ("": UTF-8 or code page 437, as
+  // the head shows); nullptr when the head cannot be read or iconv knows
+  // no such encoding. `spacing`: the host bytes a block (tests make it
+  // small).
+  static std::unique_ptr<TextView> Open(ReadAt read_at, const std::string& encoding = "",
+                                        size_t spacing = kCheckpointSpacing);
   // The same over an open host file descriptor.
-  static std::unique_ptr<TextView> Scan(int fd, size_t spacing = kCheckpointSpacing);
+  static std::unique_ptr<TextView> Open(int fd, const std::string& encoding = "",
+                                        size_t spacing = kCheckpointSpacing);
+
+  ~TextView();
+  TextView(const TextView&) = delete;
+  TextView& operator=(const TextView&) = delete;
 
   TextForm form() const { return form_; }
-  // The size of the file as the view reads it.
-  uint64_t size() const { return view_size_; }
+  // The size of the file as the view reads it; the first call waits for
+  // the scan unless the reads have reached the end already.
+  uint64_t size();
   // Up to `count` bytes of the view from `position` into `out`: the count
   // read (0 at or past the end), or -1 when the host file cannot be read.
   ssize_t Read(uint64_t position, uint8_t* out, size_t count);
   // The view's own heap memory, in bytes.
   size_t MemoryBytes() const;
 
- private:
+  // Where a block starts. Public for the decoding routines only.
   struct Checkpoint {
-    uint64_t source = 0;    // host byte where a block starts (a character's first)
-    uint64_t view = 0;      // view byte there
-    bool after_cr = false;  // the host byte before it is a CR
+    uint64_t source = 0;    // host byte (a character's first)
+    uint64_t view = 0;      // view byte
+    uint8_t column = 0;     // the view's column there, modulo 8
+    bool after_cr = false;  // the view byte before it is a CR
   };
+  // What one block's decoding needs and keeps: the decoder and buffers.
+  struct Decoding;
 
-  TextView(ReadAt read_at, size_t spacing) : read_at_(std::move(read_at)), spacing_(spacing) {}
-  // Decodes the block that holds view byte `position`; false on a read
-  // error.
+ private:
+  TextView(ReadAt read_at, size_t spacing);
+  // Decodes the block that holds view byte `position` into block_; false
+  // on a read error.
   bool LoadBlockAt(uint64_t position);
+  // The size, by decoding from `start` to the end (the scan's thread).
+  uint64_t ScanSize(Checkpoint start);
 
   ReadAt read_at_;
   size_t spacing_;
-  TextForm form_ = TextForm::AsIs;
-  uint64_t source_size_ = 0;
-  uint64_t view_size_ = 0;
-  std::vector<Checkpoint> checkpoints_;
-  std::vector<uint8_t> source_;    // the host bytes of the loaded block
+  TextForm form_ = TextForm::Cp437;
+  std::string encoding_;  // the iconv name the blocks are decoded from ("" for Cp437)
+  std::vector<Checkpoint> checkpoints_;  // the blocks decoded so far, in order
+  bool end_reached_ = false;             // the last checkpoint's block ends the file
+  uint64_t end_view_ = 0;                // the view's size, once end_reached_
+  std::unique_ptr<Decoding> decoding_;
   std::vector<uint8_t> block_;     // the view bytes of the loaded block
   uint64_t block_view_start_ = 0;  // valid while block_ is not empty
+  uint64_t size_ = 0;
+  bool size_known_ = false;
+  std::atomic<bool> stop_scan_{false};
+  std::future<uint64_t> size_scan_;
 };
 
 // The view for a disk file just opened: when `viewed_host_path` (the
-// setting naming the launcher's file; "" for none) is the same host file
-// and the file needs converting. It reads what the handle would read (a
-// pseudo-file's contents as taken at the open). nullptr otherwise, and for
-// a file that cannot be read, which is then read as it is.
+// setting naming the launcher's file; "" for none) is the same host file,
+// read in `encoding` (see TextView::Open). It reads what the handle would
+// read (a pseudo-file's contents as taken at the open). nullptr otherwise,
+// and for a file whose head cannot be read, which is then read as it is.
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
-                                            const OpenFile& file);
+                                            const std::string& encoding, const OpenFile& file);
 
 }  // namespace pcsim::dos

@@ -1,0 +1,51 @@
+// Text in any encoding the C library's iconv knows, converted to code page
+// 437 with iconv's transliteration (`CP437//TRANSLIT`): a character that
+// code page 437 lacks becomes its nearest form there (`“` `"`, `ã` `a`,
+// `€` `EUR`, `©` `(C)`), `?` where it has none, and a zero-width one (a
+// byte order mark) nothing. The transliteration follows the C.UTF-8
+// locale, which knows the accented letters, whatever the process's locale
+// is; without that locale the C locale's smaller table serves.
+#pragma once
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pcsim::dos {
+
+class Cp437Decoder {
+ public:
+  // nullptr when iconv cannot read `encoding` (an unknown name).
+  static std::unique_ptr<Cp437Decoder> Open(const std::string& encoding);
+  static bool Knows(const std::string& encoding) { return Open(encoding) != nullptr; }
+
+  ~Cp437Decoder();
+  Cp437Decoder(const Cp437Decoder&) = delete;
+  Cp437Decoder& operator=(const Cp437Decoder&) = delete;
+
+  // Back to the initial state, as at the start of a file.
+  void Reset();
+
+  enum class Stop : uint8_t {
+    Done,        // all of the input converted
+    Incomplete,  // before a character cut off at the end of the input
+    Invalid,     // before a byte sequence that is no character of the encoding
+  };
+  struct Result {
+    size_t consumed;  // input bytes converted
+    Stop stop;
+  };
+  // Converts the whole characters at the start of `in` and appends their
+  // code page 437 bytes to `out`.
+  Result Convert(const uint8_t* in, size_t size, std::vector<uint8_t>& out);
+
+ private:
+  explicit Cp437Decoder(iconv_t descriptor) : descriptor_(descriptor) {}
+  iconv_t descriptor_;
+};
+
+}  // namespace pcsim::dos
