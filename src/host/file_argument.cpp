@@ -11,6 +11,7 @@
 
 #include "host/launcher_options.h"
 #include "host/output_file.h"
+#include "host/pseudo_file_system.h"
 #include "platform/pcsim/dos/alias_table.h"
 #include "platform/pcsim/dos/long_paths.h"
 #include "platform/pcsim/dos/names.h"
@@ -208,6 +209,16 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
 
 std::string FileRefusal(const std::string& shown_argument, const std::string& host_path) {
   if (host_path.empty()) return "";
+  // A pseudo-file system's file is looked at by its file system alone,
+  // before anything opens it: a read there may consume what it returns
+  // (the kernel's log queue), and its size says nothing.
+  const std::string copy_first =
+      ", which is no file to type (a read there may consume what it "
+      "gives); copy it to a file first (cat it into one) and type that";
+  if (const std::string system = PseudoFileSystemAt(host_path); !system.empty()) {
+    return shown_argument + " lies on " + system + ", a pseudo-file system of the kernel" +
+           copy_first;
+  }
   // stat, never open: an open of a FIFO waits, one of a terminal reads.
   struct stat info {};
   if (stat(host_path.c_str(), &info) != 0) return "";
@@ -217,6 +228,17 @@ std::string FileRefusal(const std::string& shown_argument, const std::string& ho
   }
   const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return "";
+  // The file opened may not be the one looked at (a name swapped since):
+  // checked again on the descriptor before the first read.
+  struct stat opened {};
+  const std::string system = PseudoFileSystemOf(fd);
+  if (!system.empty() || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return shown_argument +
+           (system.empty()
+                ? " changed while it was being checked"
+                : " lies on " + system + ", a pseudo-file system of the kernel" + copy_first);
+  }
   std::vector<char> head(64 * 1024);
   size_t have = 0;
   while (have < head.size()) {

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "host/cast_writer.h"
+#include "host/trace_writer.h"
+#include "host/wav_writer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,6 +127,25 @@ void MakeSocket(const fs::path& path) {
 
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Recordings as this program writes them, its mark in each.
+std::string MarkedWav() {
+  const auto header = host::WavHeader(44100, 4);
+  return std::string(header.begin(), header.end()) + std::string(4, '\x01');
+}
+std::string MarkedTrace() { return std::string(host::kTraceFirstLine) + "{\"t_us\":0}\n"; }
+std::string MarkedCast() {
+  return std::string("{\"version\": 2, \"width\": 80, \"height\": 30") + host::kCastHeaderEnd;
+}
+
+// A WAV file of another program: 48 kHz stereo, no mark of ours.
+std::string SongWav() {
+  std::string wav(
+      "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0"
+      "data\x04\0\0\0",
+      44);
+  return wav + std::string(4, '\x02');
 }
 
 struct HostCase {
@@ -317,13 +340,113 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"},
                  2,
-                 "holds keep.txt, which is not a screen of an earlier run",
+                 "which is not a screen an earlier run wrote there",
                  {}},
         HostCase{"ScreensInTheDirectoryOfFile",
                  Nothing,
                  {"--headless", "--keys=SPACE", "--screens=.", "notes.txt"},
                  2,
                  "--screens=.: that directory holds notes.txt",
+                 {}},
+        // Attacks on the outputs. A folder of the user's files whose names
+        // look like screens: not one is removed.
+        HostCase{"ScreensFolderOfUserFiles",
+                 [](const fs::path& d) {
+                   fs::create_directory(d / "accounts");
+                   Write(d / "accounts" / "2023.json", "{\"balance\": 1}");
+                   Write(d / "accounts" / "2024.json", "{\"balance\": 2}");
+                 },
+                 {"--headless", "--keys=SPACE", "--screens=accounts", "notes.txt"},
+                 2,
+                 ".json, which is not a screen an earlier run wrote there",
+                 {}},
+        // Files of other programs that begin as a recording would.
+        HostCase{"ForeignWavFile",
+                 [](const fs::path& d) { Write(d / "song.wav", SongWav()); },
+                 {"--headless", "--keys=SPACE", "--wav=song.wav", "notes.txt"},
+                 2,
+                 "--wav=song.wav: that file exists and is not a WAV recording of tickwave",
+                 {}},
+        HostCase{"ForeignJsonFileAsCast",
+                 [](const fs::path& d) {
+                   Write(d / "deploy.json", "{\"version\": 2, \"width\": 80, \"height\": 30}\n");
+                 },
+                 {"--headless", "--keys=SPACE", "--cast=deploy.json", "notes.txt"},
+                 2,
+                 "--cast=deploy.json: that file exists and is not an asciicast recording",
+                 {}},
+        HostCase{"ForeignJsonLinesLogAsTrace",
+                 [](const fs::path& d) { Write(d / "log.jsonl", "{\"t_us\":5,\"event\":1}\n"); },
+                 {"--headless", "--keys=SPACE", "--trace=log.jsonl", "notes.txt"},
+                 2,
+                 "--trace=log.jsonl: that file exists and is not a trace",
+                 {}},
+        HostCase{"HardLinkedPairOfEmptyOutputs",
+                 [](const fs::path& d) {
+                   Write(d / "a", "");
+                   fs::create_hard_link(d / "a", d / "b");
+                 },
+                 {"--headless", "--keys=SPACE", "--trace=a", "--wav=b", "notes.txt"},
+                 2,
+                 "--trace=a and --wav=b are the same file",
+                 {}},
+        HostCase{"TraceThroughASymlinkToAnotherFile",
+                 [](const fs::path& d) {
+                   Write(d / "victim.jsonl", MarkedTrace());
+                   fs::create_symlink("victim.jsonl", d / "out.jsonl");
+                 },
+                 {"--headless", "--keys=SPACE", "--trace=out.jsonl", "notes.txt"},
+                 2,
+                 "--trace=out.jsonl: that is a symbolic link",
+                 {}},
+        // The kernel's process file system: a write there renames the
+        // process, sets the hostname.
+        HostCase{"OwnCommFileAsWav",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--wav=/proc/self/comm", "notes.txt"},
+                 2,
+                 "--wav=/proc/self/comm: that lies on procfs, a pseudo-file system",
+                 {}},
+        HostCase{"OwnCommFileAsTrace",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--trace=/proc/self/comm", "notes.txt"},
+                 2,
+                 "--trace=/proc/self/comm: that lies on procfs",
+                 {}},
+        HostCase{"ScreensInTheProcessFileSystem",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--screens=/proc/self/fd", "notes.txt"},
+                 2,
+                 "that lies on procfs",
+                 {}},
+        HostCase{"FileOnThePseudoFileSystem",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "/proc/self/status"},
+                 2,
+                 "lies on procfs, a pseudo-file system of the kernel, which is no file to type",
+                 {}},
+        // A command-line error found late must not have emptied an
+        // earlier trace, nor leave a new file behind.
+        HostCase{"UsageErrorAfterAnEarlierTrace",
+                 [](const fs::path& d) { Write(d / "old.trace", MarkedTrace()); },
+                 {"--headless", "--keys=SPACE", "--trace=old.trace", "--cast=nowhere/run.cast",
+                  "notes.txt"},
+                 2,
+                 "--cast=nowhere/run.cast: there is no directory nowhere",
+                 {}},
+        HostCase{"UsageErrorLeavesNoNewFileBehind",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--trace=new.trace", "--wav=new.wav",
+                  "--screens=shots", "--cast=nowhere/run.cast", "notes.txt"},
+                 2,
+                 "there is no directory nowhere",
+                 {}},
+        HostCase{"ScreensAfterTheirDirectoryIsGivenAsAnOutput",
+                 [](const fs::path& d) { fs::create_directory(d / "shots"); },
+                 {"--headless", "--keys=SPACE", "--screens=shots", "--trace=./shots/../shots/t",
+                  "notes.txt"},
+                 2,
+                 "lies in the --screens directory",
                  {}},
         // Keys and runs that cannot run away.
         HostCase{"KeyTickThatWouldWrapTheClock",
@@ -347,10 +470,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The common cases still work: an earlier recording is replaced.
         HostCase{"EarlierRecordingsAreReplaced",
                  [](const fs::path& d) {
-                   Write(d / "run.wav", std::string("RIFF\0\0\0\0WAVEfmt ", 16));
-                   Write(d / "run.jsonl", "{\"t_us\":0}\n");
+                   Write(d / "run.wav", MarkedWav());
+                   Write(d / "run.jsonl", MarkedTrace());
                    Write(d / "empty.jsonl", "");
-                   Write(d / "run.cast", "{\"version\": 2, \"width\": 80, \"height\": 30}\n");
+                   Write(d / "run.cast", MarkedCast());
                  },
                  {"--headless", "--keys=SPACE", "--wav=run.wav", "--trace=run.jsonl",
                   "--cast=run.cast", "notes.txt"},
@@ -364,15 +487,16 @@ class HostFilesRun : public HostFiles {};
 // An earlier run's screens go, this run's stay: none of the old ones is
 // left beyond this run's last.
 TEST_F(HostFilesRun, ScreensOfAnEarlierRunAreClearedFirst) {
-  fs::create_directory(dir_ / "shots");
-  for (const char* name : {"001.json", "002.json", "003.json", "004.json", "1000.json"}) {
-    Write(dir_ / "shots" / name, "old");
-  }
+  // The help pages: three screens (two pages and the end).
+  const RunResult earlier = Tickwave({"--headless", "--keys=SPACE,SPACE", "--screens=shots"}, dir_);
+  ASSERT_EQ(earlier.exit_code, 0) << earlier.output;
+  ASSERT_TRUE(fs::exists(dir_ / "shots" / "003.json"));
   const RunResult run =
       Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "shots")) {
+    if (entry.path().filename() == ".tickwave-screens") continue;
     names.push_back(entry.path().filename().string());
     std::ifstream in(entry.path());
     std::string first;
