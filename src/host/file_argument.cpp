@@ -171,6 +171,28 @@ std::string HostPathOfFile(const std::string& host_argument,
   return host.lexically_normal().string();
 }
 
+std::string KernelResolvedFile(const std::string& host_argument, const std::string& start_dir) {
+  if (host_argument.size() >= 2 && host_argument[1] == ':') return "";  // a DOS drive
+  const fs::path argument(host_argument);
+  bool climbs = false;
+  for (const fs::path& component : argument) climbs = climbs || component == "..";
+  if (!climbs) return "";
+  const fs::path full = argument.is_absolute() ? argument : fs::path(start_dir) / argument;
+  std::error_code ec;
+  fs::path resolved = fs::canonical(full, ec);
+  if (ec) {
+    // Not there (yet): its directory as the kernel finds it.
+    const fs::path name = full.filename();
+    if (name.empty() || name == "." || name == "..") return "";
+    resolved = fs::canonical(full.parent_path(), ec) / name;
+    if (ec) return "";
+  }
+  const fs::path lexical = full.lexically_normal();
+  fs::path lexical_resolved = fs::canonical(lexical, ec);
+  if (ec) lexical_resolved = fs::weakly_canonical(lexical, ec);
+  return !ec && lexical_resolved == resolved ? "" : resolved.string();
+}
+
 FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_path,
                                const std::string& start_dir, char root_drive,
                                const std::vector<pcsim::DriveMapping>& drives, FileNaming naming) {

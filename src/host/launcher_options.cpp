@@ -508,18 +508,23 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // drive, which need not be the working directory's. Not a text file
     // (a FIFO, a device, a binary file) is refused here, before the screen
     // is taken. (--tail still hands the program any name.)
-    const std::string& argument = options.program_arguments.front();
+    // A ".." after a link goes where the kernel takes it: FILE is then
+    // handed over by its resolved path (DOS knows no links).
+    const std::string& typed = options.program_arguments.front();
+    const std::string start_dir = HostPathOfFile(".", settings.drives, settings.current_drive);
+    const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
+    const std::string& argument = kernel_path.empty() ? typed : kernel_path;
     file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive);
-    const std::string refusal = FileRefusal(ShownArgument(argument), file_host_path);
+    const std::string refusal = FileRefusal(ShownArgument(typed), file_host_path);
     if (!refusal.empty()) return {std::nullopt, refusal, ""};
     // FILE goes by a name the program can open: by its long path, quoted
     // when it holds a space, where the host offers long names, else by its
     // short path; the words after it as typed.
     const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
-    const FileArgument file = PlaceFileArgument(
-        argument, file_host_path, HostPathOfFile(".", settings.drives, settings.current_drive),
-        root_drive, settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
+    const FileArgument file =
+        PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
+                          by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     if (!options.raw) settings.text_view_file = file_host_path;
     tail = " " + file.dos_text;

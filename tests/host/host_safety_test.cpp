@@ -522,4 +522,30 @@ TEST_F(HostFilesRun, ReadOnlyFileIsViewedAndStaysReadOnly) {
   EXPECT_EQ(info.st_mode & 07777, 0444u);
 }
 
+// FILE as `d/lnk/../which.txt`, lnk a link to d/x/y: the kernel (and
+// cat) read d/x/which.txt, and so does the program, not d/which.txt as
+// the text alone would say; on either host, and nothing else changes.
+TEST_F(HostFilesRun, DotDotAfterALinkGoesToTheParentOfItsTarget) {
+  fs::create_directories(dir_ / "d" / "x" / "y");
+  Write(dir_ / "d" / "which.txt", "the text's reading\r\n");
+  Write(dir_ / "d" / "x" / "which.txt", "the kernel's reading\r\n");
+  fs::create_directory_symlink("x/y", dir_ / "d" / "lnk");
+  for (const char* host : {"--host=lfn", "--host=plain"}) {
+    SCOPED_TRACE(host);
+    fs::remove_all(dir_ / "shots");
+    const std::map<std::string, EntryState> before = Snapshot(dir_);
+    const RunResult run = Tickwave(
+        {"--headless", host, "--keys=SPACE", "--screens=shots", "d/lnk/../which.txt"}, dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    std::ifstream in(dir_ / "shots" / "001.json");
+    std::stringstream screen;
+    screen << in.rdbuf();
+    EXPECT_NE(screen.str().find("the kernel's reading"), std::string::npos) << screen.str();
+    EXPECT_EQ(screen.str().find("the text's reading"), std::string::npos);
+    std::map<std::string, EntryState> after = Snapshot(dir_);
+    std::erase_if(after, [](const auto& entry) { return entry.first.rfind("shots", 0) == 0; });
+    EXPECT_EQ(after, before);
+  }
+}
+
 }  // namespace
