@@ -548,4 +548,34 @@ TEST_F(HostFilesRun, DotDotAfterALinkGoesToTheParentOfItsTarget) {
   }
 }
 
+// A value of 100 KB is refused with a message of one short line: the
+// value is cut where it is echoed, whichever option it is.
+TEST_F(HostFilesRun, HugeOptionValuesAreEchoedCut) {
+  const std::string huge(100 * 1024, 'x');
+  for (const char* option : {"--keys=", "--wav=", "--trace=", "--cast=", "--screens="}) {
+    SCOPED_TRACE(option);
+    const RunResult run = Tickwave({"--headless", option + huge, "notes.txt"}, dir_);
+    EXPECT_EQ(run.exit_code, 2) << run.output.substr(0, 200);
+    EXPECT_LT(run.output.size(), 400u) << run.output.substr(0, 200);
+    EXPECT_NE(run.output.find("xxx..."), std::string::npos) << run.output.substr(0, 200);
+  }
+}
+
+// --help and --version into a full device: exit 1 and a message, never a
+// silent 0 with nothing written.
+TEST_F(HostFilesRun, HelpAndVersionIntoAFullDeviceFail) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string command = std::string(TICKWAVE_BINARY) + " " + option + " >/dev/full 2>" +
+                                (dir_ / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(dir_ / "err.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "tickwave: cannot write to standard output (No space left on device)");
+  }
+}
+
 }  // namespace
