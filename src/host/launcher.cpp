@@ -163,7 +163,10 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   std::optional<ScreensWriter> screens;
   if (!options.screens_dir.empty()) {
     screens.emplace(machine, options.screens_dir, outputs.TakeDirectory(screens_output));
-    if (!screens->Prepare(error)) return Fail(error, kUsageError);
+    if (!screens->Prepare(error)) {
+      outputs.RemoveCreated();
+      return Fail(error, kUsageError);
+    }
   }
 
   AudioOutput audio;
@@ -176,7 +179,10 @@ int RunLauncher(const std::vector<std::string>& arguments) {
       std::string notice;
       if (!audio.Open(kAudioSampleRateHz, notice)) Say(notice);
     }
-    if (!terminal.Open(error)) return Fail(error, 1);
+    if (!terminal.Open(error)) {
+      outputs.RemoveCreated();
+      return Fail(error, 1);
+    }
     live.emplace(machine, terminal);
   }
   SpeakerFeed speaker(machine, &wav, &audio);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "host/launcher_options.h"
@@ -120,8 +121,12 @@ std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
   // writing yet: opening a device can act on it.
   const int probe = openat(output.parent_fd, output.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (probe < 0) {
-    if (errno == ENOENT) return "";  // new: made by Open()
-    return named + ": cannot reach that (" + ErrnoText() + ")";
+    if (errno != ENOENT) return named + ": cannot reach that (" + ErrnoText() + ")";
+    // New: made by Open(), which must not fail for want of permission.
+    if (faccessat(output.parent_fd, ".", W_OK | X_OK, 0) != 0) {
+      return named + ": cannot make it in " + ShownArgument(parent) + " (" + ErrnoText() + ")";
+    }
+    return "";
   }
   struct stat found {};
   const bool known = fstat(probe, &found) == 0;
@@ -168,6 +173,10 @@ std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
              "; a recording replaces only an earlier one of its kind (choose a new name)";
     }
     return "";
+  }
+  // The screens and their marker are made in it.
+  if (faccessat(output.fd, ".", W_OK | X_OK, 0) != 0) {
+    return named + ": cannot write in that directory (" + ErrnoText() + ")";
   }
   bool marked = false;
   const std::string foreign = ForeignScreensEntry(output.fd, marked);
@@ -338,6 +347,32 @@ std::string OutputGuard::Open() {
     }
   }
   return "";
+}
+
+void OutputGuard::RemoveCreated() {
+  for (Output& output : outputs_) {
+    if (!output.created) continue;
+    struct stat now {};
+    if (fstatat(output.parent_fd, output.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(now, output.info)) {
+      continue;  // not ours any more
+    }
+    if (output.kind != nullptr) {
+      unlinkat(output.parent_fd, output.name.c_str(), 0);
+      continue;
+    }
+    // The screens directory, with what this run wrote in it (its marker
+    // and the screens it lists): nothing else was there.
+    const int dir_fd = openat(output.parent_fd, output.name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd < 0) continue;
+    if (const std::optional<std::vector<WrittenScreen>> screens = ReadScreensMarker(dir_fd)) {
+      for (const WrittenScreen& screen : *screens) unlinkat(dir_fd, screen.name.c_str(), 0);
+    }
+    unlinkat(dir_fd, kScreensMarkerName, 0);
+    close(dir_fd);
+    unlinkat(output.parent_fd, output.name.c_str(), AT_REMOVEDIR);  // fails unless empty
+  }
 }
 
 std::FILE* OutputGuard::TakeFile(Id id) {

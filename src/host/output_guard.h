@@ -59,6 +59,13 @@ class OutputGuard {
   // was created or truncated.
   std::string Open();
 
+  // When the run is given up after Open() (a writer that cannot start, a
+  // terminal that cannot be set up): removes the outputs Open() created,
+  // while they are still the ones it made (the --screens directory with
+  // the screens its marker lists). An earlier recording that was emptied
+  // stays empty.
+  void RemoveCreated();
+
   // The stream of a file output (nullptr for none); the caller closes it.
   std::FILE* TakeFile(Id id);
   // The descriptor of the screens directory (-1 for none); the caller

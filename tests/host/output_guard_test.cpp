@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/cast_writer.h"
+#include "host/screens_marker.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
 #include "support/host_tree.h"
@@ -43,6 +44,54 @@ TEST(OutputGuard, AFailedOpenLeavesNothingBehind) {
   EXPECT_FALSE(dir.Exists("new.wav"));
   EXPECT_FALSE(dir.Exists("shots"));
   EXPECT_EQ(before.size() + 1, with_late.size());
+}
+
+// A run given up after Open(): what it created goes (the screens'
+// directory with what its marker lists), and nothing else.
+TEST(OutputGuard, RemoveCreatedTakesBackOnlyWhatThisRunMade) {
+  test_support::TempDirectory dir("tw");
+  dir.WriteFile("old.trace", std::string(kTraceFirstLine) + "{\"t_us\":1}\n");
+  OutputGuard guard;
+  guard.AddFile("--trace", dir.Host("old.trace"), kTraceRecording);
+  const OutputGuard::Id wav = guard.AddFile("--wav", dir.Host("new.wav"), kWavRecording);
+  const OutputGuard::Id screens = guard.AddScreensDirectory(dir.Host("shots"));
+  ASSERT_EQ(guard.Check(""), "");
+  ASSERT_EQ(guard.Open(), "");
+  std::FILE* file = guard.TakeFile(wav);
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  const int shots = guard.TakeDirectory(screens);
+  ASSERT_GE(shots, 0);
+  close(shots);
+  dir.WriteFile("shots/001.json", "{}");
+  struct stat screen {};
+  ASSERT_EQ(stat(dir.Host("shots/001.json").c_str(), &screen), 0);
+  dir.WriteFile(
+      std::string("shots/") + kScreensMarkerName,
+      std::string(kScreensMarkerFirstLine) + "001.json " + std::to_string(screen.st_ino) + "\n");
+  guard.RemoveCreated();
+  EXPECT_FALSE(dir.Exists("new.wav"));
+  EXPECT_FALSE(dir.Exists("shots"));
+  EXPECT_TRUE(dir.Exists("old.trace"));
+}
+
+// A directory that cannot be written in is refused by Check(), before
+// anything is made: not found out by the first screen.
+TEST(OutputGuard, AnOutputThatCannotBeMadeIsRefusedByTheCheck) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes in any directory";
+  test_support::TempDirectory dir("tw");
+  dir.MakeDir("locked");
+  chmod(dir.Host("locked").c_str(), 0555);
+  for (const bool screens : {false, true}) {
+    OutputGuard guard;
+    if (screens) {
+      guard.AddScreensDirectory(dir.Host("locked"));
+    } else {
+      guard.AddFile("--trace", dir.Host("locked/t.trace"), kTraceRecording);
+    }
+    EXPECT_NE(guard.Check(""), "") << screens;
+  }
+  chmod(dir.Host("locked").c_str(), 0755);
 }
 
 // Each kind knows its own earlier recordings, and nothing else: a file of
