@@ -141,8 +141,8 @@ std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
       return named + ": that is FILE, the file being typed; a recording never replaces it";
     }
     return named +
-           ": that is a symbolic link; a recording is written to a file itself, never"
-           " through a link";
+           ": that is a symbolic link; a recording is written to the file or directory"
+           " itself, never through a link";
   }
   if (file != nullptr && SameFile(found, *file)) {
     return named + ": that is FILE, the file being typed; a recording never replaces it";
