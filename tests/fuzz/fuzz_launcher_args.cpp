@@ -40,6 +40,7 @@ const std::string& WorkingDirectory() {
     std::ofstream(path + "/prog.bin", std::ios::binary) << std::string("MZ\0\1", 4);
     mkdir((path + "/sub").c_str(), 0755);
     mkfifo((path + "/pipe").c_str(), 0644);
+    symlink("sub", (path + "/lnk").c_str());  // for FILE's ".." after a link
     return path;
   }());
   static const bool removed_at_exit =
