@@ -186,6 +186,18 @@ std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
            ", which is not a screen an earlier run wrote there; --screens removes only its own "
            "screens (choose a new or empty directory)";
   }
+  // FILE as one of the earlier screens: the run would remove it first.
+  if (file != nullptr && marked) {
+    for (const WrittenScreen& screen :
+         ReadScreensMarker(output.fd).value_or(std::vector<WrittenScreen>{})) {
+      struct stat info {};
+      if (fstatat(output.fd, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(info, *file)) {
+        return named + ": " + ShownArgument(screen.name) +
+               " there is FILE, the file being typed; --screens would remove it";
+      }
+    }
+  }
   return "";
 }
 

@@ -510,6 +510,20 @@ TEST_F(HostFilesRun, ScreensOfAnEarlierRunAreClearedFirst) {
 // A file the user may read but not write is viewed and left as it was: the
 // drives protect the host unless they are mapped writable. (This needs the
 // simulated DOS's protected drives as well as the launcher's checks.)
+// FILE as a screen of an earlier run in the --screens directory: refused,
+// not removed before the program opens it.
+TEST_F(HostFilesRun, FileAsAnEarlierScreenIsNotRemoved) {
+  ASSERT_EQ(
+      Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_).exit_code, 0);
+  const std::map<std::string, EntryState> before = Snapshot(dir_);
+  const RunResult run =
+      Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "shots/001.json"}, dir_);
+  EXPECT_EQ(run.exit_code, 2) << run.output;
+  EXPECT_NE(run.output.find("--screens=shots: 001.json there is FILE"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(Snapshot(dir_), before);
+}
+
 TEST_F(HostFilesRun, ReadOnlyFileIsViewedAndStaysReadOnly) {
   fs::permissions(dir_ / "notes.txt",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
