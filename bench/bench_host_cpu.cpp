@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
   }
   const double seconds = 5.0;
   // Sound off; the sound device if there is one; the sound rendered
-  // whatever the device (into a WAV file that goes nowhere).
+  // whatever the device (into a WAV file: a recording is never written to
+  // a device, /dev/null included).
   const std::vector<std::vector<std::string>> runs = {
-      {"--audio=off"}, {"--audio=on"}, {"--audio=off", "--wav=/dev/null"}};
+      {"--audio=off"}, {"--audio=on"}, {"--audio=off", "--wav=" + (dir / "run.wav").string()}};
   for (const auto& options : runs) {
     const LiveFigures f = LiveRun(tickwave, file.string(), options, seconds);
     std::string audio;

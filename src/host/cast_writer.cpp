@@ -1,6 +1,6 @@
 #include "host/cast_writer.h"
 
-#include "host/output_file.h"
+#include "host/output_guard.h"
 #include "host/screen_image.h"
 #include "host/trace_writer.h"
 #include "platform/pcsim/clock.h"
@@ -12,7 +12,21 @@ namespace {
 // scroll), colours as default, a clear screen.
 constexpr char kCastStartText[] = "\x1b[?7l\x1b[0m\x1b[2J";
 
+constexpr char kCastHeaderStart[] = "{\"version\": 2, \"width\": ";
+
+// The header line: what this program writes, ending in kCastHeaderEnd.
+bool HasCastMark(int fd) {
+  constexpr size_t kLongestHeader = 128;
+  const std::string head = HeadOf(fd, kLongestHeader);
+  const size_t end = head.find('\n');
+  if (end == std::string::npos || head.rfind(kCastHeaderStart, 0) != 0) return false;
+  const std::string mark = kCastHeaderEnd;
+  return end + 1 >= mark.size() && head.compare(end + 1 - mark.size(), mark.size(), mark) == 0;
+}
+
 }  // namespace
+
+const OutputKind kCastRecording{"an asciicast recording of tickwave", HasCastMark};
 
 std::string JsonEscaped(const std::string& text) {
   std::string out;
@@ -47,16 +61,19 @@ CastWriter::CastWriter(pcsim::Machine& machine, int rows)
 CastWriter::~CastWriter() { Close(); }
 
 bool CastWriter::Open(const std::string& path, std::string& error) {
-  std::string reason;
-  file_ = CreateOutputFile(path, reason);
-  if (file_ == nullptr) {
-    error = "--cast=" + path + ": " + reason;
-    return false;
-  }
-  Put("{\"version\": 2, \"width\": " + std::to_string(kScreenColumns) +
-      ", \"height\": " + std::to_string(rows_) + "}\n");
-  Put(CastOutputLine(0, kCastStartText));
+  std::FILE* file = OpenOneOutput("--cast", path, kCastRecording, error);
+  if (file == nullptr) return false;
+  Open(file);
   return true;
+}
+
+void CastWriter::Open(std::FILE* file) {
+  file_ = file;
+  Put(kCastHeaderStart + std::to_string(kScreenColumns) + ", \"height\": " + std::to_string(rows_) +
+      kCastHeaderEnd);
+  Put(CastOutputLine(0, kCastStartText));
+  // On disk at once, so that a run killed now leaves a marked recording.
+  if (std::fflush(file_) != 0) failed_ = true;
 }
 
 bool CastWriter::Close() {

@@ -2,7 +2,7 @@
 // (the format `asciinema play` and `asciinema cat` read), stamped with
 // simulated time, so that a headless run gives, in milliseconds, a
 // recording that replays at the pace of the live run:
-//   {"version": 2, "width": 80, "height": 30}
+//   {"version": 2, "width": 80, "height": 30, "recorder": "tickwave"}
 //   [0.000000, "o", "\u001b[?7l\u001b[0m\u001b[2J"]
 //   [1.043581, "o", "H"]
 // The view is drawn as the live terminal draws it, by difference, at
@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "host/output_file.h"
 #include "host/terminal_renderer.h"
 #include "platform/pcsim/machine.h"
 
@@ -23,6 +24,13 @@ namespace host {
 // `text` as a JSON string's contents: quotes, backslashes and control
 // bytes escaped; other bytes (UTF-8) as they are.
 std::string JsonEscaped(const std::string& text);
+
+// The end of the header line, an extra field of it (players ignore the
+// fields they do not know): the mark an earlier recording is known by.
+constexpr char kCastHeaderEnd[] = ", \"recorder\": \"tickwave\"}\n";
+
+// --cast's kind: an asciicast recording that this program wrote.
+extern const OutputKind kCastRecording;
 
 // One event line: [seconds, "o", "data"].
 std::string CastOutputLine(uint64_t clocks, const std::string& data);
@@ -36,6 +44,10 @@ class CastWriter : public pcsim::MachineObserver {
   CastWriter(const CastWriter&) = delete;
   CastWriter& operator=(const CastWriter&) = delete;
 
+  // Starts the recording in `file` (opened by an OutputGuard), which the
+  // writer closes.
+  void Open(std::FILE* file);
+  // Checks and opens `path` on its own; false and `error` when it cannot.
   bool Open(const std::string& path, std::string& error);
   // The last picture, then flushes and closes; false when a write failed.
   bool Close();

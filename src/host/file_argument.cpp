@@ -11,6 +11,7 @@
 
 #include "host/launcher_options.h"
 #include "host/output_file.h"
+#include "host/pseudo_file_system.h"
 #include "platform/pcsim/dos/alias_table.h"
 #include "platform/pcsim/dos/long_paths.h"
 #include "platform/pcsim/dos/names.h"
@@ -170,6 +171,28 @@ std::string HostPathOfFile(const std::string& host_argument,
   return host.lexically_normal().string();
 }
 
+std::string KernelResolvedFile(const std::string& host_argument, const std::string& start_dir) {
+  if (host_argument.size() >= 2 && host_argument[1] == ':') return "";  // a DOS drive
+  const fs::path argument(host_argument);
+  bool climbs = false;
+  for (const fs::path& component : argument) climbs = climbs || component == "..";
+  if (!climbs) return "";
+  const fs::path full = argument.is_absolute() ? argument : fs::path(start_dir) / argument;
+  std::error_code ec;
+  fs::path resolved = fs::canonical(full, ec);
+  if (ec) {
+    // Not there (yet): its directory as the kernel finds it.
+    const fs::path name = full.filename();
+    if (name.empty() || name == "." || name == "..") return "";
+    resolved = fs::canonical(full.parent_path(), ec) / name;
+    if (ec) return "";
+  }
+  const fs::path lexical = full.lexically_normal();
+  fs::path lexical_resolved = fs::canonical(lexical, ec);
+  if (ec) lexical_resolved = fs::weakly_canonical(lexical, ec);
+  return !ec && lexical_resolved == resolved ? "" : resolved.string();
+}
+
 FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_path,
                                const std::string& start_dir, char root_drive,
                                const std::vector<pcsim::DriveMapping>& drives, FileNaming naming) {
@@ -208,6 +231,16 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
 
 std::string FileRefusal(const std::string& shown_argument, const std::string& host_path) {
   if (host_path.empty()) return "";
+  // A pseudo-file system's file is looked at by its file system alone,
+  // before anything opens it: a read there may consume what it returns
+  // (the kernel's log queue), and its size says nothing.
+  const std::string copy_first =
+      ", which is no file to type (a read there may consume what it "
+      "gives); copy it to a file first (cat it into one) and type that";
+  if (const std::string system = PseudoFileSystemAt(host_path); !system.empty()) {
+    return shown_argument + " lies on " + system + ", a pseudo-file system of the kernel" +
+           copy_first;
+  }
   // stat, never open: an open of a FIFO waits, one of a terminal reads.
   struct stat info {};
   if (stat(host_path.c_str(), &info) != 0) return "";
@@ -217,6 +250,17 @@ std::string FileRefusal(const std::string& shown_argument, const std::string& ho
   }
   const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return "";
+  // The file opened may not be the one looked at (a name swapped since):
+  // checked again on the descriptor before the first read.
+  struct stat opened {};
+  const std::string system = PseudoFileSystemOf(fd);
+  if (!system.empty() || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return shown_argument +
+           (system.empty()
+                ? " changed while it was being checked"
+                : " lies on " + system + ", a pseudo-file system of the kernel" + copy_first);
+  }
   std::vector<char> head(64 * 1024);
   size_t have = 0;
   while (have < head.size()) {

@@ -49,6 +49,16 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path);
 std::string HostPathOfFile(const std::string& host_argument,
                            const std::vector<pcsim::DriveMapping>& drives, char current_drive);
 
+// FILE where the kernel finds it, when that is not where DOS would: a
+// host path whose ".." follows a symbolic link (`d/lnk/../which.txt` names
+// which.txt in the parent of lnk's target, as `cat` reads it; DOS, which
+// knows no links, would drop "lnk/.." from the text). The absolute host
+// path, links resolved, for such an argument; "" for any other (one that
+// DOS resolves as the kernel does, a DOS path with a drive letter, a
+// directory that does not exist). A relative argument starts in
+// `start_dir`.
+std::string KernelResolvedFile(const std::string& host_argument, const std::string& start_dir);
+
 // Places FILE, which the simulated DOS finds at `host_path` (HostPathOfFile;
 // a relative argument starts in `start_dir`, the current drive's current
 // directory on the host): as typed when DOS can take it so (every

@@ -45,6 +45,18 @@ int Fail(const std::string& message, int code) {
   return code;
 }
 
+// --help and --version: 0 once the text is out, 1 and a message when it
+// could not be written (a full device, a closed pipe), never a silent 0.
+int PrintToStandardOutput(const std::string& text) {
+  errno = 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (written) return 0;
+  const std::string reason = errno != 0 ? std::strerror(errno) : "a write error";
+  std::clearerr(stdout);
+  return Fail("cannot write to standard output (" + reason + ")", 1);
+}
+
 std::string WorkingDirectory() {
   std::vector<char> buffer(4096);
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
@@ -111,33 +123,47 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   ParseResult parsed = ParseLauncherArguments(arguments, cwd);
   if (!parsed.options) return Fail(parsed.error, kUsageError);
   const LauncherOptions& options = *parsed.options;
-  if (options.show_usage) {
-    std::fputs(LauncherUsage(), stdout);
-    return 0;
-  }
+  if (options.show_usage) return PrintToStandardOutput(LauncherUsage());
   if (options.show_version) {
-    std::printf("tickwave %s\n", LauncherVersion());
-    return 0;
+    return PrintToStandardOutput(std::string("tickwave ") + LauncherVersion() + "\n");
   }
   MachineSetup setup = MakeMachineSettings(options, cwd);
   if (!setup.settings) return Fail(setup.error, kUsageError);
 
-  // The recordings, before anything runs: a bad path is a usage error,
-  // and one that would replace what is not a recording of its own is
-  // refused before any of them is opened.
-  const std::string unsafe = CheckOutputs(
-      RunOutputs{options.wav_path, options.trace_path, options.screens_dir, options.cast_path},
-      setup.file_host_path);
-  if (!unsafe.empty()) return Fail(unsafe, kUsageError);
-  std::string error;
+  // A live run needs a terminal that can draw the screen: known before
+  // any recording is made.
+  if (!options.headless) {
+    std::string error;
+    if (!TerminalSession::Available(error)) return Fail(error, 1);
+    const char* term = std::getenv("TERM");
+    if (!TerminalMovesCursor(term != nullptr ? term : "", TerminfoDirectories())) {
+      return Fail("this terminal (TERM=" + ShownArgument(term != nullptr ? term : "") +
+                      ") cannot move its cursor, which the screen needs; run in one that can"
+                      " (an xterm, say), or use --headless, with --screens=DIR to keep the"
+                      " screens",
+                  1);
+    }
+  }
+
+  // The recordings, before anything runs: every check of every one of
+  // them first (a bad path is a usage error, and one that would replace
+  // what is not a recording of its own is refused), and only then are
+  // they created or emptied, all or none.
+  OutputGuard outputs;
+  const OutputGuard::Id trace_output =
+      outputs.AddFile("--trace", options.trace_path, kTraceRecording);
+  const OutputGuard::Id wav_output = outputs.AddFile("--wav", options.wav_path, kWavRecording);
+  const OutputGuard::Id cast_output = outputs.AddFile("--cast", options.cast_path, kCastRecording);
+  const OutputGuard::Id screens_output = outputs.AddScreensDirectory(options.screens_dir);
+  if (const std::string unsafe = outputs.Check(setup.file_host_path); !unsafe.empty()) {
+    return Fail(unsafe, kUsageError);
+  }
+  if (const std::string error = outputs.Open(); !error.empty()) return Fail(error, kUsageError);
+
   TraceWriter trace;
-  if (!options.trace_path.empty() && !trace.Open(options.trace_path, error)) {
-    return Fail(error, kUsageError);
-  }
+  if (std::FILE* file = outputs.TakeFile(trace_output)) trace.Open(file);
   WavWriter wav;
-  if (!options.wav_path.empty() && !wav.Open(options.wav_path, kAudioSampleRateHz, error)) {
-    return Fail(error, kUsageError);
-  }
+  if (std::FILE* file = outputs.TakeFile(wav_output)) wav.Open(file, kAudioSampleRateHz);
 
   pcsim::Machine machine(*setup.settings);
   machine.keyboard().Script(options.keys);
@@ -148,36 +174,32 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   }
 
   CastWriter cast(machine, options.adapter == pcsim::Adapter::Vga ? 30 : 25);
-  if (!options.cast_path.empty() && !cast.Open(options.cast_path, error)) {
-    return Fail(error, kUsageError);
-  }
+  if (std::FILE* file = outputs.TakeFile(cast_output)) cast.Open(file);
 
+  std::string error;
   std::optional<ScreensWriter> screens;
   if (!options.screens_dir.empty()) {
-    screens.emplace(machine, options.screens_dir);
-    if (!screens->Prepare(error)) return Fail(error, kUsageError);
+    screens.emplace(machine, options.screens_dir, outputs.TakeDirectory(screens_output));
+    if (!screens->Prepare(error)) {
+      outputs.RemoveCreated();
+      return Fail(error, kUsageError);
+    }
   }
 
   AudioOutput audio;
   TerminalSession terminal;
   std::optional<LiveFrontEnd> live;
   if (!options.headless) {
-    if (!TerminalSession::Available(error)) return Fail(error, 1);
-    const char* term = std::getenv("TERM");
-    if (!TerminalMovesCursor(term != nullptr ? term : "", TerminfoDirectories())) {
-      return Fail("this terminal (TERM=" + std::string(term != nullptr ? term : "") +
-                      ") cannot move its cursor, which the screen needs; run in one that can"
-                      " (an xterm, say), or use --headless, with --screens=DIR to keep the"
-                      " screens",
-                  1);
-    }
     // The sound first: its notice, if any, is written before the alternate
     // screen hides the normal one, and is read there after the run.
     if (options.audio) {
       std::string notice;
       if (!audio.Open(kAudioSampleRateHz, notice)) Say(notice);
     }
-    if (!terminal.Open(error)) return Fail(error, 1);
+    if (!terminal.Open(error)) {
+      outputs.RemoveCreated();
+      return Fail(error, 1);
+    }
     live.emplace(machine, terminal);
   }
   SpeakerFeed speaker(machine, &wav, &audio);
@@ -202,14 +224,20 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (live) live->Finish();
   if (reason != kCtrlCPairReason) audio.Drain(500);  // a Ctrl+C pair ends at once
 
-  if (!trace.Close()) code = Fail("could not write all of the trace to " + options.trace_path, 1);
-  if (!wav.Close()) code = Fail("could not write all of the sound to " + options.wav_path, 1);
+  if (!trace.Close()) {
+    code = Fail("could not write all of the trace to " + ShownArgument(options.trace_path), 1);
+  }
+  if (!wav.Close()) {
+    code = Fail("could not write all of the sound to " + ShownArgument(options.wav_path), 1);
+  }
   if (wav.full()) {
     const uint64_t seconds = wav.data_bytes() / 2 / kAudioSampleRateHz;
-    Say("--wav=" + options.wav_path + ": the recording stopped after " + DurationText(seconds) +
-        ", the longest a WAV file holds");
+    Say("--wav=" + ShownArgument(options.wav_path) + ": the recording stopped after " +
+        DurationText(seconds) + ", the longest a WAV file holds");
   }
-  if (!cast.Close()) code = Fail("could not write all of the recording to " + options.cast_path, 1);
+  if (!cast.Close()) {
+    code = Fail("could not write all of the recording to " + ShownArgument(options.cast_path), 1);
+  }
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) Say(reason);
   // The program says only "Error accessing specified file!"; the host

@@ -528,18 +528,23 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // drive, which need not be the working directory's. Not a text file
     // (a FIFO, a device, a binary file) is refused here, before the screen
     // is taken. (--tail still hands the program any name.)
-    const std::string& argument = options.program_arguments.front();
+    // A ".." after a link goes where the kernel takes it: FILE is then
+    // handed over by its resolved path (DOS knows no links).
+    const std::string& typed = options.program_arguments.front();
+    const std::string start_dir = HostPathOfFile(".", settings.drives, settings.current_drive);
+    const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
+    const std::string& argument = kernel_path.empty() ? typed : kernel_path;
     file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive);
-    const std::string refusal = FileRefusal(ShownArgument(argument), file_host_path);
+    const std::string refusal = FileRefusal(ShownArgument(typed), file_host_path);
     if (!refusal.empty()) return {std::nullopt, refusal, ""};
     // FILE goes by a name the program can open: by its long path, quoted
     // when it holds a space, where the host offers long names, else by its
     // short path; the words after it as typed.
     const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
-    const FileArgument file = PlaceFileArgument(
-        argument, file_host_path, HostPathOfFile(".", settings.drives, settings.current_drive),
-        root_drive, settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
+    const FileArgument file =
+        PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
+                          by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     if (!options.raw) {
       settings.text_view_file = file_host_path;
@@ -580,9 +585,13 @@ const char* LauncherUsage() {
         "\n"
         "A recording (--wav, --trace, --cast, --screens) never replaces FILE,\n"
         "by any link or name, nor any file but an earlier recording of its own\n"
-        "kind: --wav, --trace and --cast write a new file, an empty one or an\n"
-        "earlier WAV file, trace or cast; anything else is refused before\n"
-        "anything is written.\n"
+        "kind, known by the mark tickwave puts in each: --wav, --trace and\n"
+        "--cast write a new file, an empty one or an earlier WAV file, trace or\n"
+        "cast of tickwave; --screens a new or empty directory or one of its own\n"
+        "earlier screens (listed in its .tickwave-screens). A recording is never\n"
+        "written through a symbolic link, into another, or on a pseudo-file\n"
+        "system (/proc, /sys, ...); anything else is refused before anything is\n"
+        "written. FILE on a pseudo-file system is refused too: copy it first.\n"
         "\n"
         "Host options (the simulated machine's, never the program's):\n";
     constexpr size_t kColumn = 20;  // where the help text starts, after "  "
@@ -605,8 +614,9 @@ const char* LauncherUsage() {
         "  1      a live run without a terminal (standard input and output must\n"
         "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
         "         whose terminal modes cannot be read or set; a recording\n"
-        "         (--trace, --wav, --screens, --cast) not written in full; an\n"
-        "         internal error\n"
+        "         (--trace, --wav, --screens, --cast) not written in full;\n"
+        "         --help or --version that cannot be written out; an internal\n"
+        "         error\n"
         "  2      a bad command line: an unknown option, a missing or malformed\n"
         "         value, a FILE that is not a regular text file, a command tail\n"
         "         of more than 127 characters, a recording file or directory\n"

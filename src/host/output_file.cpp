@@ -1,52 +1,41 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace host {
-namespace {
 
-std::FILE* OpenForWriting(const std::string& path, int extra_flags, std::string& reason) {
-  // Non-blocking, so that a FIFO put there behind the checks' back cannot
-  // hold the open; not a controlling terminal, whatever it is.
-  const int fd = open(path.c_str(),
-                      O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | extra_flags, 0666);
+std::string HeadOf(int fd, size_t size) {
+  std::string head(size, '\0');
+  size_t have = 0;
+  while (have < size) {
+    const ssize_t n = pread(fd, head.data() + have, size - have, static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  head.resize(have);
+  return head;
+}
+
+std::FILE* CreateNewFileAt(int dir_fd, const std::string& name, struct stat& made,
+                           std::string& reason) {
+  const int fd = openat(dir_fd, name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     reason = std::string("cannot create that file (") + std::strerror(errno) + ")";
     return nullptr;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    reason = "it is " + KindOfFile(info.st_mode) + ", not a file to write";
-    close(fd);
-    return nullptr;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
-    reason = std::string("cannot write that file (") + std::strerror(errno) + ")";
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "wb");
+  std::FILE* file = fstat(fd, &made) == 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
     reason = std::string("cannot write that file (") + std::strerror(errno) + ")";
     close(fd);
+    unlinkat(dir_fd, name.c_str(), 0);
   }
   return file;
-}
-
-}  // namespace
-
-std::FILE* CreateOutputFile(const std::string& path, std::string& reason) {
-  return OpenForWriting(path, 0, reason);
-}
-
-std::FILE* CreateNewOutputFile(const std::string& path, std::string& reason) {
-  return OpenForWriting(path, O_EXCL | O_NOFOLLOW, reason);
 }
 
 std::string KindOfFile(unsigned mode) {

@@ -1,38 +1,33 @@
 #include "host/output_guard.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "host/launcher_options.h"
-#include "host/output_file.h"
+#include "host/pseudo_file_system.h"
+#include "host/screens_marker.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A host file itself, whatever path reaches it.
-struct Identity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const Identity&) const = default;
-};
-
-// stat, symbolic links followed: what an open would reach.
-std::optional<struct stat> StatOf(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info;
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-Identity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+std::string Named(const char* option, const std::string& path) {
+  return std::string(option) + "=" + ShownArgument(path);
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
 
 // The path an output will be at, links resolved as far as it exists: two
 // spellings of one place compare equal before either exists.
@@ -42,37 +37,6 @@ std::string PlaceOf(const std::string& path) {
   if (ec) return fs::path(path).lexically_normal().string();
   const fs::path place = fs::weakly_canonical(absolute, ec);
   return ec ? absolute.lexically_normal().string() : place.string();
-}
-
-// The first `size` bytes of a regular file (fewer when it is shorter).
-std::string HeadOf(const std::string& path, size_t size) {
-  std::string head(size, '\0');
-  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "";
-  size_t have = 0;
-  while (have < size) {
-    const ssize_t n = read(fd, head.data() + have, size - have);
-    if (n <= 0) break;
-    have += static_cast<size_t>(n);
-  }
-  close(fd);
-  head.resize(have);
-  return head;
-}
-
-bool LooksLikeWav(const std::string& path) {
-  const std::string head = HeadOf(path, 12);
-  return head.size() == 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0;
-}
-
-bool LooksLikeTrace(const std::string& path) {
-  static constexpr char kStart[] = "{\"t_us\":";
-  return HeadOf(path, sizeof kStart - 1) == kStart;
-}
-
-bool LooksLikeCast(const std::string& path) {
-  static constexpr char kStart[] = "{\"version\": 2,";
-  return HeadOf(path, sizeof kStart - 1) == kStart;
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -86,134 +50,365 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-struct FileOutput {
-  const char* option;  // "--wav"
-  const std::string& path;
-  bool (*looks_earlier)(const std::string& path);
-  const char* kind;  // "a WAV recording"
-};
-
-std::string Named(const char* option, const std::string& path) {
-  return std::string(option) + "=" + ShownArgument(path);
+std::string OnPseudoFileSystem(const std::string& named, const std::string& system) {
+  return named + ": that lies on " + system +
+         ", a pseudo-file system of the kernel, where a write is a command to it; a recording"
+         " goes to an ordinary file";
 }
 
-// --wav, --trace or --cast on its own.
-std::string CheckFileOutput(const FileOutput& output, const std::optional<Identity>& file) {
-  const std::optional<struct stat> info = StatOf(output.path);
-  if (!info) return "";  // a new file (or one the open will say it cannot make)
-  const std::string named = Named(output.option, output.path);
-  if (file && IdentityOf(*info) == *file) {
-    return named + ": that is FILE, the file being typed; a recording never replaces it";
-  }
-  if (!S_ISREG(info->st_mode)) {
-    return named + ": that is " + KindOfFile(info->st_mode) + ", not a file to write";
-  }
-  if (info->st_size > 0 && !output.looks_earlier(output.path)) {
-    return named + ": that file exists and is not " + output.kind +
-           "; a recording replaces only an earlier one (choose a new name)";
-  }
-  return "";
-}
-
-std::string CheckScreensDirectory(const std::string& dir, const std::optional<Identity>& file) {
-  const std::optional<struct stat> info = StatOf(dir);
-  if (!info) return "";  // made by the run
-  const std::string named = Named("--screens", dir);
-  if (!S_ISDIR(info->st_mode)) {
-    return named + ": that is " + KindOfFile(info->st_mode) + ", not a directory";
-  }
-  std::error_code ec;
-  fs::directory_iterator entries(dir, ec);
-  if (ec) return named + ": cannot read that directory";
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    struct stat entry_info {};
-    const bool is_screen = IsScreenFileName(name) &&
-                           lstat(entry.path().c_str(), &entry_info) == 0 &&
-                           S_ISREG(entry_info.st_mode);
-    if (!is_screen) {
-      return named + ": that directory holds " + ShownArgument(name) +
-             ", which is not a screen of an earlier run; --screens clears only its own "
-             "numbered screens (choose a new or empty directory)";
-    }
-    if (file && IdentityOf(entry_info) == *file) {
-      return named + ": " + ShownArgument(name) + " there is FILE, the file being typed";
-    }
-  }
-  return "";
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
 }
 
 }  // namespace
 
-bool IsScreenFileName(const std::string& name) {
-  constexpr size_t kSuffix = 5;  // ".json"
-  if (name.size() < 3 + kSuffix || name.compare(name.size() - kSuffix, kSuffix, ".json") != 0) {
-    return false;
+OutputGuard::~OutputGuard() {
+  for (Output& output : outputs_) {
+    if (output.stream != nullptr) {
+      std::fclose(output.stream);
+      output.fd = -1;
+    }
+    CloseIfOpen(output.fd);
+    CloseIfOpen(output.parent_fd);
   }
-  for (size_t i = 0; i + kSuffix < name.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
 }
 
-std::string CheckOutputs(const RunOutputs& outputs, const std::string& file_host_path) {
-  std::optional<Identity> file;
-  if (const std::optional<struct stat> info = StatOf(file_host_path)) file = IdentityOf(*info);
+OutputGuard::Id OutputGuard::AddFile(const char* option, const std::string& path,
+                                     const OutputKind& kind) {
+  Output& output = outputs_.emplace_back();
+  output.option = option;
+  output.path = path;
+  output.kind = &kind;
+  return outputs_.size() - 1;
+}
 
-  const FileOutput files[] = {
-      {"--wav", outputs.wav_path, LooksLikeWav, "a WAV recording"},
-      {"--trace", outputs.trace_path, LooksLikeTrace, "a trace"},
-      {"--cast", outputs.cast_path, LooksLikeCast, "an asciicast recording"},
-  };
-  for (const FileOutput& output : files) {
-    if (output.path.empty()) continue;
-    const std::string error = CheckFileOutput(output, file);
-    if (!error.empty()) return error;
+OutputGuard::Id OutputGuard::AddScreensDirectory(const std::string& path) {
+  Output& output = outputs_.emplace_back();
+  output.option = "--screens";
+  output.path = path;
+  return outputs_.size() - 1;
+}
+
+std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
+  const std::string named = Named(output.option, output.path);
+  const bool is_file = output.kind != nullptr;
+  std::string parent = output.path;
+  if (!is_file) {
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   }
-  if (!outputs.screens_dir.empty()) {
-    const std::string error = CheckScreensDirectory(outputs.screens_dir, file);
-    if (!error.empty()) return error;
+  const size_t slash = parent.rfind('/');
+  output.name = slash == std::string::npos ? parent : parent.substr(slash + 1);
+  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+  if (output.name.empty() || output.name == "." || output.name == "..") {
+    if (is_file) return named + ": that names a directory, not a file";
+    parent = output.path;  // the directory itself, which exists or cannot be made
+    output.name = ".";
   }
 
-  // One output in the place of another, or inside the screens' directory,
-  // would be overwritten or cleared by it.
-  for (size_t i = 0; i < std::size(files); ++i) {
-    for (size_t j = i + 1; j < std::size(files); ++j) {
-      if (!files[i].path.empty() && !files[j].path.empty() &&
-          PlaceOf(files[i].path) == PlaceOf(files[j].path)) {
-        return Named(files[i].option, files[i].path) + " and " +
-               Named(files[j].option, files[j].path) + " are the same file";
-      }
+  output.parent_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (output.parent_fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return named + ": there is no directory " + ShownArgument(parent) + " to make it in";
     }
+    return named + ": cannot reach " + ShownArgument(parent) + " (" + ErrnoText() + ")";
   }
-  // FILE that is not there yet: the program would open the recording made
-  // in its place (and type it as it grows). DOS finds names in any case.
-  const std::string file_place = file || file_host_path.empty() ? "" : PlaceOf(file_host_path);
-  if (!file_place.empty()) {
-    for (const FileOutput& output : files) {
-      if (!output.path.empty() && SameIgnoringCase(PlaceOf(output.path), file_place)) {
-        return Named(output.option, output.path) +
-               ": that is FILE, the file to be typed; a recording never takes its place";
-      }
-    }
+  if (const std::string system = PseudoFileSystemOf(output.parent_fd); !system.empty()) {
+    return OnPseudoFileSystem(named, system);
   }
-  if (!outputs.screens_dir.empty()) {
-    const fs::path screens = PlaceOf(outputs.screens_dir);
-    if (!file_place.empty() &&
-        SameIgnoringCase(fs::path(file_place).parent_path().string(), screens.string())) {
-      return Named("--screens", outputs.screens_dir) +
-             ": FILE would lie in that directory, which holds only the screens";
+
+  // What is there, not followed if a link, and not opened for reading or
+  // writing yet: opening a device can act on it.
+  const int probe = openat(output.parent_fd, output.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (probe < 0) {
+    if (errno != ENOENT) return named + ": cannot reach that (" + ErrnoText() + ")";
+    // New: made by Open(), which must not fail for want of permission.
+    if (faccessat(output.parent_fd, ".", W_OK | X_OK, 0) != 0) {
+      return named + ": cannot make it in " + ShownArgument(parent) + " (" + ErrnoText() + ")";
     }
-    for (const FileOutput& output : files) {
-      if (output.path.empty()) continue;
-      const fs::path place = PlaceOf(output.path);
-      if (place == screens || place.parent_path() == screens) {
-        return Named(output.option, output.path) + " lies in the --screens directory " +
-               ShownArgument(outputs.screens_dir) + ", which holds only the screens";
+    return "";
+  }
+  struct stat found {};
+  const bool known = fstat(probe, &found) == 0;
+  const std::string system = PseudoFileSystemOf(probe);
+  close(probe);
+  if (!known) return named + ": cannot look at that (" + ErrnoText() + ")";
+  if (!system.empty()) return OnPseudoFileSystem(named, system);
+  if (S_ISLNK(found.st_mode)) {
+    struct stat target {};
+    if (file != nullptr && fstatat(output.parent_fd, output.name.c_str(), &target, 0) == 0 &&
+        SameFile(target, *file)) {
+      return named + ": that is FILE, the file being typed; a recording never replaces it";
+    }
+    return named +
+           ": that is a symbolic link; a recording is written to the file or directory"
+           " itself, never through a link";
+  }
+  if (file != nullptr && SameFile(found, *file)) {
+    return named + ": that is FILE, the file being typed; a recording never replaces it";
+  }
+  if (is_file && !S_ISREG(found.st_mode)) {
+    return named + ": that is " + KindOfFile(found.st_mode) + ", not a file to write";
+  }
+  if (!is_file && !S_ISDIR(found.st_mode)) {
+    return named + ": that is " + KindOfFile(found.st_mode) + ", not a directory";
+  }
+
+  // Opened once: the mark is read, and later the file truncated, on this
+  // descriptor, so a swap of the name since cannot redirect the write.
+  const int flags = is_file ? O_RDWR | O_NOCTTY | O_NONBLOCK : O_RDONLY | O_DIRECTORY;
+  output.fd = openat(output.parent_fd, output.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (output.fd < 0) {
+    return named + ": cannot open that " + (is_file ? "file for writing" : "directory") + " (" +
+           ErrnoText() + ")";
+  }
+  if (fstat(output.fd, &output.info) != 0 || !SameFile(output.info, found) ||
+      (output.info.st_mode & S_IFMT) != (found.st_mode & S_IFMT)) {
+    return named + ": that changed while it was being checked";
+  }
+  output.existed = true;
+  if (is_file) {
+    if (output.info.st_size > 0 && !output.kind->has_mark(output.fd)) {
+      return named + ": that file exists and is not " + output.kind->what +
+             "; a recording replaces only an earlier one of its kind (choose a new name)";
+    }
+    return "";
+  }
+  // The screens and their marker are made in it.
+  if (faccessat(output.fd, ".", W_OK | X_OK, 0) != 0) {
+    return named + ": cannot write in that directory (" + ErrnoText() + ")";
+  }
+  bool marked = false;
+  const std::string foreign = ForeignScreensEntry(output.fd, marked);
+  if (foreign == ".") return named + ": cannot read that directory";
+  if (!foreign.empty()) {
+    return named + ": that directory holds " + ShownArgument(foreign) +
+           ", which is not a screen an earlier run wrote there; --screens removes only its own "
+           "screens (choose a new or empty directory)";
+  }
+  // FILE as one of the earlier screens: the run would remove it first.
+  if (file != nullptr && marked) {
+    for (const WrittenScreen& screen :
+         ReadScreensMarker(output.fd).value_or(std::vector<WrittenScreen>{})) {
+      struct stat info {};
+      if (fstatat(output.fd, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(info, *file)) {
+        return named + ": " + ShownArgument(screen.name) +
+               " there is FILE, the file being typed; --screens would remove it";
       }
     }
   }
   return "";
+}
+
+// By the places the paths name, before anything is opened: outputs that
+// are one file, FILE not there yet, and what would lie in the screens'
+// directory.
+std::string OutputGuard::CheckPlaces(const std::string& file_host_path) const {
+  struct stat file_info {};
+  const bool file_exists = !file_host_path.empty() && stat(file_host_path.c_str(), &file_info) == 0;
+  const std::string file_place =
+      file_exists || file_host_path.empty() ? "" : PlaceOf(file_host_path);
+  const Output* screens = nullptr;
+  for (const Output& output : outputs_) {
+    if (output.kind == nullptr && !output.path.empty()) screens = &output;
+  }
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    const Output& a = outputs_[i];
+    if (a.path.empty() || a.kind == nullptr) continue;
+    const std::string place = PlaceOf(a.path);
+    for (size_t j = i + 1; j < outputs_.size(); ++j) {
+      const Output& b = outputs_[j];
+      if (!b.path.empty() && b.kind != nullptr && PlaceOf(b.path) == place) {
+        return Named(a.option, a.path) + " and " + Named(b.option, b.path) + " are the same file";
+      }
+    }
+    // FILE that is not there yet: the program would open the recording
+    // made in its place (and type it as it grows). DOS finds names in any
+    // case.
+    if (!file_place.empty() && SameIgnoringCase(place, file_place)) {
+      return Named(a.option, a.path) +
+             ": that is FILE, the file to be typed; a recording never takes its place";
+    }
+    if (screens != nullptr) {
+      const fs::path screens_place = PlaceOf(screens->path);
+      if (place == screens_place || fs::path(place).parent_path() == screens_place) {
+        return Named(a.option, a.path) + " lies in the --screens directory " +
+               ShownArgument(screens->path) + ", which holds only the screens";
+      }
+    }
+  }
+  if (screens != nullptr && !file_place.empty() &&
+      SameIgnoringCase(fs::path(file_place).parent_path().string(), PlaceOf(screens->path))) {
+    return Named("--screens", screens->path) +
+           ": FILE would lie in that directory, which holds only the screens";
+  }
+  return "";
+}
+
+// By the files themselves, once each output is checked: two outputs that
+// are one file through a hard link (empty or not), or one that will be
+// made in the screens' directory under another spelling of it.
+std::string OutputGuard::CheckIdentities() const {
+  auto parent_of = [](const Output& output) {
+    struct stat info {};
+    if (fstat(output.parent_fd, &info) != 0) info.st_ino = 0;
+    return info;
+  };
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    const Output& a = outputs_[i];
+    if (a.path.empty()) continue;
+    for (size_t j = i + 1; j < outputs_.size(); ++j) {
+      const Output& b = outputs_[j];
+      if (b.path.empty()) continue;
+      const bool same = a.existed && b.existed ? SameFile(a.info, b.info)
+                                               : !a.existed && !b.existed && a.name == b.name &&
+                                                     SameFile(parent_of(a), parent_of(b));
+      if (same) {
+        return Named(a.option, a.path) + " and " + Named(b.option, b.path) + " are the same file";
+      }
+    }
+    if (a.kind == nullptr && a.existed) {
+      for (const Output& b : outputs_) {
+        if (!b.path.empty() && b.kind != nullptr && SameFile(parent_of(b), a.info)) {
+          return Named(b.option, b.path) + " lies in the --screens directory " +
+                 ShownArgument(a.path) + ", which holds only the screens";
+        }
+      }
+    }
+  }
+  return "";
+}
+
+std::string OutputGuard::Check(const std::string& file_host_path) {
+  if (std::string error = CheckPlaces(file_host_path); !error.empty()) return error;
+  struct stat file_info {};
+  const struct stat* file = !file_host_path.empty() && stat(file_host_path.c_str(), &file_info) == 0
+                                ? &file_info
+                                : nullptr;
+  for (Output& output : outputs_) {
+    if (output.path.empty()) continue;
+    if (std::string error = CheckOne(output, file); !error.empty()) return error;
+  }
+  return CheckIdentities();
+}
+
+void OutputGuard::RollBack() {
+  for (Output& output : outputs_) {
+    if (!output.created) continue;
+    const bool is_file = output.kind != nullptr;
+    struct stat now {};
+    const bool still_ours =
+        fstatat(output.parent_fd, output.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(now, output.info);
+    if (output.stream != nullptr) {
+      std::fclose(output.stream);
+      output.stream = nullptr;
+      output.fd = -1;
+    }
+    CloseIfOpen(output.fd);
+    if (still_ours) unlinkat(output.parent_fd, output.name.c_str(), is_file ? 0 : AT_REMOVEDIR);
+    output.created = false;
+  }
+}
+
+std::string OutputGuard::Open() {
+  // The new ones first: a name that appeared since the check (O_EXCL)
+  // fails here, while nothing that was there has been touched.
+  for (Output& output : outputs_) {
+    if (output.path.empty() || output.existed) continue;
+    const char* name = output.name.c_str();
+    if (output.kind != nullptr) {
+      output.fd = openat(output.parent_fd, name,
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    } else if (mkdirat(output.parent_fd, name, 0777) == 0) {
+      output.fd = openat(output.parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (output.fd < 0) unlinkat(output.parent_fd, name, AT_REMOVEDIR);
+    }
+    if (output.fd < 0) {
+      const std::string error = Named(output.option, output.path) + ": cannot create that " +
+                                (output.kind != nullptr ? "file" : "directory") + " (" +
+                                ErrnoText() + ")";
+      RollBack();
+      return error;
+    }
+    fstat(output.fd, &output.info);
+    output.created = true;
+  }
+  for (Output& output : outputs_) {
+    if (output.path.empty() || output.kind == nullptr) continue;
+    const int flags = fcntl(output.fd, F_GETFL);
+    if (flags >= 0) fcntl(output.fd, F_SETFL, flags & ~O_NONBLOCK);
+    output.stream = fdopen(output.fd, "wb");
+    if (output.stream == nullptr) {
+      const std::string error =
+          Named(output.option, output.path) + ": cannot write that file (" + ErrnoText() + ")";
+      RollBack();
+      return error;
+    }
+  }
+  // Last, the earlier recordings are emptied, each through the descriptor
+  // its mark was read from.
+  for (Output& output : outputs_) {
+    if (output.path.empty() || output.kind == nullptr || !output.existed) continue;
+    if (ftruncate(output.fd, 0) != 0) {
+      const std::string error =
+          Named(output.option, output.path) + ": cannot empty that file (" + ErrnoText() + ")";
+      RollBack();
+      return error;
+    }
+  }
+  return "";
+}
+
+void OutputGuard::RemoveCreated() {
+  for (Output& output : outputs_) {
+    if (!output.created) continue;
+    struct stat now {};
+    if (fstatat(output.parent_fd, output.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(now, output.info)) {
+      continue;  // not ours any more
+    }
+    if (output.kind != nullptr) {
+      unlinkat(output.parent_fd, output.name.c_str(), 0);
+      continue;
+    }
+    // The screens directory, with what this run wrote in it (its marker
+    // and the screens it lists): nothing else was there.
+    const int dir_fd = openat(output.parent_fd, output.name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd < 0) continue;
+    if (const std::optional<std::vector<WrittenScreen>> screens = ReadScreensMarker(dir_fd)) {
+      for (const WrittenScreen& screen : *screens) unlinkat(dir_fd, screen.name.c_str(), 0);
+    }
+    unlinkat(dir_fd, kScreensMarkerName, 0);
+    close(dir_fd);
+    unlinkat(output.parent_fd, output.name.c_str(), AT_REMOVEDIR);  // fails unless empty
+  }
+}
+
+std::FILE* OutputGuard::TakeFile(Id id) {
+  Output& output = outputs_.at(id);
+  std::FILE* stream = output.stream;
+  output.stream = nullptr;
+  if (stream != nullptr) output.fd = -1;
+  return stream;
+}
+
+int OutputGuard::TakeDirectory(Id id) {
+  Output& output = outputs_.at(id);
+  const int fd = output.kind == nullptr ? output.fd : -1;
+  if (fd >= 0) output.fd = -1;
+  return fd;
+}
+
+std::FILE* OpenOneOutput(const char* option, const std::string& path, const OutputKind& kind,
+                         std::string& error) {
+  OutputGuard guard;
+  const OutputGuard::Id id = guard.AddFile(option, path, kind);
+  error = guard.Check("");
+  if (error.empty()) error = guard.Open();
+  return error.empty() ? guard.TakeFile(id) : nullptr;
 }
 
 }  // namespace host

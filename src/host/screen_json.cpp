@@ -1,12 +1,18 @@
 #include "host/screen_json.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "host/cp437.h"
+#include "host/launcher_options.h"
 #include "host/output_file.h"
-#include "host/output_guard.h"
+#include "host/screens_marker.h"
 #include "platform/pcsim/clock.h"
 
 namespace host {
@@ -55,25 +61,42 @@ std::string ScreenJson(const ScreenImage& screen, uint64_t tick) {
   return out;
 }
 
-ScreensWriter::ScreensWriter(pcsim::Machine& machine, std::string dir)
-    : machine_(machine), dir_(std::move(dir)) {}
+ScreensWriter::ScreensWriter(pcsim::Machine& machine, std::string dir, int dir_fd)
+    : machine_(machine), dir_(std::move(dir)), dir_fd_(dir_fd) {}
+
+ScreensWriter::~ScreensWriter() {
+  if (marker_ != nullptr) std::fclose(marker_);
+  if (dir_fd_ >= 0) close(dir_fd_);
+}
 
 bool ScreensWriter::Prepare(std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir_, ec);
-  if (!std::filesystem::is_directory(dir_, ec)) {
-    error = "--screens=" + dir_ + ": cannot make that directory";
-    return false;
-  }
   // An earlier run's screens go first, so that none of them is taken for
-  // one of this run's (CheckOutputs has made sure that nothing else is
-  // there). Only regular files of the numbered names are removed.
-  for (const std::filesystem::directory_entry& entry :
-       std::filesystem::directory_iterator(dir_, ec)) {
-    if (IsScreenFileName(entry.path().filename().string()) && entry.is_regular_file(ec) &&
-        !entry.is_symlink(ec)) {
-      std::filesystem::remove(entry.path(), ec);
+  // one of this run's: only those its marker lists, and each only while
+  // it is still the file that run wrote (a regular file, the same inode).
+  if (const std::optional<std::vector<WrittenScreen>> earlier = ReadScreensMarker(dir_fd_)) {
+    for (const WrittenScreen& screen : *earlier) {
+      struct stat info {};
+      if (fstatat(dir_fd_, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(info.st_mode) && info.st_ino == screen.inode) {
+        unlinkat(dir_fd_, screen.name.c_str(), 0);
+      }
     }
+  }
+  const int fd = openat(dir_fd_, kScreensMarkerName,
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat info {};
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(fd);
+    errno = EINVAL;
+  } else if (fd >= 0) {
+    marker_ = fdopen(fd, "wb");
+    if (marker_ == nullptr) close(fd);
+  }
+  if (marker_ == nullptr || std::fputs(kScreensMarkerFirstLine, marker_) == EOF ||
+      std::fflush(marker_) != 0) {
+    error = "--screens=" + ShownArgument(dir_) + ": cannot write its marker " + kScreensMarkerName +
+            " (" + std::strerror(errno) + ")";
+    return false;
   }
   return true;
 }
@@ -85,17 +108,28 @@ void ScreensWriter::WriteFinal() { Write(); }
 void ScreensWriter::Write() {
   char name[32];
   std::snprintf(name, sizeof name, "%03d.json", ++count_);
-  const std::string path = (std::filesystem::path(dir_) / name).string();
   const std::string json =
       ScreenJson(CaptureScreen(machine_.video()), machine_.clock().ticks_since_start());
   // A new file each: the directory was cleared, so a name already there
   // (or a link put there since) is not this run's to overwrite.
   std::string reason;
-  std::FILE* file = CreateNewOutputFile(path, reason);
-  if (file == nullptr || std::fwrite(json.data(), 1, json.size(), file) != json.size()) {
-    if (error_.empty()) error_ = "cannot write " + path + (file == nullptr ? ": " + reason : "");
+  struct stat made {};
+  std::FILE* file = CreateNewFileAt(dir_fd_, name, made, reason);
+  if (file != nullptr && marker_ != nullptr) {
+    // Listed before it is filled: a run cut short leaves no screen that
+    // the next one could not prove its own.
+    std::fprintf(marker_, "%s %llu\n", name, static_cast<unsigned long long>(made.st_ino));
+    if (std::fflush(marker_) != 0 && error_.empty()) error_ = "cannot write the marker in " + dir_;
   }
-  if (file != nullptr) std::fclose(file);
+  if (file == nullptr || std::fwrite(json.data(), 1, json.size(), file) != json.size()) {
+    if (error_.empty()) {
+      error_ = "cannot write " + ShownArgument(dir_) + "/" + name +
+               (file == nullptr ? ": " + reason : "");
+    }
+  }
+  if (file != nullptr && std::fclose(file) != 0 && error_.empty()) {
+    error_ = "cannot write " + ShownArgument(dir_) + "/" + name;
+  }
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "host/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -63,8 +64,25 @@ void RestoreNow() {
   tcsetattr(g_fd_in, TCSAFLUSH, &g_saved_termios);
 }
 
+// From a fatal signal: bounded in time, whatever the terminal does. The
+// restore text goes out only as far as the terminal takes it at once (a
+// non-blocking write; the descriptor's flags, shared with the shell, are
+// put back at once), and the modes come back without waiting for the
+// output to drain: a terminal that is not being read, or whose output is
+// stopped, cannot hold the process that is to end.
+void RestoreWithoutWaiting() {
+  if (!g_active) return;
+  g_active = 0;
+  const int flags = fcntl(g_fd_out, F_GETFL);
+  if (flags >= 0) fcntl(g_fd_out, F_SETFL, flags | O_NONBLOCK);
+  ssize_t ignored = write(g_fd_out, kTerminalRestoreText, sizeof kTerminalRestoreText - 1);
+  (void)ignored;
+  if (flags >= 0) fcntl(g_fd_out, F_SETFL, flags);
+  tcsetattr(g_fd_in, TCSANOW, &g_saved_termios);
+}
+
 void OnFatalSignal(int signal_number) {
-  RestoreNow();
+  RestoreWithoutWaiting();
   // Die of the signal as the process would have without us: its default
   // action, unblocked here, so that the exit status is the signal's.
   struct sigaction default_action {};

@@ -1,6 +1,6 @@
 #include "host/trace_writer.h"
 
-#include "host/output_file.h"
+#include "host/output_guard.h"
 #include "platform/pcsim/settings.h"
 
 namespace host {
@@ -12,7 +12,14 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
+bool HasTraceMark(int fd) {
+  const size_t size = sizeof kTraceFirstLine - 1;
+  return HeadOf(fd, size) == std::string(kTraceFirstLine, size);
+}
+
 }  // namespace
+
+const OutputKind kTraceRecording{"a trace of tickwave", HasTraceMark};
 
 uint64_t ClocksToMicroseconds(uint64_t clocks) {
   // Split so that the product cannot overflow on runs of any length.
@@ -37,13 +44,17 @@ std::string PortTraceLine(uint16_t port, uint16_t value, uint8_t width, uint64_t
 TraceWriter::~TraceWriter() { Close(); }
 
 bool TraceWriter::Open(const std::string& path, std::string& error) {
-  std::string reason;
-  file_ = CreateOutputFile(path, reason);
-  if (file_ == nullptr) {
-    error = "--trace=" + path + ": " + reason;
-    return false;
-  }
+  std::FILE* file = OpenOneOutput("--trace", path, kTraceRecording, error);
+  if (file == nullptr) return false;
+  Open(file);
   return true;
+}
+
+void TraceWriter::Open(std::FILE* file) {
+  file_ = file;
+  Put(kTraceFirstLine);
+  // On disk at once, so that a run killed now leaves a marked trace.
+  if (std::fflush(file_) != 0) failed_ = true;
 }
 
 bool TraceWriter::Close() {

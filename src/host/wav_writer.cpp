@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/output_file.h"
+#include "host/output_guard.h"
 
 namespace host {
 namespace {
@@ -11,13 +11,30 @@ void PutLe(uint8_t* at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// The LIST chunk after fmt: "INFO", then ISFT, the software, "tickwave"
+// with two NULs (a terminated string of even size, so no pad byte).
+constexpr char kInfoChunk[] = "LIST\x16\0\0\0INFOISFT\x0a\0\0\0tickwave\0\0";
+constexpr size_t kInfoChunkBytes = sizeof kInfoChunk - 1;
+constexpr size_t kInfoChunkAt = 36;
+static_assert(kInfoChunkAt + kInfoChunkBytes + 8 == kWavHeaderBytes);
+
+bool HasWavMark(int fd) {
+  const std::string head = HeadOf(fd, kWavHeaderBytes);
+  return head.size() == kWavHeaderBytes && head.compare(0, 4, "RIFF") == 0 &&
+         head.compare(8, 8, "WAVEfmt ") == 0 &&
+         head.compare(kInfoChunkAt, kInfoChunkBytes, kInfoChunk, kInfoChunkBytes) == 0 &&
+         head.compare(kWavHeaderBytes - 8, 4, "data") == 0;
+}
+
 }  // namespace
 
-std::array<uint8_t, 44> WavHeader(uint32_t sample_rate_hz, uint32_t data_bytes) {
-  std::array<uint8_t, 44> header{};
+const OutputKind kWavRecording{"a WAV recording of tickwave", HasWavMark};
+
+std::array<uint8_t, kWavHeaderBytes> WavHeader(uint32_t sample_rate_hz, uint32_t data_bytes) {
+  std::array<uint8_t, kWavHeaderBytes> header{};
   uint8_t* h = header.data();
   std::copy_n("RIFF", 4, h);
-  PutLe(h + 4, 36 + data_bytes, 4);
+  PutLe(h + 4, static_cast<uint32_t>(kWavRiffOverheadBytes + data_bytes), 4);
   std::copy_n("WAVEfmt ", 8, h + 8);
   PutLe(h + 16, 16, 4);  // fmt chunk size
   PutLe(h + 20, 1, 2);   // PCM
@@ -26,8 +43,9 @@ std::array<uint8_t, 44> WavHeader(uint32_t sample_rate_hz, uint32_t data_bytes) 
   PutLe(h + 28, sample_rate_hz * 2, 4);  // bytes per second
   PutLe(h + 32, 2, 2);                   // bytes per frame
   PutLe(h + 34, 16, 2);                  // bits per sample
-  std::copy_n("data", 4, h + 36);
-  PutLe(h + 40, data_bytes, 4);
+  std::copy_n(kInfoChunk, kInfoChunkBytes, h + kInfoChunkAt);
+  std::copy_n("data", 4, h + kWavHeaderBytes - 8);
+  PutLe(h + kWavHeaderBytes - 4, data_bytes, 4);
   return header;
 }
 
@@ -37,19 +55,25 @@ WavWriter::WavWriter(uint64_t max_data_bytes)
 WavWriter::~WavWriter() { Close(); }
 
 bool WavWriter::Open(const std::string& path, uint32_t sample_rate_hz, std::string& error) {
-  std::string reason;
-  file_ = CreateOutputFile(path, reason);
-  if (file_ == nullptr) {
-    error = "--wav=" + path + ": " + reason;
-    return false;
-  }
+  std::FILE* file = OpenOneOutput("--wav", path, kWavRecording, error);
+  if (file == nullptr) return false;
+  Open(file, sample_rate_hz);
+  return true;
+}
+
+void WavWriter::Open(std::FILE* file, uint32_t sample_rate_hz) {
+  file_ = file;
   sample_rate_hz_ = sample_rate_hz;
   data_bytes_ = 0;
   full_ = false;
   const auto header = WavHeader(sample_rate_hz_, 0);
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failed_ = true;
+  // Flushed at once: the mark is on disk from the start, so that even a
+  // run killed now leaves a file the next run may replace.
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+      std::fflush(file_) != 0) {
+    failed_ = true;
+  }
   header_data_bytes_ = 0;
-  return true;
 }
 
 void WavWriter::Write(const std::vector<int16_t>& samples) {

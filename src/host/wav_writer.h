@@ -11,18 +11,33 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
+
 namespace host {
 
-// The most sample bytes a WAV file holds: the RIFF size (36 + data bytes)
-// must fit in 32 bits, and the data is whole 16-bit samples.
-constexpr uint64_t kMaxWavDataBytes = (uint64_t{0xFFFFFFFF} - 36) & ~uint64_t{1};
-static_assert(kMaxWavDataBytes % 2 == 0 && kMaxWavDataBytes + 36 <= uint64_t{0xFFFFFFFF} &&
-                  kMaxWavDataBytes + 36 + 2 > uint64_t{0xFFFFFFFF},
+// The header's bytes: the RIFF and fmt chunks, a LIST/INFO chunk whose
+// software entry (ISFT) names tickwave, the mark that tells an earlier
+// recording of this program from any other WAV file, and the data chunk's
+// head.
+constexpr size_t kWavHeaderBytes = 74;
+// What the RIFF size counts besides the data: the header after "RIFF" and
+// its size field.
+constexpr uint64_t kWavRiffOverheadBytes = kWavHeaderBytes - 8;
+
+// --wav's kind: a WAV file that this program wrote.
+extern const OutputKind kWavRecording;
+
+// The most sample bytes a WAV file holds: the RIFF size (the overhead +
+// data bytes) must fit in 32 bits, and the data is whole 16-bit samples.
+constexpr uint64_t kMaxWavDataBytes = (uint64_t{0xFFFFFFFF} - kWavRiffOverheadBytes) & ~uint64_t{1};
+static_assert(kMaxWavDataBytes % 2 == 0 &&
+                  kMaxWavDataBytes + kWavRiffOverheadBytes <= uint64_t{0xFFFFFFFF} &&
+                  kMaxWavDataBytes + kWavRiffOverheadBytes + 2 > uint64_t{0xFFFFFFFF},
               "the largest even size whose RIFF size fits 32 bits");
 
-// The 44-byte RIFF/WAVE header of `data_bytes` bytes of 16-bit mono
-// samples (at most kMaxWavDataBytes).
-std::array<uint8_t, 44> WavHeader(uint32_t sample_rate_hz, uint32_t data_bytes);
+// The RIFF/WAVE header of `data_bytes` bytes of 16-bit mono samples (at
+// most kMaxWavDataBytes).
+std::array<uint8_t, kWavHeaderBytes> WavHeader(uint32_t sample_rate_hz, uint32_t data_bytes);
 
 class WavWriter {
  public:
@@ -33,6 +48,11 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
+  // Starts the recording in `file` (opened by an OutputGuard), which the
+  // writer closes.
+  void Open(std::FILE* file, uint32_t sample_rate_hz);
+  // Checks and opens `path` on its own (OpenOneOutput); false and `error`
+  // when it cannot.
   bool Open(const std::string& path, uint32_t sample_rate_hz, std::string& error);
   // Appends the samples; those past the limit are left out (full()).
   void Write(const std::vector<int16_t>& samples);

@@ -5,6 +5,7 @@
 // written). Whatever the arguments, this must not crash, and must hold:
 // a message never carries a control byte (it goes to the user's
 // terminal), a command tail fits the PSP, and the drives are distinct.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,15 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "host/cast_writer.h"
 #include "host/launcher_options.h"
 #include "host/output_guard.h"
+#include "host/trace_writer.h"
+#include "host/wav_writer.h"
 
 namespace {
 
 // A small host directory to run in: a text file, a binary one, a
 // directory and a FIFO, so that FILE and the outputs meet each kind.
 // Kept for the whole run (never destroyed: the exit handler that removes
-// the directory runs after static destructors may have).
+// the directory runs after static destructors may have). Each input runs
+// in it and goes back to where the fuzzer was started (InWorkingDirectory),
+// so that a relative corpus or artifact path stays the user's.
 const std::string& WorkingDirectory() {
   static const std::string& dir = *new std::string([] {
     char name[] = "/tmp/tw_fuzz_args_XXXXXX";
@@ -34,7 +40,7 @@ const std::string& WorkingDirectory() {
     std::ofstream(path + "/prog.bin", std::ios::binary) << std::string("MZ\0\1", 4);
     mkdir((path + "/sub").c_str(), 0755);
     mkfifo((path + "/pipe").c_str(), 0644);
-    if (chdir(path.c_str()) != 0) std::abort();
+    symlink("sub", (path + "/lnk").c_str());  // for FILE's ".." after a link
     return path;
   }());
   static const bool removed_at_exit =
@@ -43,8 +49,28 @@ const std::string& WorkingDirectory() {
   return dir;
 }
 
+// The fuzzer's own working directory, while an input runs in ours.
+int g_started_in = -1;
+
+// For one input: into the working directory, and back when it is done.
+class InWorkingDirectory {
+ public:
+  explicit InWorkingDirectory(const std::string& dir) {
+    if (g_started_in < 0) g_started_in = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_started_in < 0 || chdir(dir.c_str()) != 0) std::abort();
+  }
+  ~InWorkingDirectory() { GoBack(); }
+  InWorkingDirectory(const InWorkingDirectory&) = delete;
+  InWorkingDirectory& operator=(const InWorkingDirectory&) = delete;
+  static void GoBack() {
+    if (g_started_in >= 0 && fchdir(g_started_in) != 0) std::abort();
+  }
+};
+
 void Require(bool holds) {
-  if (!holds) std::abort();
+  if (holds) return;
+  InWorkingDirectory::GoBack();  // the crash's input is written where the user asked
+  std::abort();
 }
 
 bool Printable(const std::string& text) {
@@ -59,6 +85,7 @@ bool Printable(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& cwd = WorkingDirectory();
+  const InWorkingDirectory in_working_directory(cwd);
   std::vector<std::string> arguments;
   std::string argument;
   for (size_t i = 0; i < size; ++i) {
@@ -88,10 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(drives[i].letter >= 'A' && drives[i].letter <= 'Z');
     for (size_t k = i + 1; k < drives.size(); ++k) Require(drives[i].letter != drives[k].letter);
   }
-  const std::string unsafe =
-      host::CheckOutputs(host::RunOutputs{parsed.options->wav_path, parsed.options->trace_path,
-                                          parsed.options->screens_dir, parsed.options->cast_path},
-                         setup.file_host_path);
-  Require(Printable(unsafe));
+  host::OutputGuard outputs;  // checked only: Open() is never called
+  outputs.AddFile("--trace", parsed.options->trace_path, host::kTraceRecording);
+  outputs.AddFile("--wav", parsed.options->wav_path, host::kWavRecording);
+  outputs.AddFile("--cast", parsed.options->cast_path, host::kCastRecording);
+  outputs.AddScreensDirectory(parsed.options->screens_dir);
+  Require(Printable(outputs.Check(setup.file_host_path)));
   return 0;
 }

@@ -2,6 +2,7 @@
 // Debian's asciinema (`asciinema cat`, in a pseudo-terminal: it wants
 // one) through a small terminal, which must end on the run's last screen.
 #include "host/cast_writer.h"
+#include "host/screens_marker.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -121,12 +122,16 @@ TEST(Cast, AsciinemaReplaysAHeadlessRunToItsLastScreen) {
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   const std::string cast = ReadAll(dir / "run.cast");
-  EXPECT_EQ(cast.rfind("{\"version\": 2, \"width\": 80, \"height\": 30}\n", 0), 0u);
+  EXPECT_EQ(cast.rfind(
+                "{\"version\": 2, \"width\": 80, \"height\": 30, \"recorder\": \"tickwave\"}\n", 0),
+            0u);
   TextTerminal terminal(30);
   ASSERT_TRUE(terminal.Apply(AsciinemaCat((dir / "run.cast").string()))) << terminal.error();
 
   std::vector<fs::path> screens;
-  for (const auto& entry : fs::directory_iterator(dir / "screens")) screens.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir / "screens")) {
+    if (host::IsScreenFileName(entry.path().filename().string())) screens.push_back(entry.path());
+  }
   std::sort(screens.begin(), screens.end());
   ASSERT_FALSE(screens.empty());
   const std::vector<std::string> last = ScreenRows(ReadAll(screens.back()));

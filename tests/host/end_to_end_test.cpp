@@ -14,6 +14,8 @@
 
 #include <vector>
 #include "host/launcher_options.h"
+#include "host/trace_writer.h"
+#include "host/wav_writer.h"
 
 #include "support/temp_directory.h"
 
@@ -305,21 +307,23 @@ TEST_F(EndToEnd, TraceAndWavRecordTheRun) {
       {"--headless", "--keys=SPACE", "--trace=trace.jsonl", "--wav=run.wav", "notes.txt"}, dir_);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const std::string trace = ReadFile(dir_ / "trace.jsonl");
-  EXPECT_EQ(trace.rfind("{\"t_us\":", 0), 0u);
+  EXPECT_EQ(trace.rfind(std::string(host::kTraceFirstLine) + "{\"t_us\":", 0), 0u);
   EXPECT_NE(trace.find(",\"port\":\"61\",\"out\":\""), std::string::npos);
   EXPECT_NE(trace.find(",\"int\":\"21\",\"ax\":\"3F"), std::string::npos);  // the reads
 
   const std::string wav = ReadFile(dir_ / "run.wav");
-  ASSERT_GT(wav.size(), 44u);
+  constexpr size_t kHeader = host::kWavHeaderBytes;
+  ASSERT_GT(wav.size(), kHeader);
   EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  const uint32_t data_bytes = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
-                              static_cast<uint8_t>(wav[42]) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24;
-  EXPECT_EQ(data_bytes, wav.size() - 44);
+  const uint32_t data_bytes = static_cast<uint8_t>(wav[kHeader - 4]) |
+                              static_cast<uint8_t>(wav[kHeader - 3]) << 8 |
+                              static_cast<uint8_t>(wav[kHeader - 2]) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(wav[kHeader - 1])) << 24;
+  EXPECT_EQ(data_bytes, wav.size() - kHeader);
   // Two bytes clicked after the one-second start: more than a second of sound, some of it loud.
   EXPECT_GT(data_bytes, 2u * 44100u);
   int peak = 0;
-  for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+  for (size_t i = kHeader; i + 1 < wav.size(); i += 2) {
     const int sample =
         static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
     peak = std::max(peak, std::abs(sample));

@@ -113,6 +113,24 @@ class HostPathOfFileTest : public ::testing::Test {
   fs::path root_;
 };
 
+// ".." after a link is the parent of the link's target, as the kernel
+// resolves it; without a link, or on a DOS drive, DOS's reading stands.
+TEST_F(FileArgumentPlacement, DotDotAfterALinkIsResolvedAsTheKernelDoes) {
+  const fs::path real = fs::canonical(root_);
+  fs::create_directories(root_ / "x" / "y");
+  std::ofstream(root_ / "x" / "notes.txt") << "text";
+  fs::create_directory_symlink("x/y", root_ / "lnk");
+  const std::string start = root_.string();
+  EXPECT_EQ(KernelResolvedFile("lnk/../notes.txt", start), (real / "x" / "notes.txt").string());
+  EXPECT_EQ(KernelResolvedFile("lnk/../new.txt", start), (real / "x" / "new.txt").string());
+  EXPECT_EQ(KernelResolvedFile(start + "/lnk/../notes.txt", "/"),
+            (real / "x" / "notes.txt").string());
+  EXPECT_EQ(KernelResolvedFile("x/y/../notes.txt", start), "");  // no link: the same file
+  EXPECT_EQ(KernelResolvedFile("lnk/notes.txt", start), "");     // no "..": nothing to differ
+  EXPECT_EQ(KernelResolvedFile("D:lnk\\..\\notes.txt", start), "");
+  EXPECT_EQ(KernelResolvedFile("gone/../notes.txt", start), "");  // DOS and the kernel agree
+}
+
 TEST_F(HostPathOfFileTest, FollowsTheCurrentDriveAndTheNamesDosFinds) {
   const std::string work = (root_ / "work").string(), drive = (root_ / "drive").string();
   const struct {

@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "host/cast_writer.h"
+#include "host/trace_writer.h"
+#include "host/wav_writer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,6 +127,25 @@ void MakeSocket(const fs::path& path) {
 
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Recordings as this program writes them, its mark in each.
+std::string MarkedWav() {
+  const auto header = host::WavHeader(44100, 4);
+  return std::string(header.begin(), header.end()) + std::string(4, '\x01');
+}
+std::string MarkedTrace() { return std::string(host::kTraceFirstLine) + "{\"t_us\":0}\n"; }
+std::string MarkedCast() {
+  return std::string("{\"version\": 2, \"width\": 80, \"height\": 30") + host::kCastHeaderEnd;
+}
+
+// A WAV file of another program: 48 kHz stereo, no mark of ours.
+std::string SongWav() {
+  std::string wav(
+      "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0"
+      "data\x04\0\0\0",
+      44);
+  return wav + std::string(4, '\x02');
 }
 
 struct HostCase {
@@ -317,13 +340,113 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"},
                  2,
-                 "holds keep.txt, which is not a screen of an earlier run",
+                 "which is not a screen an earlier run wrote there",
                  {}},
         HostCase{"ScreensInTheDirectoryOfFile",
                  Nothing,
                  {"--headless", "--keys=SPACE", "--screens=.", "notes.txt"},
                  2,
                  "--screens=.: that directory holds notes.txt",
+                 {}},
+        // Attacks on the outputs. A folder of the user's files whose names
+        // look like screens: not one is removed.
+        HostCase{"ScreensFolderOfUserFiles",
+                 [](const fs::path& d) {
+                   fs::create_directory(d / "accounts");
+                   Write(d / "accounts" / "2023.json", "{\"balance\": 1}");
+                   Write(d / "accounts" / "2024.json", "{\"balance\": 2}");
+                 },
+                 {"--headless", "--keys=SPACE", "--screens=accounts", "notes.txt"},
+                 2,
+                 ".json, which is not a screen an earlier run wrote there",
+                 {}},
+        // Files of other programs that begin as a recording would.
+        HostCase{"ForeignWavFile",
+                 [](const fs::path& d) { Write(d / "song.wav", SongWav()); },
+                 {"--headless", "--keys=SPACE", "--wav=song.wav", "notes.txt"},
+                 2,
+                 "--wav=song.wav: that file exists and is not a WAV recording of tickwave",
+                 {}},
+        HostCase{"ForeignJsonFileAsCast",
+                 [](const fs::path& d) {
+                   Write(d / "deploy.json", "{\"version\": 2, \"width\": 80, \"height\": 30}\n");
+                 },
+                 {"--headless", "--keys=SPACE", "--cast=deploy.json", "notes.txt"},
+                 2,
+                 "--cast=deploy.json: that file exists and is not an asciicast recording",
+                 {}},
+        HostCase{"ForeignJsonLinesLogAsTrace",
+                 [](const fs::path& d) { Write(d / "log.jsonl", "{\"t_us\":5,\"event\":1}\n"); },
+                 {"--headless", "--keys=SPACE", "--trace=log.jsonl", "notes.txt"},
+                 2,
+                 "--trace=log.jsonl: that file exists and is not a trace",
+                 {}},
+        HostCase{"HardLinkedPairOfEmptyOutputs",
+                 [](const fs::path& d) {
+                   Write(d / "a", "");
+                   fs::create_hard_link(d / "a", d / "b");
+                 },
+                 {"--headless", "--keys=SPACE", "--trace=a", "--wav=b", "notes.txt"},
+                 2,
+                 "--trace=a and --wav=b are the same file",
+                 {}},
+        HostCase{"TraceThroughASymlinkToAnotherFile",
+                 [](const fs::path& d) {
+                   Write(d / "victim.jsonl", MarkedTrace());
+                   fs::create_symlink("victim.jsonl", d / "out.jsonl");
+                 },
+                 {"--headless", "--keys=SPACE", "--trace=out.jsonl", "notes.txt"},
+                 2,
+                 "--trace=out.jsonl: that is a symbolic link",
+                 {}},
+        // The kernel's process file system: a write there renames the
+        // process, sets the hostname.
+        HostCase{"OwnCommFileAsWav",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--wav=/proc/self/comm", "notes.txt"},
+                 2,
+                 "--wav=/proc/self/comm: that lies on procfs, a pseudo-file system",
+                 {}},
+        HostCase{"OwnCommFileAsTrace",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--trace=/proc/self/comm", "notes.txt"},
+                 2,
+                 "--trace=/proc/self/comm: that lies on procfs",
+                 {}},
+        HostCase{"ScreensInTheProcessFileSystem",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--screens=/proc/self/fd", "notes.txt"},
+                 2,
+                 "that lies on procfs",
+                 {}},
+        HostCase{"FileOnThePseudoFileSystem",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "/proc/self/status"},
+                 2,
+                 "lies on procfs, a pseudo-file system of the kernel, which is no file to type",
+                 {}},
+        // A command-line error found late must not have emptied an
+        // earlier trace, nor leave a new file behind.
+        HostCase{"UsageErrorAfterAnEarlierTrace",
+                 [](const fs::path& d) { Write(d / "old.trace", MarkedTrace()); },
+                 {"--headless", "--keys=SPACE", "--trace=old.trace", "--cast=nowhere/run.cast",
+                  "notes.txt"},
+                 2,
+                 "--cast=nowhere/run.cast: there is no directory nowhere",
+                 {}},
+        HostCase{"UsageErrorLeavesNoNewFileBehind",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--trace=new.trace", "--wav=new.wav",
+                  "--screens=shots", "--cast=nowhere/run.cast", "notes.txt"},
+                 2,
+                 "there is no directory nowhere",
+                 {}},
+        HostCase{"ScreensAfterTheirDirectoryIsGivenAsAnOutput",
+                 [](const fs::path& d) { fs::create_directory(d / "shots"); },
+                 {"--headless", "--keys=SPACE", "--screens=shots", "--trace=./shots/../shots/t",
+                  "notes.txt"},
+                 2,
+                 "lies in the --screens directory",
                  {}},
         // Keys and runs that cannot run away.
         HostCase{"KeyTickThatWouldWrapTheClock",
@@ -347,10 +470,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The common cases still work: an earlier recording is replaced.
         HostCase{"EarlierRecordingsAreReplaced",
                  [](const fs::path& d) {
-                   Write(d / "run.wav", std::string("RIFF\0\0\0\0WAVEfmt ", 16));
-                   Write(d / "run.jsonl", "{\"t_us\":0}\n");
+                   Write(d / "run.wav", MarkedWav());
+                   Write(d / "run.jsonl", MarkedTrace());
                    Write(d / "empty.jsonl", "");
-                   Write(d / "run.cast", "{\"version\": 2, \"width\": 80, \"height\": 30}\n");
+                   Write(d / "run.cast", MarkedCast());
                  },
                  {"--headless", "--keys=SPACE", "--wav=run.wav", "--trace=run.jsonl",
                   "--cast=run.cast", "notes.txt"},
@@ -364,15 +487,16 @@ class HostFilesRun : public HostFiles {};
 // An earlier run's screens go, this run's stay: none of the old ones is
 // left beyond this run's last.
 TEST_F(HostFilesRun, ScreensOfAnEarlierRunAreClearedFirst) {
-  fs::create_directory(dir_ / "shots");
-  for (const char* name : {"001.json", "002.json", "003.json", "004.json", "1000.json"}) {
-    Write(dir_ / "shots" / name, "old");
-  }
+  // The help pages: three screens (two pages and the end).
+  const RunResult earlier = Tickwave({"--headless", "--keys=SPACE,SPACE", "--screens=shots"}, dir_);
+  ASSERT_EQ(earlier.exit_code, 0) << earlier.output;
+  ASSERT_TRUE(fs::exists(dir_ / "shots" / "003.json"));
   const RunResult run =
       Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "shots")) {
+    if (entry.path().filename() == ".tickwave-screens") continue;
     names.push_back(entry.path().filename().string());
     std::ifstream in(entry.path());
     std::string first;
@@ -386,6 +510,20 @@ TEST_F(HostFilesRun, ScreensOfAnEarlierRunAreClearedFirst) {
 // A file the user may read but not write is viewed and left as it was: the
 // drives protect the host unless they are mapped writable. (This needs the
 // simulated DOS's protected drives as well as the launcher's checks.)
+// FILE as a screen of an earlier run in the --screens directory: refused,
+// not removed before the program opens it.
+TEST_F(HostFilesRun, FileAsAnEarlierScreenIsNotRemoved) {
+  ASSERT_EQ(
+      Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_).exit_code, 0);
+  const std::map<std::string, EntryState> before = Snapshot(dir_);
+  const RunResult run =
+      Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "shots/001.json"}, dir_);
+  EXPECT_EQ(run.exit_code, 2) << run.output;
+  EXPECT_NE(run.output.find("--screens=shots: 001.json there is FILE"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(Snapshot(dir_), before);
+}
+
 TEST_F(HostFilesRun, ReadOnlyFileIsViewedAndStaysReadOnly) {
   fs::permissions(dir_ / "notes.txt",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -396,6 +534,62 @@ TEST_F(HostFilesRun, ReadOnlyFileIsViewedAndStaysReadOnly) {
   struct stat info {};
   ASSERT_EQ(stat((dir_ / "notes.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+// FILE as `d/lnk/../which.txt`, lnk a link to d/x/y: the kernel (and
+// cat) read d/x/which.txt, and so does the program, not d/which.txt as
+// the text alone would say; on either host, and nothing else changes.
+TEST_F(HostFilesRun, DotDotAfterALinkGoesToTheParentOfItsTarget) {
+  fs::create_directories(dir_ / "d" / "x" / "y");
+  Write(dir_ / "d" / "which.txt", "the text's reading\r\n");
+  Write(dir_ / "d" / "x" / "which.txt", "the kernel's reading\r\n");
+  fs::create_directory_symlink("x/y", dir_ / "d" / "lnk");
+  for (const char* host : {"--host=lfn", "--host=plain"}) {
+    SCOPED_TRACE(host);
+    fs::remove_all(dir_ / "shots");
+    const std::map<std::string, EntryState> before = Snapshot(dir_);
+    const RunResult run = Tickwave(
+        {"--headless", host, "--keys=SPACE", "--screens=shots", "d/lnk/../which.txt"}, dir_);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    std::ifstream in(dir_ / "shots" / "001.json");
+    std::stringstream screen;
+    screen << in.rdbuf();
+    EXPECT_NE(screen.str().find("the kernel's reading"), std::string::npos) << screen.str();
+    EXPECT_EQ(screen.str().find("the text's reading"), std::string::npos);
+    std::map<std::string, EntryState> after = Snapshot(dir_);
+    std::erase_if(after, [](const auto& entry) { return entry.first.rfind("shots", 0) == 0; });
+    EXPECT_EQ(after, before);
+  }
+}
+
+// A value of 100 KB is refused with a message of one short line: the
+// value is cut where it is echoed, whichever option it is.
+TEST_F(HostFilesRun, HugeOptionValuesAreEchoedCut) {
+  const std::string huge(100 * 1024, 'x');
+  for (const char* option : {"--keys=", "--wav=", "--trace=", "--cast=", "--screens="}) {
+    SCOPED_TRACE(option);
+    const RunResult run = Tickwave({"--headless", option + huge, "notes.txt"}, dir_);
+    EXPECT_EQ(run.exit_code, 2) << run.output.substr(0, 200);
+    EXPECT_LT(run.output.size(), 400u) << run.output.substr(0, 200);
+    EXPECT_NE(run.output.find("xxx..."), std::string::npos) << run.output.substr(0, 200);
+  }
+}
+
+// --help and --version into a full device: exit 1 and a message, never a
+// silent 0 with nothing written.
+TEST_F(HostFilesRun, HelpAndVersionIntoAFullDeviceFail) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string command = std::string(TICKWAVE_BINARY) + " " + option + " >/dev/full 2>" +
+                                (dir_ / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(dir_ / "err.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "tickwave: cannot write to standard output (No space left on device)");
+  }
 }
 
 }  // namespace

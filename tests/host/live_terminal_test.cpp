@@ -1,5 +1,6 @@
 // Live runs of tickwave in a pseudo-terminal: the terminal is left in the
 // modes it was found in on every way out, and the last screen stays.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -165,6 +166,30 @@ TEST_F(LiveTerminal, SignalsRestoreTheTerminalAndStillEndTheRun) {
     close(master_);
     master_ = -1;
   }
+}
+
+// SIGTERM while the terminal takes no output (its output stopped, as by
+// XOFF, or a terminal nobody reads): the restore does not wait for it, and
+// the process ends of the signal at once.
+TEST_F(LiveTerminal, SignalEndsTheRunAlsoWhenTheTerminalTakesNoOutput) {
+  Start();
+  ASSERT_TRUE(ReadUntil("space"));
+  const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  kill(child_, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while ((ended = waitpid(child_, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < until) {
+    usleep(10000);
+  }
+  tcflow(slave, TCOON);
+  close(slave);
+  ASSERT_EQ(ended, child_) << "still running 3 s after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  ExpectModesAsBefore();
 }
 
 // A signal the parent set to be ignored (nohup, a shell's background job)

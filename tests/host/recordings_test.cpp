@@ -107,7 +107,7 @@ TEST(WavHeader, SixteenBitMonoPcm) {
   };
   auto u16 = [&h](int at) { return uint16_t(h[at] | h[at + 1] << 8); };
   EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
-  EXPECT_EQ(u32(4), 36u + 2000u);
+  EXPECT_EQ(u32(4), 66u + 2000u);
   EXPECT_EQ(std::string(h.begin() + 8, h.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(u32(16), 16u);
   EXPECT_EQ(u16(20), 1);  // PCM
@@ -116,8 +116,12 @@ TEST(WavHeader, SixteenBitMonoPcm) {
   EXPECT_EQ(u32(28), 88200u);
   EXPECT_EQ(u16(32), 2);
   EXPECT_EQ(u16(34), 16);
-  EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 40), "data");
-  EXPECT_EQ(u32(40), 2000u);
+  // The mark: a LIST/INFO chunk whose software (ISFT) is tickwave.
+  EXPECT_EQ(std::string(h.begin() + 36, h.begin() + 48), std::string("LIST\x16\0\0\0INFO", 12));
+  EXPECT_EQ(std::string(h.begin() + 48, h.begin() + 66),
+            std::string("ISFT\x0a\0\0\0tickwave\0\0", 18));
+  EXPECT_EQ(std::string(h.begin() + 66, h.begin() + 70), "data");
+  EXPECT_EQ(u32(70), 2000u);
 }
 
 // The sizes a WAV file's header gives, and the file's own size.
@@ -135,8 +139,8 @@ WavSizes ReadWavSizes(const std::filesystem::path& path) {
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
            uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
   };
-  if (s.size() < 44) return {0, 0, s.size()};
-  return {u32(4), u32(40), s.size()};
+  if (s.size() < kWavHeaderBytes) return {0, 0, s.size()};
+  return {u32(4), u32(kWavHeaderBytes - 4), s.size()};
 }
 
 class WavFile : public ::testing::Test {
@@ -152,7 +156,7 @@ class WavFile : public ::testing::Test {
 TEST_F(WavFile, TheHeaderOfTheLongestRecordingHoldsItsRiffSize) {
   const auto h = WavHeader(44100, static_cast<uint32_t>(kMaxWavDataBytes));
   EXPECT_EQ(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24,
-            kMaxWavDataBytes + 36);
+            kMaxWavDataBytes + kWavRiffOverheadBytes);
 }
 
 // A recording past the limit stops there, says so, and its header gives
@@ -170,8 +174,8 @@ TEST_F(WavFile, RecordingStopsAtTheLimitWithTheHeaderRight) {
   EXPECT_EQ(wav.data_bytes(), 1000u);
   const WavSizes sizes = ReadWavSizes(path_);
   EXPECT_EQ(sizes.data_bytes, 1000u);
-  EXPECT_EQ(sizes.riff_bytes, 1036u);
-  EXPECT_EQ(sizes.file_bytes, 1044u);
+  EXPECT_EQ(sizes.riff_bytes, 1066u);
+  EXPECT_EQ(sizes.file_bytes, 1074u);
 }
 
 // A run cut short (killed, never closed) leaves a header that is right for
@@ -184,10 +188,10 @@ TEST_F(WavFile, HeaderIsKeptUpToDateWhileRecording) {
   wav.Write(std::vector<int16_t>(200, 1));
   const WavSizes open_sizes = ReadWavSizes(path_);
   EXPECT_EQ(open_sizes.data_bytes, 3000u);
-  EXPECT_EQ(open_sizes.riff_bytes, 3036u);
+  EXPECT_EQ(open_sizes.riff_bytes, 3066u);
   ASSERT_TRUE(wav.Close());
   EXPECT_EQ(ReadWavSizes(path_).data_bytes, 3400u);
-  EXPECT_EQ(ReadWavSizes(path_).file_bytes, 3444u);
+  EXPECT_EQ(ReadWavSizes(path_).file_bytes, 3474u);
 }
 
 }  // namespace

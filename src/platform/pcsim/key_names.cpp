@@ -20,6 +20,21 @@ std::optional<KeyWord> KeyWordByName(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+
+// An item as a message quotes it: a long one cut after 60 bytes (at a
+// character's start), so that a mistyped list of any size makes a short
+// message.
+std::string QuotedItem(const std::string& item) {
+  constexpr size_t kMaxQuoted = 60;
+  if (item.size() <= kMaxQuoted) return "'" + item + "'";
+  size_t cut = kMaxQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(item[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + item.substr(0, cut) + "...'";
+}
+
+}  // namespace
+
 // "a,ESC@40,SPACE": each item a key name, optionally @ and a decimal tick.
 // A name is taken whole before the last '@', so "@" and "@@5" work.
 bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error) {
@@ -45,8 +60,9 @@ bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::
           if (tick > kMaxScriptedTick) break;
         }
         if (tick > kMaxScriptedTick) {
-          error = "the tick of '" + item + "' is past a simulated week; the last tick a key " +
-                  "may name is " + std::to_string(kMaxScriptedTick);
+          error = "the tick of " + QuotedItem(item) +
+                  " is past a simulated week; the last tick a key " + "may name is " +
+                  std::to_string(kMaxScriptedTick);
           keys.clear();
           return false;
         }
@@ -56,7 +72,7 @@ bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::
     }
     const std::optional<KeyWord> key = KeyWordByName(name);
     if (!key) {
-      error = "unknown key '" + name + "' in the key list";
+      error = "unknown key " + QuotedItem(name) + " in the key list";
       keys.clear();
       return false;
     }

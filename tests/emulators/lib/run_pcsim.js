@@ -44,7 +44,9 @@ function RunPcsim(scenario, tickwavePath) {
       log: run.stdout + run.stderr,
     };
     if (fs.existsSync(screensDir)) {
-      for (const name of fs.readdirSync(screensDir).sort()) {
+      // The numbered screens; the directory's marker file is not one.
+      const screenNames = fs.readdirSync(screensDir).filter((name) => /^\d{3,}\.json$/.test(name));
+      for (const name of screenNames.sort()) {
         result.screens.push(JSON.parse(fs.readFileSync(path.join(screensDir, name), "utf8")));
       }
     }
