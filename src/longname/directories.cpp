@@ -11,16 +11,11 @@ namespace {
 
 constexpr uint16_t kInvalidDrive = 15;
 
-// The longest path the long-name services give, zero byte included.
-constexpr uint16_t kLongestPath = 260;
 constexpr uint16_t kDrivePrefixLength = 3;  // letter, ':', '\'
 
 // A directory name handed to a service, zero-terminated: all 255
 // characters of a CountedString fit with the zero byte.
 char directory_name[kServiceNameSize];
-
-// The drive prefix, then the service's answer: room for the longest one.
-char current_directory[kDrivePrefixLength + kLongestPath];
 
 enum class DirectoryAnswer : uint8_t { Done, NotSupported };
 
@@ -77,14 +72,16 @@ void ChangeDir(const CountedString& name) {
 
 // Drive 0 is the current drive, 1 A, 2 B. The result is the drive letter,
 // ':' and '\' followed by the long path, at most `capacity` characters.
-// On failure the result is left as it was.
+// On failure the result is left as it was. The service writes into the
+// path answer area after the drive prefix.
 void GetCurrentDir(uint8_t drive, CountedString& result, uint16_t capacity) {
   PendingIoResult = 0;
+  char* const current_directory = path_answer;
   current_directory[0] = drive == 0 ? CurrentDriveLetter() : static_cast<char>(0x40 + drive);
   current_directory[1] = ':';
   current_directory[2] = '\\';
-  const FarPointer answer =
-      machine::AddressOf(current_directory + kDrivePrefixLength, kLongestPath);
+  const FarPointer answer = machine::AddressOf(current_directory + kDrivePrefixLength,
+                                               kPathAnswerSize - kDrivePrefixLength);
   LayerRegisters.ax = 0x7147;
   LayerRegisters.dx = drive;
   LayerRegisters.ds = answer.segment;
@@ -98,7 +95,7 @@ void GetCurrentDir(uint8_t drive, CountedString& result, uint16_t capacity) {
     }
     return;
   }
-  current_directory[sizeof current_directory - 1] = 0;
+  current_directory[kPathAnswerSize - 1] = 0;
   result = ZeroToCounted(current_directory, capacity);
 }
 

@@ -15,7 +15,7 @@ constexpr uint8_t kReadAttributes = 0;
 constexpr uint8_t kWriteAttributes = 1;
 constexpr uint8_t kWriteLastWriteTime = 3;
 
-uint8_t file_info[kFileInfoSize];
+uint8_t file_info[kFileInfoAreaSize];
 
 // ServiceError becomes the failure's code, unless the host does not offer
 // the service; the caller then falls back.

@@ -8,6 +8,8 @@
 
 namespace longname {
 
+char path_answer[kPathAnswerSize];
+
 namespace {
 
 // The name of CountedNameService, zero-terminated: room for all 255
@@ -41,8 +43,8 @@ bool CountedNameService(uint16_t function, const CountedString& name) {
   return LayerDos();
 }
 
-uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]) {
-  const FarPointer area = machine::AddressOf(info, kFileInfoSize);
+uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoAreaSize]) {
+  const FarPointer area = machine::AddressOf(info, kFileInfoAreaSize);
   LayerRegisters.ax = 0x71A6;
   LayerRegisters.bx = record.handle;
   LayerRegisters.ds = area.segment;

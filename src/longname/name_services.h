@@ -12,6 +12,15 @@ namespace longname {
 // The longest name a service is handed: 255 characters and the zero byte.
 constexpr uint16_t kServiceNameSize = 256;
 
+// The area that a service writes a path into (7147h, 7160h), for one call
+// at a time: the caller takes its result out before the next service call.
+// Windows writes at most 260 bytes there, but the host's answer is input:
+// DOSBox-X writes its long paths whole, past 260 characters in a deep tree
+// (338 at the fifth level), so the area holds twice Windows' longest. The
+// result keeps the first 255 characters, as every CountedString does.
+constexpr uint16_t kPathAnswerSize = 520;
+extern char path_answer[kPathAnswerSize];
+
 // INT 21h with AX = function, DS:DX at the record's name field and Flags 0;
 // the other registers are the caller's to set first. True when the carry
 // is clear.
@@ -22,11 +31,13 @@ bool RecordNameService(uint16_t function, TextFileRecord& record);
 // zero-terminated in DS:SI. True when the carry is clear.
 bool CountedNameService(uint16_t function, const CountedString& name);
 
-// File information of the record's handle (71A6h): the 52 bytes of the
-// host's answer. Returns 0 or the DOS error code.
+// File information of the record's handle (71A6h): the host's 52-byte
+// record, in an area with room to spare (DOSBox-X writes 53 bytes).
+// Returns 0 or the DOS error code.
 constexpr uint16_t kFileInfoSize = 52;
+constexpr uint16_t kFileInfoAreaSize = 64;
 constexpr uint16_t kLastWriteTimeOffset = 20;
-uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]);
+uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoAreaSize]);
 
 // The 8-byte file time at `file_time` (inside a buffer of the program) as
 // a packed DOS time (71A7h BL=0): the date in the high word, the time in

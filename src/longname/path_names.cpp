@@ -20,10 +20,6 @@ constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kNoMoreFiles = 18;
 constexpr uint8_t kShortNameLength = 8;
 
-// The host may answer with a path of up to 260 characters and its zero
-// byte; the result keeps the first 255.
-char converted_path[261];
-
 using Fallback = CountedString (*)(const CountedString&);
 
 // 7160h with `form` in CL: the host's answer, or `fallback` for the rest of
@@ -33,13 +29,13 @@ CountedString ConvertPath(const CountedString& path, uint16_t capability, uint8_
   ServiceError = 0;
   if ((CapabilityMask & capability) == 0) return fallback(path);
   LayerRegisters.cx = form;
-  const FarPointer out = machine::AddressOf(converted_path, sizeof converted_path);
+  const FarPointer out = machine::AddressOf(path_answer, kPathAnswerSize);
   LayerRegisters.es = out.segment;
   LayerRegisters.di = out.offset;
   if (CountedNameService(0x7160, path)) {
     ServiceError = 0;
-    converted_path[sizeof converted_path - 1] = 0;
-    return ZeroToCounted(converted_path);
+    path_answer[kPathAnswerSize - 1] = 0;
+    return ZeroToCounted(path_answer);
   }
   if (AnsweredNotSupported()) {
     CapabilityMask &= static_cast<uint16_t>(~capability);
@@ -85,6 +81,31 @@ CountedString AbsoluteDirectory(const CountedString& dir) {
   return dir;
 }
 
+// The directory part made absolute, each long component replaced by the
+// short name that its alias pattern finds, with a backslash after each;
+// short components are taken as written, without their spaces. Empty, with
+// ServiceError 3, when a long component is not found.
+CountedString ShortDirectoryBySearch(const CountedString& dir) {
+  const CountedString absolute = AbsoluteDirectory(dir);
+  CountedString found_dir{};
+  uint16_t position = 1;
+  while (position <= absolute.length) {
+    CountedString component = CopyWithoutSpaces(NextComponent(absolute, position), 255);
+    if (component.length > kShortNameLength) {
+      AliasPattern(component);
+      component = FindFirstMatch(Joined(found_dir, component), kEveryEntry);
+      if (ServiceError != 0) {
+        ServiceError = kPathNotFound;
+        return CountedString{};
+      }
+    }
+    found_dir.Append(component);
+    found_dir.Append('\\');
+  }
+  ServiceError = 0;
+  return found_dir;
+}
+
 }  // namespace
 
 CountedString FullPathName(const CountedString& path) {
@@ -103,25 +124,8 @@ CountedString ShortPathBySearch(const CountedString& path) {
   ext = CopyWithoutSpaces(ext, 4);
   name = CopyWithoutSpaces(name, kShortNameLength + 1);
   if (name.length > kShortNameLength) AliasPattern(name);
-  dir = AbsoluteDirectory(dir);
-
-  // Long directory components are looked up by their alias pattern;
-  // short ones are taken as written, without their spaces.
-  CountedString found_dir{};
-  uint16_t position = 1;
-  while (position <= dir.length) {
-    CountedString component = CopyWithoutSpaces(NextComponent(dir, position), 255);
-    if (component.length > kShortNameLength) {
-      AliasPattern(component);
-      component = FindFirstMatch(Joined(found_dir, component), kEveryEntry);
-      if (ServiceError != 0) {
-        ServiceError = kPathNotFound;
-        return CountedString{};
-      }
-    }
-    found_dir.Append(component);
-    found_dir.Append('\\');
-  }
+  const CountedString found_dir = ShortDirectoryBySearch(dir);
+  if (ServiceError != 0) return CountedString{};
   const CountedString entry = FindFirstMatch(Joined(Joined(found_dir, name), ext), kEveryEntry);
   if (ServiceError != 0) {
     if (ServiceError == kNoMoreFiles) ServiceError = kFileNotFound;
@@ -131,7 +135,12 @@ CountedString ShortPathBySearch(const CountedString& path) {
 }
 
 CountedString FullPathByDirChange(const CountedString& path) {
-  const CountedString short_path = ShortPathBySearch(path);
+  // A directory part (ending in a backslash or a colon, as ExpandPath hands
+  // it over) names the directory itself: its short form is entered, and no
+  // entry is searched for after it.
+  const bool names_directory = path.length > 0 && NamePart(path).length == 0;
+  const CountedString short_path =
+      names_directory ? UpperText(ShortDirectoryBySearch(path)) : ShortPathBySearch(path);
   const CountedString name = NamePart(short_path);
   const CountedString dir = DirPart(short_path);
   CountedString saved{};

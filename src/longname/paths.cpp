@@ -41,8 +41,12 @@ CountedString ExpandPath(const CountedString& name) {
     if (NestedCallUnsupported()) return GiveUpExpansion(name);
     return Joined(WithBackslash(directory), name);
   }
+  // The full-name service's answer is read as FullPathName gets it (it
+  // clears its bit then), not from the register block afterwards: its
+  // fallback's own calls have overwritten the block by the time it returns.
+  const bool full_name_from_host = (CapabilityMask & CapFullName) != 0;
   directory = FullPathName(directory);
-  if (NestedCallUnsupported()) return GiveUpExpansion(name);
+  if (full_name_from_host && (CapabilityMask & CapFullName) == 0) return GiveUpExpansion(name);
   return Joined(WithBackslash(directory), NamePart(name));
 }
 

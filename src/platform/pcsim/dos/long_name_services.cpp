@@ -177,6 +177,10 @@ void LongExtendedOpen(KernelState& state, ServiceRegisters& regs) {
   const ServiceRegisters call = regs;
   RunExtendedOpen(
       state, regs, LowByte(regs.dx),
+      [&] {
+        LongPath path;
+        return LongPathAt(state, call.ds, call.si, path) == 0 && NamesFile(path.resolved);
+      },
       [&](ServiceRegisters& open) {
         Access access;
         Sharing sharing;
