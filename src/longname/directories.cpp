@@ -3,13 +3,12 @@
 #include "longname/layer.h"
 #include "longname/name_services.h"
 #include "longname/replacements.h"
+#include "platform/dos_codes.h"
 #include "platform/runtime/drives_and_handles.h"
 
 namespace longname {
 
 namespace {
-
-constexpr uint16_t kInvalidDrive = 15;
 
 constexpr uint16_t kDrivePrefixLength = 3;  // letter, ':', '\'
 
@@ -59,7 +58,7 @@ void ChangeDir(const CountedString& name) {
   CountedToZero(name, directory_name);
   PendingIoResult = 0;
   if (name.length >= 2 && name.text[1] == ':') {
-    if (!SelectDrive(name.text[0])) PendingIoResult = kInvalidDrive;
+    if (!SelectDrive(name.text[0])) PendingIoResult = kErrorInvalidDrive;
     if (name.length == 2) return;
   }
   if (DirectoryService(0x713B) == DirectoryAnswer::NotSupported) {

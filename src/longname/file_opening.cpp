@@ -1,6 +1,7 @@
 // Opening and creating files by long names. Every service call goes
 // through LayerRegisters.
 #include "longname/file_opening.h"
+#include "platform/dos_codes.h"
 
 #include "longname/layer.h"
 #include "longname/name_services.h"
@@ -10,9 +11,6 @@ namespace longname {
 
 namespace {
 
-constexpr uint16_t kFileExists = 80;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kEraseNotFound = 2;
 constexpr uint16_t kAliasFromDi = 0x0400;
 constexpr uint8_t kAccessBits = 0x03;
 constexpr uint8_t kSharingBits = 0x70;
@@ -61,7 +59,8 @@ bool Open(OpenTarget record, uint16_t size, uint16_t action) {
   } else if (AnsweredNotSupported()) {
     handled = false;
   } else {
-    PendingIoResult = LayerRegisters.ax == kFileExists ? kAccessDenied : LayerRegisters.ax;
+    PendingIoResult =
+        LayerRegisters.ax == kErrorFileExists ? kErrorAccessDenied : LayerRegisters.ax;
   }
   AliasHint = 0;
   if (!record.is_text) FileModeSetting = caller_setting;
@@ -111,7 +110,7 @@ void CreateFile(FileRecord& record, uint16_t record_size) {
   PendingIoResult = 0;
   ::EraseFile(record);
   const uint16_t erased = TakeIoResult();
-  if (erased != 0 && erased != kEraseNotFound && erased != kAccessDenied) {
+  if (erased != 0 && erased != kErrorFileNotFound && erased != kErrorAccessDenied) {
     PendingIoResult = erased;
     return;
   }

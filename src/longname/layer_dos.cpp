@@ -1,12 +1,9 @@
 // The layer's DOS call through its one register block.
 #include "longname/layer.h"
+#include "platform/dos_codes.h"
 #include "platform/runtime/records.h"
 
 namespace longname {
-
-namespace {
-constexpr uint16_t kNotSupported = 0x7100;
-}  // namespace
 
 bool LayerDos() {
   LayerRegisters.flags = 0;

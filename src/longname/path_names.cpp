@@ -1,6 +1,7 @@
 // Full and long path names by service 7160h, and their fallbacks, which
 // rebuild a path from directory searches and directory changes.
 #include "longname/path_names.h"
+#include "platform/dos_codes.h"
 
 #include "longname/layer.h"
 #include "longname/name_services.h"
@@ -15,9 +16,6 @@ namespace longname {
 namespace {
 
 constexpr uint16_t kEveryEntry = 63;  // read-only, hidden, system, label, directory, archive
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kNoMoreFiles = 18;
 constexpr uint8_t kShortNameLength = 8;
 
 using Fallback = CountedString (*)(const CountedString&);
@@ -95,7 +93,7 @@ CountedString ShortDirectoryBySearch(const CountedString& dir) {
       AliasPattern(component);
       component = FindFirstMatch(Joined(found_dir, component), kEveryEntry);
       if (ServiceError != 0) {
-        ServiceError = kPathNotFound;
+        ServiceError = kErrorPathNotFound;
         return CountedString{};
       }
     }
@@ -128,7 +126,7 @@ CountedString ShortPathBySearch(const CountedString& path) {
   if (ServiceError != 0) return CountedString{};
   const CountedString entry = FindFirstMatch(Joined(Joined(found_dir, name), ext), kEveryEntry);
   if (ServiceError != 0) {
-    if (ServiceError == kNoMoreFiles) ServiceError = kFileNotFound;
+    if (ServiceError == kErrorNoMoreFiles) ServiceError = kErrorFileNotFound;
     return CountedString{};
   }
   return UpperText(Joined(found_dir, entry));

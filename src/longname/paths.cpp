@@ -1,5 +1,6 @@
 // Path expansion, splitting and the path search of the layer.
 #include "longname/paths.h"
+#include "platform/dos_codes.h"
 
 #include "longname/layer.h"
 #include "longname/path_names.h"
@@ -12,7 +13,6 @@
 namespace longname {
 namespace {
 
-constexpr uint16_t kNotSupported = 0x7100;
 constexpr uint16_t kSearchCapacity = 255;
 constexpr uint16_t kDirectoryOrVolume = 0x18;  // attribute bits 10h and 08h
 

@@ -13,6 +13,7 @@
 // 0-1, sharing in bits 4-6, bits 2, 3 and 7 as the caller had them) and is
 // given back on every path.
 #include "longname/text_files.h"
+#include "platform/dos_codes.h"
 
 #include "longname/file_binding.h"
 #include "longname/file_opening.h"
@@ -23,8 +24,6 @@
 namespace longname {
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kAccessDenied = 5;
 constexpr uint8_t kCallerBits = 0x8C;  // bits 2, 3 and 7 of FileModeSetting
 
 struct OpenChoice {
@@ -73,7 +72,7 @@ uint16_t OpenNamed(TextFileRecord& record, uint8_t caller_setting) {
   const bool append = record.mode == ModeInOut;
   if (record.mode == ModeOutput) {
     const uint16_t erased = EraseNamedFile(record);
-    if (erased != 0 && erased != kFileNotFound && erased != kAccessDenied) return erased;
+    if (erased != 0 && erased != kErrorFileNotFound && erased != kErrorAccessDenied) return erased;
   }
   const OpenChoice& choice = record.mode == ModeInput ? kInputChoice
                              : append                 ? kAppendChoice

@@ -1,6 +1,7 @@
 // The run-time's own directory routines on the plain DOS services: make
 // (39h), remove (3Ah) and change (3Bh) a directory by a name cut to 127
 // characters, and the current directory of a drive (47h).
+#include "platform/dos_codes.h"
 #include "platform/runtime/dos_call.h"
 #include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/operations.h"
@@ -10,7 +11,6 @@ using namespace runtime_detail;
 namespace {
 
 constexpr uint16_t kDirectoryNameLimit = 127;
-constexpr uint16_t kInvalidDrive = 15;
 
 char directory_name[kDirectoryNameLimit + 1];
 // Function 47h writes at most 64 bytes: the path without drive and
@@ -55,7 +55,7 @@ void RemoveDir(const CountedString& name) { DirectoryService(0x3A, name); }
 void ChangeDir(const CountedString& name) {
   if (name.length >= 2 && name.text[1] == ':') {
     if (!SelectDrive(name.text[0])) {
-      PendingIoResult = kInvalidDrive;
+      PendingIoResult = kErrorInvalidDrive;
       return;
     }
     if (name.length == 2) return;

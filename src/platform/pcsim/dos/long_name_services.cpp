@@ -30,10 +30,6 @@ namespace pcsim::dos {
 
 namespace {
 
-// What a long-name function answers, with the carry set, where it is not
-// offered.
-constexpr uint16_t kNotSupported = 0x7100;
-
 uint16_t LongPathAt(KernelState& state, uint16_t segment, uint16_t offset, LongPath& path) {
   std::string name;
   if (uint16_t error = ReadLongName(state, segment, offset, name)) return error;
