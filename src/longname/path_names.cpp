@@ -1,13 +1,13 @@
 // Full and long path names by service 7160h, and their fallbacks, which
 // rebuild a path from directory searches and directory changes.
 #include "longname/path_names.h"
-#include "platform/dos_codes.h"
 
 #include "longname/layer.h"
-#include "longname/name_services.h"
 #include "longname/path_text.h"
 #include "longname/paths.h"
 #include "longname/replacements.h"
+#include "longname/service_calls.h"
+#include "platform/dos_codes.h"
 #include "platform/runtime/counted_string.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
@@ -30,16 +30,16 @@ CountedString ConvertPath(const CountedString& path, uint16_t capability, uint8_
   const FarPointer out = machine::AddressOf(path_answer, kPathAnswerSize);
   LayerRegisters.es = out.segment;
   LayerRegisters.di = out.offset;
-  if (CountedNameService(0x7160, path)) {
-    ServiceError = 0;
+  const ServiceAnswer answer = CountedNameService(0x7160, path);
+  if (answer.done()) {
     path_answer[kPathAnswerSize - 1] = 0;
     return ZeroToCounted(path_answer);
   }
-  if (AnsweredNotSupported()) {
+  if (answer.not_supported()) {
     CapabilityMask &= static_cast<uint16_t>(~capability);
     return fallback(path);
   }
-  ServiceError = LayerRegisters.ax;
+  ServiceError = answer.error;
   return path;
 }
 

@@ -53,7 +53,7 @@ char bad_slot_message[] = "Uuups.\r\n";
   const FarPointer text = machine::AddressOf(bad_slot_message, sizeof bad_slot_message);
   LayerRegisters.ds = text.segment;
   LayerRegisters.dx = text.offset;
-  LayerDos();
+  DosService(LayerRegisters);
   ExitProgram(0);
 }
 

@@ -24,7 +24,7 @@ void DirectoryService(uint8_t function, const CountedString& name) {
   ServiceRegisters regs{};
   regs.ax = MakeWord(function, 0);
   SetDsDx(regs, machine::AddressOf(directory_name, sizeof directory_name));
-  if (!Dos(regs)) PendingIoResult = regs.ax;
+  if (!DosService(regs).done()) PendingIoResult = regs.ax;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ CountedString CurrentDirectoryOf(uint8_t drive) {
   regs.ax = 0x4700;
   regs.dx = drive;
   SetDsSi(regs, machine::AddressOf(current_directory, sizeof current_directory));
-  if (!Dos(regs)) current_directory[0] = 0;
+  if (!DosService(regs).done()) current_directory[0] = 0;
   current_directory[sizeof current_directory - 1] = 0;
   return ZeroToCounted(current_directory, 255);
 }

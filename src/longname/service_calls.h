@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/runtime/counted_string.h"
+#include "platform/runtime/dos_service.h"
 #include "platform/runtime/records.h"
 
 namespace longname {
@@ -22,18 +23,18 @@ constexpr uint16_t kPathAnswerSize = 520;
 extern char path_answer[kPathAnswerSize];
 
 // INT 21h with AX = function, DS:DX at the record's name field and Flags 0;
-// the other registers are the caller's to set first. True when the carry
-// is clear.
-bool RecordNameService(uint16_t function, FileRecord& record);
-bool RecordNameService(uint16_t function, TextFileRecord& record);
+// the other registers are the caller's to set first.
+ServiceAnswer RecordNameService(uint16_t function, FileRecord& record);
+ServiceAnswer RecordNameService(uint16_t function, TextFileRecord& record);
 
 // The same with the name given as a CountedString, handed to the service
-// zero-terminated in DS:SI. True when the carry is clear.
-bool CountedNameService(uint16_t function, const CountedString& name);
+// zero-terminated in DS:SI.
+ServiceAnswer CountedNameService(uint16_t function, const CountedString& name);
 
 // File information of the record's handle (71A6h): the host's 52-byte
 // record, in an area with room to spare (DOSBox-X writes 53 bytes).
-// Returns 0 or the DOS error code.
+// Returns 0 or the service's AX: the DOS error code, or 7100h when the host
+// does not offer the service.
 constexpr uint16_t kFileInfoSize = 52;
 constexpr uint16_t kFileInfoAreaSize = 64;
 constexpr uint16_t kLastWriteTimeOffset = 20;
@@ -41,7 +42,7 @@ uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoAreaSize]
 
 // The 8-byte file time at `file_time` (inside a buffer of the program) as
 // a packed DOS time (71A7h BL=0): the date in the high word, the time in
-// the low word. Returns 0 or the DOS error code.
+// the low word. Returns 0 or the service's AX, as FileInfoByHandle does.
 uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time);
 
 }  // namespace longname
