@@ -1,5 +1,6 @@
-// The one way the program's routines call a DOS service: INT 21h with the
-// Flags cleared first, and the carry and AX read once into an answer.
+// The calls of a software interrupt with a register block, and the one way
+// the program's routines call a DOS service: INT 21h with the Flags cleared
+// first, and the carry and AX read once into an answer.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,12 @@ struct ServiceAnswer {
   bool not_supported() const { return outcome == Outcome::NotSupported; }
   bool failed() const { return outcome == Outcome::Failed; }
 };
+
+// Software interrupt 21h / any interrupt with a register block: loads AX to
+// ES, runs the interrupt, stores all ten words back. The caller clears the
+// Flags first and tests the carry after; DosService does both.
+void CallDos(ServiceRegisters& regs);
+void CallInterrupt(uint8_t number, ServiceRegisters& regs);
 
 // INT 21h with `regs` (CallDos), Flags set to 0 first.
 ServiceAnswer DosService(ServiceRegisters& regs);
