@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layer_fixture.h"
+#include "longname/path_names.h"
 
 namespace {
 
@@ -123,6 +124,17 @@ TEST_F(LayerPaths, WithoutTheFullNameServiceTheExpansionStillGivesTheFullPath) {
   Expanded("..\\x");
   ::ArgString(0);
   EXPECT_EQ(0x002F, CapabilityMask);
+
+  // The full-name service given up before (by a direct FullPathName): the
+  // expansion keeps the layer's way, the directory part found by entering it.
+  StartLayer([](pcsim::MachineSettings& s) {
+    s.unsupported_services = {0x7160};
+    s.drives[0].current_dir = "SUBDIR~1";
+  });
+  longname::FullPathName(Text("x"));
+  EXPECT_EQ("C:\\Top Level Name.txt", Expanded("..\\Top Level Name.txt"));
+  EXPECT_EQ("C:\\Sub Directory\\Relative Name.txt", Expanded("C:Relative Name.txt"));
+  EXPECT_EQ(longname::CapExpandPath, CapabilityMask & longname::CapExpandPath);
 }
 
 TEST_F(LayerPaths, SearchPathTriesTheNameAloneThenEachListEntry) {
