@@ -123,10 +123,8 @@ void ProgramTyping(const std::string& dir, const char* speed) {
   machine.keyboard().Script(keys);
   TickRenderer renderer(machine);
   machine.AddObserver(&renderer);
-  pcsim::SetCurrentMachine(&machine);
   std::string reason;
   pcsim::RunProgram(machine, ProgramStart, &reason);
-  pcsim::SetCurrentMachine(nullptr);
   std::printf(
       "program typing at speed %s, %llu bytes, drawn every tick: %.2f terminal bytes per typed "
       "byte\n",

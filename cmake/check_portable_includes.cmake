@@ -3,8 +3,9 @@
 #   cmake -DSOURCE_DIR=<src> -DPORTABLE_DIRS=<dir>|<dir>... -P check_portable_includes.cmake
 # PORTABLE_DIRS are the folders of tickwave_portable_library(), absolute.
 #
-# Every folder may include the machine interface (platform/machine.h and
-# the BIOS data area's places, platform/bios_data_area.h), the freestanding
+# Every folder may include the machine interface (platform/machine.h, the
+# BIOS data area's places, platform/bios_data_area.h, and the DOS codes,
+# platform/dos_codes.h), the freestanding
 # headers <cstdint> and <cstddef>, and the headers of its own folder; and
 # besides them what the table below allows. No #if: the same text is
 # compiled for both machines.
@@ -15,7 +16,7 @@ set(allowed_platform/runtime "")
 set(allowed_viewer "platform/runtime")
 set(allowed_longname "platform/runtime")
 set(allowed_program "platform/runtime;longname;viewer")
-set(machine_interface "platform/machine.h;platform/bios_data_area.h")
+set(machine_interface "platform/machine.h;platform/bios_data_area.h;platform/dos_codes.h")
 set(freestanding "cstdint;cstddef")
 
 string(REPLACE "|" ";" dirs "${PORTABLE_DIRS}")

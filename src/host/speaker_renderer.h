@@ -34,7 +34,6 @@ class SpeakerRenderer {
   // Appends the samples up to simulated time `clocks` (timer clocks).
   void RenderUntil(uint64_t clocks, std::vector<int16_t>& out);
 
-  uint64_t samples_rendered() const { return next_sample_; }
   uint32_t sample_rate_hz() const { return sample_rate_hz_; }
 
  private:

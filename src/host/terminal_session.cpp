@@ -234,7 +234,6 @@ void TerminalSession::Write(const std::string& text) {
     }
     done += static_cast<size_t>(n);
   }
-  bytes_written_ += text.size();
 }
 
 size_t TerminalSession::Read(uint8_t* buffer, size_t size) {

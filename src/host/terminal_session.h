@@ -50,13 +50,10 @@ class TerminalSession {
   // alternate screen); true when the picture must be drawn anew.
   bool TakeContinued();
 
-  uint64_t bytes_written() const { return bytes_written_; }
-
  private:
   bool open_ = false;
   int fd_in_ = 0;
   int fd_out_ = 1;
-  uint64_t bytes_written_ = 0;
 };
 
 // The text that takes a terminal out of what the live run put it in:

@@ -1,39 +1,28 @@
 // Making, removing, entering and reporting directories by long names
 // (7139h, 713Ah, 713Bh, 7147h). They report through PendingIoResult.
 #include "longname/layer.h"
-#include "longname/name_services.h"
 #include "longname/replacements.h"
+#include "longname/service_calls.h"
+#include "platform/dos_codes.h"
 #include "platform/runtime/drives_and_handles.h"
 
 namespace longname {
 
 namespace {
 
-constexpr uint16_t kInvalidDrive = 15;
-
-// The longest path the long-name services give, zero byte included.
-constexpr uint16_t kLongestPath = 260;
 constexpr uint16_t kDrivePrefixLength = 3;  // letter, ':', '\'
 
 // A directory name handed to a service, zero-terminated: all 255
 // characters of a CountedString fit with the zero byte.
 char directory_name[kServiceNameSize];
 
-// The drive prefix, then the service's answer: room for the longest one.
-char current_directory[kDrivePrefixLength + kLongestPath];
-
-enum class DirectoryAnswer : uint8_t { Done, NotSupported };
-
-// The service on the name; a failure's code goes to PendingIoResult.
-DirectoryAnswer DirectoryService(uint16_t function) {
+// The service on the name.
+ServiceAnswer DirectoryService(uint16_t function) {
   const FarPointer name = machine::AddressOf(directory_name, sizeof directory_name);
   LayerRegisters.ax = function;
   LayerRegisters.ds = name.segment;
   LayerRegisters.dx = name.offset;
-  if (LayerDos()) return DirectoryAnswer::Done;
-  if (AnsweredNotSupported()) return DirectoryAnswer::NotSupported;
-  PendingIoResult = LayerRegisters.ax;
-  return DirectoryAnswer::Done;
+  return DosService(LayerRegisters);
 }
 
 }  // namespace
@@ -41,19 +30,17 @@ DirectoryAnswer DirectoryService(uint16_t function) {
 void MakeDir(const CountedString& name) {
   CountedToZero(name, directory_name);
   PendingIoResult = 0;
-  if (DirectoryService(0x7139) == DirectoryAnswer::NotSupported) {
-    RestoreSlot(RuntimeSlot::MakeDir);
-    RedirectTable.make_dir(name);
-  }
+  const ServiceAnswer answer = DirectoryService(0x7139);
+  if (answer.not_supported()) return hand_back::MakeDir(name);
+  PendingIoResult = answer.error;
 }
 
 void RemoveDir(const CountedString& name) {
   CountedToZero(name, directory_name);
   PendingIoResult = 0;
-  if (DirectoryService(0x713A) == DirectoryAnswer::NotSupported) {
-    RestoreSlot(RuntimeSlot::RemoveDir);
-    RedirectTable.remove_dir(name);
-  }
+  const ServiceAnswer answer = DirectoryService(0x713A);
+  if (answer.not_supported()) return hand_back::RemoveDir(name);
+  PendingIoResult = answer.error;
 }
 
 // A drive prefix selects the drive first (15 when it cannot be made
@@ -64,41 +51,41 @@ void ChangeDir(const CountedString& name) {
   CountedToZero(name, directory_name);
   PendingIoResult = 0;
   if (name.length >= 2 && name.text[1] == ':') {
-    if (!SelectDrive(name.text[0])) PendingIoResult = kInvalidDrive;
+    if (!SelectDrive(name.text[0])) PendingIoResult = kErrorInvalidDrive;
     if (name.length == 2) return;
   }
-  if (DirectoryService(0x713B) == DirectoryAnswer::NotSupported) {
+  const ServiceAnswer answer = DirectoryService(0x713B);
+  if (answer.not_supported()) {
     // The run-time's routine repeats the drive selection and reports it.
     PendingIoResult = 0;
-    RestoreSlot(RuntimeSlot::ChangeDir);
-    RedirectTable.change_dir(name);
+    return hand_back::ChangeDir(name);
   }
+  if (answer.failed()) PendingIoResult = answer.error;
 }
 
 // Drive 0 is the current drive, 1 A, 2 B. The result is the drive letter,
 // ':' and '\' followed by the long path, at most `capacity` characters.
-// On failure the result is left as it was.
+// On failure the result is left as it was. The service writes into the
+// path answer area after the drive prefix.
 void GetCurrentDir(uint8_t drive, CountedString& result, uint16_t capacity) {
   PendingIoResult = 0;
+  char* const current_directory = path_answer;
   current_directory[0] = drive == 0 ? CurrentDriveLetter() : static_cast<char>(0x40 + drive);
   current_directory[1] = ':';
   current_directory[2] = '\\';
-  const FarPointer answer =
-      machine::AddressOf(current_directory + kDrivePrefixLength, kLongestPath);
+  const FarPointer area = machine::AddressOf(current_directory + kDrivePrefixLength,
+                                             kPathAnswerSize - kDrivePrefixLength);
   LayerRegisters.ax = 0x7147;
   LayerRegisters.dx = drive;
-  LayerRegisters.ds = answer.segment;
-  LayerRegisters.si = answer.offset;
-  if (!LayerDos()) {
-    if (AnsweredNotSupported()) {
-      RestoreSlot(RuntimeSlot::GetCurrentDir);
-      RedirectTable.get_current_dir(drive, result, capacity);
-    } else {
-      PendingIoResult = LayerRegisters.ax;
-    }
+  LayerRegisters.ds = area.segment;
+  LayerRegisters.si = area.offset;
+  const ServiceAnswer answer = DosService(LayerRegisters);
+  if (answer.not_supported()) return hand_back::GetCurrentDir(drive, result, capacity);
+  if (answer.failed()) {
+    PendingIoResult = answer.error;
     return;
   }
-  current_directory[sizeof current_directory - 1] = 0;
+  current_directory[kPathAnswerSize - 1] = 0;
   result = ZeroToCounted(current_directory, capacity);
 }
 

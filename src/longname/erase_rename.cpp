@@ -1,8 +1,8 @@
 // Erasing and renaming the file a record names, by long names (7141h,
 // 7156h). They report through PendingIoResult.
 #include "longname/layer.h"
-#include "longname/name_services.h"
 #include "longname/replacements.h"
+#include "longname/service_calls.h"
 #include "platform/runtime/counted_string.h"
 
 namespace longname {
@@ -19,13 +19,9 @@ char new_name[kServiceNameSize];
 void EraseFile(FileRecord& record) {
   PendingIoResult = 0;
   LayerRegisters.si = 0;
-  if (RecordNameService(0x7141, record)) return;
-  if (AnsweredNotSupported()) {
-    RestoreSlot(RuntimeSlot::EraseFile);
-    RedirectTable.erase_file(record);
-    return;
-  }
-  PendingIoResult = LayerRegisters.ax;
+  const ServiceAnswer answer = RecordNameService(0x7141, record);
+  if (answer.not_supported()) return hand_back::EraseFile(record);
+  PendingIoResult = answer.error;
 }
 
 // The record keeps its old name after the rename: the new name can be
@@ -36,13 +32,9 @@ void RenameFile(FileRecord& record, const CountedString& name) {
   const FarPointer target = machine::AddressOf(new_name, sizeof new_name);
   LayerRegisters.es = target.segment;
   LayerRegisters.di = target.offset;
-  if (RecordNameService(0x7156, record)) return;
-  if (AnsweredNotSupported()) {
-    RestoreSlot(RuntimeSlot::RenameFile);
-    RedirectTable.rename_file(record, name);
-    return;
-  }
-  PendingIoResult = LayerRegisters.ax;
+  const ServiceAnswer answer = RecordNameService(0x7156, record);
+  if (answer.not_supported()) return hand_back::RenameFile(record, name);
+  PendingIoResult = answer.error;
 }
 
 }  // namespace longname

@@ -4,8 +4,8 @@
 // ServiceError; a result passed by reference is 0 until the service gives
 // one.
 #include "longname/layer.h"
-#include "longname/name_services.h"
 #include "longname/replacements.h"
+#include "longname/service_calls.h"
 
 namespace longname {
 
@@ -15,15 +15,12 @@ constexpr uint8_t kReadAttributes = 0;
 constexpr uint8_t kWriteAttributes = 1;
 constexpr uint8_t kWriteLastWriteTime = 3;
 
-uint8_t file_info[kFileInfoSize];
+uint8_t file_info[kFileInfoAreaSize];
 
-// ServiceError becomes the failure's code, unless the host does not offer
-// the service; the caller then falls back.
-bool AttributeService(uint8_t request, FileRecord& record) {
+// 7143h with `request` in BL on the record's name.
+ServiceAnswer AttributeService(uint8_t request, FileRecord& record) {
   LayerRegisters.bx = request;
-  if (RecordNameService(0x7143, record)) return true;
-  if (!AnsweredNotSupported()) ServiceError = LayerRegisters.ax;
-  return false;
+  return RecordNameService(0x7143, record);
 }
 
 }  // namespace
@@ -31,21 +28,18 @@ bool AttributeService(uint8_t request, FileRecord& record) {
 void GetAttributes(FileRecord& record, uint16_t& attributes) {
   ServiceError = 0;
   attributes = 0;
-  if (AttributeService(kReadAttributes, record)) {
-    attributes = LayerRegisters.cx;
-  } else if (AnsweredNotSupported()) {
-    RestoreSlot(RuntimeSlot::GetAttributes);
-    RedirectTable.get_attributes(record, attributes);
-  }
+  const ServiceAnswer answer = AttributeService(kReadAttributes, record);
+  if (answer.not_supported()) return hand_back::GetAttributes(record, attributes);
+  if (answer.done()) attributes = LayerRegisters.cx;
+  ServiceError = answer.error;
 }
 
 void SetAttributes(FileRecord& record, uint16_t attributes) {
   ServiceError = 0;
   LayerRegisters.cx = attributes;
-  if (!AttributeService(kWriteAttributes, record) && AnsweredNotSupported()) {
-    RestoreSlot(RuntimeSlot::SetAttributes);
-    RedirectTable.set_attributes(record, attributes);
-  }
+  const ServiceAnswer answer = AttributeService(kWriteAttributes, record);
+  if (answer.not_supported()) return hand_back::SetAttributes(record, attributes);
+  ServiceError = answer.error;
 }
 
 // By name, open or not: a relative name is taken from the current
@@ -54,22 +48,21 @@ void SetFileTime(FileRecord& record, uint32_t time) {
   ServiceError = 0;
   LayerRegisters.di = static_cast<uint16_t>(time >> 16);     // date
   LayerRegisters.cx = static_cast<uint16_t>(time & 0xFFFF);  // time of day
-  if (!AttributeService(kWriteLastWriteTime, record) && AnsweredNotSupported()) {
-    RestoreSlot(RuntimeSlot::SetFileTime);
-    RedirectTable.set_file_time(record, time);
-  }
+  const ServiceAnswer answer = AttributeService(kWriteLastWriteTime, record);
+  if (answer.not_supported()) return hand_back::SetFileTime(record, time);
+  ServiceError = answer.error;
 }
 
 // The handle's last-write time. A record that is not open asks about
-// whatever handle it holds (0 after binding).
+// whatever handle it holds (0 after binding). Either service's "not
+// supported" (its AX, 7100h) hands the operation back.
 void GetFileTime(FileRecord& record, uint32_t& time) {
   time = 0;
   ServiceError = FileInfoByHandle(record, file_info);
   if (ServiceError == 0) ServiceError = FileTimeToPacked(file_info + kLastWriteTimeOffset, time);
-  if (ServiceError != 0 && AnsweredNotSupported()) {
+  if (ServiceError == kNotSupported) {
     ServiceError = 0;
-    RestoreSlot(RuntimeSlot::GetFileTime);
-    RedirectTable.get_file_time(record, time);
+    hand_back::GetFileTime(record, time);
   }
 }
 

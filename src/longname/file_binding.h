@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "longname/name_services.h"
+#include "longname/service_calls.h"
 #include "platform/runtime/operations.h"
 #include "platform/runtime/records.h"
 

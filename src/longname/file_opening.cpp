@@ -3,16 +3,14 @@
 #include "longname/file_opening.h"
 
 #include "longname/layer.h"
-#include "longname/name_services.h"
 #include "longname/replacements.h"
+#include "longname/service_calls.h"
+#include "platform/dos_codes.h"
 
 namespace longname {
 
 namespace {
 
-constexpr uint16_t kFileExists = 80;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kEraseNotFound = 2;
 constexpr uint16_t kAliasFromDi = 0x0400;
 constexpr uint8_t kAccessBits = 0x03;
 constexpr uint8_t kSharingBits = 0x70;
@@ -50,22 +48,20 @@ bool Open(OpenTarget record, uint16_t size, uint16_t action) {
   LayerRegisters.ds = name.segment;
   LayerRegisters.si = name.offset;
   LayerRegisters.di = AliasHint;
-  bool handled = true;
-  if (LayerDos()) {
+  const ServiceAnswer answer = DosService(LayerRegisters);
+  if (answer.done()) {
     record.handle = LayerRegisters.ax;
     // A text record's mode follows its access: 0 reading, 1 writing.
     record.mode = record.is_text
                       ? static_cast<uint16_t>(ModeInput + (FileModeSetting & kAccessBits))
                       : ModeInOut;
     record.size_field = size;
-  } else if (AnsweredNotSupported()) {
-    handled = false;
-  } else {
-    PendingIoResult = LayerRegisters.ax == kFileExists ? kAccessDenied : LayerRegisters.ax;
+  } else if (answer.failed()) {
+    PendingIoResult = answer.error == kErrorFileExists ? kErrorAccessDenied : answer.error;
   }
   AliasHint = 0;
   if (!record.is_text) FileModeSetting = caller_setting;
-  return handled;
+  return !answer.not_supported();
 }
 
 }  // namespace
@@ -88,7 +84,8 @@ uint16_t PlainOpen(TextFileRecord& record) {
   } else {
     return 0;
   }
-  if (!RecordNameService(LayerRegisters.ax, record)) return LayerRegisters.ax;
+  const ServiceAnswer answer = RecordNameService(LayerRegisters.ax, record);
+  if (!answer.done()) return LayerRegisters.ax;
   record.handle = LayerRegisters.ax;
   return 0;
 }
@@ -96,9 +93,7 @@ uint16_t PlainOpen(TextFileRecord& record) {
 // The record's mode is not looked at: a record still open keeps its old
 // handle open and takes the new one.
 void OpenFile(FileRecord& record, uint16_t record_size) {
-  if (ExtendedOpen(record, record_size, kOpenExisting)) return;
-  RestoreSlot(RuntimeSlot::OpenFile);
-  RedirectTable.open_file(record, record_size);
+  if (!ExtendedOpen(record, record_size, kOpenExisting)) hand_back::OpenFile(record, record_size);
 }
 
 // The file is erased first (through whichever erase is in force), since
@@ -111,13 +106,11 @@ void CreateFile(FileRecord& record, uint16_t record_size) {
   PendingIoResult = 0;
   ::EraseFile(record);
   const uint16_t erased = TakeIoResult();
-  if (erased != 0 && erased != kEraseNotFound && erased != kAccessDenied) {
+  if (erased != 0 && erased != kErrorFileNotFound && erased != kErrorAccessDenied) {
     PendingIoResult = erased;
     return;
   }
-  if (ExtendedOpen(record, record_size, kCreateNew)) return;
-  RestoreSlot(RuntimeSlot::CreateFile);
-  RedirectTable.create_file(record, record_size);
+  if (!ExtendedOpen(record, record_size, kCreateNew)) hand_back::CreateFile(record, record_size);
 }
 
 }  // namespace longname

@@ -6,37 +6,14 @@
 // routine, for the rest of the run, the first time the host answers that
 // the service behind it is not supported.
 //
-// Which file holds what (all in namespace longname):
-//   layer.h                  the layer's state, start-up, slots, shared calls
-//   layer_state.cpp          RedirectTable, CapabilityMask, CommandTail,
-//                            AliasHint, LayerRegisters
-//   redirect_table.cpp       LayerStartup, HostOffersLongNames, PatchSlot,
-//                            RestoreSlot, the table of replacements
-//   replacements.h           the eighteen replacements, by slot
-//   layer_dos.cpp            LayerDos, AnsweredNotSupported
-//   directories.cpp          MakeDir, RemoveDir, ChangeDir, GetCurrentDir
-//   name_services.h/.cpp     RecordNameService, CountedNameService,
-//                            FileInfoByHandle, FileTimeToPacked
-//   file_attributes.cpp      GetAttributes, SetAttributes, GetFileTime,
-//                            SetFileTime
-//   erase_rename.cpp         EraseFile, RenameFile
-//   file_binding.h/.cpp      PrepareName, StoreName, BindFileName
-//   file_opening.h/.cpp      ExtendedOpen, PlainOpen, OpenFile, CreateFile
-//   text_files.h/.cpp        BindTextName, TextOpen, AttachStandardOutput
-//   close_file.cpp           CloseFile
-//   parameters.h/.cpp        QuoteChars, QuoteStack, ArgCount, LocateArg,
-//                            ArgString
-//   path_text.h/.cpp         UpperText, DirPart, NamePart, WithBackslash,
-//                            CopyWithoutSpaces, NextComponent
-//   paths.h/.cpp             ExpandPath, SplitPath, SearchPath,
-//                            SearchDirList
-//   path_names.h/.cpp        FullPathName, LongPathName, ShortPathBySearch,
-//                            FullPathByDirChange, AliasPattern
+// src/longname/README.md says which file holds what, and where each
+// operation's replacement and fallback live.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/runtime/dos_service.h"
 #include "platform/runtime/operations.h"
 
 namespace longname {
@@ -94,13 +71,18 @@ void PatchSlot(uint8_t slot);
 void RestoreSlot(uint8_t slot);
 inline void RestoreSlot(RuntimeSlot slot) { RestoreSlot(static_cast<uint8_t>(slot)); }
 
-// INT 21h with LayerRegisters, Flags set to 0 first; true when the carry is
-// clear afterwards.
-bool LayerDos();
-
-// True when LayerRegisters holds the host's answer that the service asked
-// for is not supported: the carry set and AX = 7100h. Never an error: the
-// operation falls back instead.
-bool AnsweredNotSupported();
+// A replacement whose service is not supported hands its operation back:
+// each of these puts the operation's slot back (RestoreSlot) and hands the
+// same call to the run-time's routine, whose outcome is the call's outcome.
+// One per operation, named as it; inline, so that only those used are made.
+namespace hand_back {
+#define RUNTIME_OPERATION(Name, member, Result, Parameters, Arguments) \
+  inline Result Name Parameters {                                      \
+    RestoreSlot(RuntimeSlot::Name);                                    \
+    return RedirectTable.member Arguments;                             \
+  }
+#include "platform/runtime/operations.def"
+#undef RUNTIME_OPERATION
+}  // namespace hand_back
 
 }  // namespace longname

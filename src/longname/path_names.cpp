@@ -3,10 +3,11 @@
 #include "longname/path_names.h"
 
 #include "longname/layer.h"
-#include "longname/name_services.h"
 #include "longname/path_text.h"
 #include "longname/paths.h"
 #include "longname/replacements.h"
+#include "longname/service_calls.h"
+#include "platform/dos_codes.h"
 #include "platform/runtime/counted_string.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
@@ -15,14 +16,7 @@ namespace longname {
 namespace {
 
 constexpr uint16_t kEveryEntry = 63;  // read-only, hidden, system, label, directory, archive
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kNoMoreFiles = 18;
 constexpr uint8_t kShortNameLength = 8;
-
-// The host may answer with a path of up to 260 characters and its zero
-// byte; the result keeps the first 255.
-char converted_path[261];
 
 using Fallback = CountedString (*)(const CountedString&);
 
@@ -33,19 +27,19 @@ CountedString ConvertPath(const CountedString& path, uint16_t capability, uint8_
   ServiceError = 0;
   if ((CapabilityMask & capability) == 0) return fallback(path);
   LayerRegisters.cx = form;
-  const FarPointer out = machine::AddressOf(converted_path, sizeof converted_path);
+  const FarPointer out = machine::AddressOf(path_answer, kPathAnswerSize);
   LayerRegisters.es = out.segment;
   LayerRegisters.di = out.offset;
-  if (CountedNameService(0x7160, path)) {
-    ServiceError = 0;
-    converted_path[sizeof converted_path - 1] = 0;
-    return ZeroToCounted(converted_path);
+  const ServiceAnswer answer = CountedNameService(0x7160, path);
+  if (answer.done()) {
+    path_answer[kPathAnswerSize - 1] = 0;
+    return ZeroToCounted(path_answer);
   }
-  if (AnsweredNotSupported()) {
+  if (answer.not_supported()) {
     CapabilityMask &= static_cast<uint16_t>(~capability);
     return fallback(path);
   }
-  ServiceError = LayerRegisters.ax;
+  ServiceError = answer.error;
   return path;
 }
 
@@ -85,6 +79,31 @@ CountedString AbsoluteDirectory(const CountedString& dir) {
   return dir;
 }
 
+// The directory part made absolute, each long component replaced by the
+// short name that its alias pattern finds, with a backslash after each;
+// short components are taken as written, without their spaces. Empty, with
+// ServiceError 3, when a long component is not found.
+CountedString ShortDirectoryBySearch(const CountedString& dir) {
+  const CountedString absolute = AbsoluteDirectory(dir);
+  CountedString found_dir{};
+  uint16_t position = 1;
+  while (position <= absolute.length) {
+    CountedString component = CopyWithoutSpaces(NextComponent(absolute, position), 255);
+    if (component.length > kShortNameLength) {
+      AliasPattern(component);
+      component = FindFirstMatch(Joined(found_dir, component), kEveryEntry);
+      if (ServiceError != 0) {
+        ServiceError = kErrorPathNotFound;
+        return CountedString{};
+      }
+    }
+    found_dir.Append(component);
+    found_dir.Append('\\');
+  }
+  ServiceError = 0;
+  return found_dir;
+}
+
 }  // namespace
 
 CountedString FullPathName(const CountedString& path) {
@@ -103,35 +122,23 @@ CountedString ShortPathBySearch(const CountedString& path) {
   ext = CopyWithoutSpaces(ext, 4);
   name = CopyWithoutSpaces(name, kShortNameLength + 1);
   if (name.length > kShortNameLength) AliasPattern(name);
-  dir = AbsoluteDirectory(dir);
-
-  // Long directory components are looked up by their alias pattern;
-  // short ones are taken as written, without their spaces.
-  CountedString found_dir{};
-  uint16_t position = 1;
-  while (position <= dir.length) {
-    CountedString component = CopyWithoutSpaces(NextComponent(dir, position), 255);
-    if (component.length > kShortNameLength) {
-      AliasPattern(component);
-      component = FindFirstMatch(Joined(found_dir, component), kEveryEntry);
-      if (ServiceError != 0) {
-        ServiceError = kPathNotFound;
-        return CountedString{};
-      }
-    }
-    found_dir.Append(component);
-    found_dir.Append('\\');
-  }
+  const CountedString found_dir = ShortDirectoryBySearch(dir);
+  if (ServiceError != 0) return CountedString{};
   const CountedString entry = FindFirstMatch(Joined(Joined(found_dir, name), ext), kEveryEntry);
   if (ServiceError != 0) {
-    if (ServiceError == kNoMoreFiles) ServiceError = kFileNotFound;
+    if (ServiceError == kErrorNoMoreFiles) ServiceError = kErrorFileNotFound;
     return CountedString{};
   }
   return UpperText(Joined(found_dir, entry));
 }
 
 CountedString FullPathByDirChange(const CountedString& path) {
-  const CountedString short_path = ShortPathBySearch(path);
+  // A directory part (ending in a backslash or a colon, as ExpandPath hands
+  // it over) names the directory itself: its short form is entered, and no
+  // entry is searched for after it.
+  const bool names_directory = path.length > 0 && NamePart(path).length == 0;
+  const CountedString short_path =
+      names_directory ? UpperText(ShortDirectoryBySearch(path)) : ShortPathBySearch(path);
   const CountedString name = NamePart(short_path);
   const CountedString dir = DirPart(short_path);
   CountedString saved{};

@@ -1,9 +1,9 @@
 #include "longname/path_text.h"
 
+#include "platform/runtime/path_walk.h"
+
 namespace longname {
 namespace {
-
-bool EndsDirectory(char c) { return c == ':' || c == '\\'; }
 
 // The number of characters up to and including the last colon or
 // backslash; 0 when there is none.

@@ -5,14 +5,15 @@
 #include "longname/path_names.h"
 #include "longname/path_text.h"
 #include "longname/replacements.h"
+#include "platform/dos_codes.h"
 #include "platform/runtime/counted_string.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
+#include "platform/runtime/path_walk.h"
 
 namespace longname {
 namespace {
 
-constexpr uint16_t kNotSupported = 0x7100;
 constexpr uint16_t kSearchCapacity = 255;
 constexpr uint16_t kDirectoryOrVolume = 0x18;  // attribute bits 10h and 08h
 
@@ -23,8 +24,11 @@ char search_list[kSearchCapacity + 1];
 char search_candidate[kSearchCapacity + 1];
 
 // A nested operation whose service answered "not supported" leaves that
-// answer in the shared block's AX, whichever implementation completed it.
-bool NestedCallUnsupported() { return LayerRegisters.ax == kNotSupported; }
+// answer in the shared block (the carry set, AX = 7100h), whichever
+// implementation completed it: the run-time's own does not touch the block.
+bool NestedCallUnsupported() {
+  return (LayerRegisters.flags & kCarryFlag) != 0 && LayerRegisters.ax == kNotSupported;
+}
 
 CountedString GiveUpExpansion(const CountedString& name) {
   CapabilityMask &= static_cast<uint16_t>(~CapExpandPath);
@@ -41,8 +45,12 @@ CountedString ExpandPath(const CountedString& name) {
     if (NestedCallUnsupported()) return GiveUpExpansion(name);
     return Joined(WithBackslash(directory), name);
   }
+  // The full-name service's answer is read as FullPathName gets it (it
+  // clears its bit then), not from the register block afterwards: its
+  // fallback's own calls have overwritten the block by the time it returns.
+  const bool full_name_from_host = (CapabilityMask & CapFullName) != 0;
   directory = FullPathName(directory);
-  if (NestedCallUnsupported()) return GiveUpExpansion(name);
+  if (full_name_from_host && (CapabilityMask & CapFullName) == 0) return GiveUpExpansion(name);
   return Joined(WithBackslash(directory), NamePart(name));
 }
 
@@ -77,8 +85,7 @@ CountedString SearchPath(const CountedString& name, const CountedString& dir_lis
   CountedToZero(name, search_name);
   CountedToZero(dir_list, search_list);
   if (!SearchDirList(search_list, search_name, kSearchCapacity, search_candidate)) {
-    RestoreSlot(RuntimeSlot::SearchPath);
-    return RedirectTable.search_path(name, dir_list);
+    return hand_back::SearchPath(name, dir_list);
   }
   return ZeroToCounted(search_candidate);
 }
@@ -94,24 +101,18 @@ bool SearchDirList(const char* list, const char* name, uint16_t capacity, char* 
     const FarPointer candidate = machine::AddressOf(buffer, static_cast<uint16_t>(capacity + 1));
     LayerRegisters.ds = candidate.segment;
     LayerRegisters.dx = candidate.offset;
-    const bool answered = LayerDos();
-    if (answered && (LayerRegisters.cx & kDirectoryOrVolume) == 0) return true;
+    const ServiceAnswer answer = DosService(LayerRegisters);
+    if (answer.done() && (LayerRegisters.cx & kDirectoryOrVolume) == 0) return true;
     // A host that does not know the service, or hands the request back
-    // unchanged, cannot tell a match from none.
-    if (LayerRegisters.ax == kNotSupported || LayerRegisters.ax == 0x7143) return false;
+    // unchanged (AX still 7143h, whatever the carry), cannot tell a match
+    // from none.
+    if (answer.not_supported() || LayerRegisters.ax == 0x7143) return false;
 
     if (*list == 0) {
       buffer[0] = 0;
       return true;
     }
-    length = 0;
-    while (*list != 0 && *list != ';') {
-      if (length < capacity) buffer[length++] = *list;
-      ++list;
-    }
-    if (*list == ';') ++list;
-    const char last = length == 0 ? 0 : buffer[length - 1];
-    if (length < capacity && last != ':' && last != '\\') buffer[length++] = '\\';
+    list = NextListEntry(list, buffer, capacity, length);
   }
 }
 

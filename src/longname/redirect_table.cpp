@@ -22,40 +22,24 @@ void MoveSlot(RuntimeRoutines& to, const RuntimeRoutines& from) {
 using SlotMove = void (*)(RuntimeRoutines& to, const RuntimeRoutines& from);
 
 // In slot order (RuntimeSlot).
-constexpr SlotMove kSlotMoves[kRuntimeSlotCount] = {
-    MoveSlot<&RuntimeRoutines::make_dir>,       MoveSlot<&RuntimeRoutines::remove_dir>,
-    MoveSlot<&RuntimeRoutines::change_dir>,     MoveSlot<&RuntimeRoutines::get_current_dir>,
-    MoveSlot<&RuntimeRoutines::open_file>,      MoveSlot<&RuntimeRoutines::create_file>,
-    MoveSlot<&RuntimeRoutines::erase_file>,     MoveSlot<&RuntimeRoutines::rename_file>,
-    MoveSlot<&RuntimeRoutines::bind_text_name>, MoveSlot<&RuntimeRoutines::bind_file_name>,
-    MoveSlot<&RuntimeRoutines::close_file>,     MoveSlot<&RuntimeRoutines::arg_count>,
-    MoveSlot<&RuntimeRoutines::arg_string>,     MoveSlot<&RuntimeRoutines::get_attributes>,
-    MoveSlot<&RuntimeRoutines::set_attributes>, MoveSlot<&RuntimeRoutines::get_file_time>,
-    MoveSlot<&RuntimeRoutines::set_file_time>,  MoveSlot<&RuntimeRoutines::search_path>,
+constexpr SlotMove kSlotMoves[] = {
+#define RUNTIME_OPERATION(Name, member, Result, Parameters, Arguments) \
+  MoveSlot<&RuntimeRoutines::member>,
+#include "platform/runtime/operations.def"
+#undef RUNTIME_OPERATION
 };
+static_assert(sizeof kSlotMoves / sizeof kSlotMoves[0] == kRuntimeSlotCount,
+              "one slot move per operation");
 
-// Named, so that each replacement stands beside its operation (the
-// compiler holds the names to the order of RuntimeRoutines).
+// The layer's replacement of each operation: the one of the same name in
+// namespace longname (an operation without one does not compile).
 const RuntimeRoutines kReplacements = {
-    .make_dir = longname::MakeDir,
-    .remove_dir = longname::RemoveDir,
-    .change_dir = longname::ChangeDir,
-    .get_current_dir = longname::GetCurrentDir,
-    .open_file = longname::OpenFile,
-    .create_file = longname::CreateFile,
-    .erase_file = longname::EraseFile,
-    .rename_file = longname::RenameFile,
-    .bind_text_name = longname::BindTextName,
-    .bind_file_name = longname::BindFileName,
-    .close_file = longname::CloseFile,
-    .arg_count = longname::ArgCount,
-    .arg_string = longname::ArgString,
-    .get_attributes = longname::GetAttributes,
-    .set_attributes = longname::SetAttributes,
-    .get_file_time = longname::GetFileTime,
-    .set_file_time = longname::SetFileTime,
-    .search_path = longname::SearchPath,
+#define RUNTIME_OPERATION(Name, member, Result, Parameters, Arguments) longname::Name,
+#include "platform/runtime/operations.def"
+#undef RUNTIME_OPERATION
 };
+static_assert(sizeof kReplacements == kRuntimeSlotCount * sizeof kReplacements.make_dir,
+              "one replacement per operation, nothing else");
 
 // A slot number that no caller should ever give: the text goes to standard
 // output and the program ends.
@@ -69,7 +53,7 @@ char bad_slot_message[] = "Uuups.\r\n";
   const FarPointer text = machine::AddressOf(bad_slot_message, sizeof bad_slot_message);
   LayerRegisters.ds = text.segment;
   LayerRegisters.dx = text.offset;
-  LayerDos();
+  DosService(LayerRegisters);
   ExitProgram(0);
 }
 

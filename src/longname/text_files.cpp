@@ -17,14 +17,13 @@
 #include "longname/file_binding.h"
 #include "longname/file_opening.h"
 #include "longname/layer.h"
+#include "platform/dos_codes.h"
 #include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/file_io.h"
 
 namespace longname {
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kAccessDenied = 5;
 constexpr uint8_t kCallerBits = 0x8C;  // bits 2, 3 and 7 of FileModeSetting
 
 struct OpenChoice {
@@ -48,12 +47,13 @@ uint16_t EraseNamedFile(const TextFileRecord& record) {
   return TakeIoResult();
 }
 
-// Moves an appended file's pointer to its end; 0 or the DOS code.
+// Moves an appended file's pointer to its end; 0 or the DOS code. A
+// service call of the open itself, so it goes through the layer's block.
 uint16_t SeekToEnd(const TextFileRecord& record) {
   LayerRegisters = ServiceRegisters{};
   LayerRegisters.ax = 0x4202;
   LayerRegisters.bx = record.handle;  // CX:DX 0: the end itself
-  return LayerDos() ? 0 : LayerRegisters.ax;
+  return DosService(LayerRegisters).error;
 }
 
 uint16_t OpenEmptyName(TextFileRecord& record) {
@@ -73,7 +73,7 @@ uint16_t OpenNamed(TextFileRecord& record, uint8_t caller_setting) {
   const bool append = record.mode == ModeInOut;
   if (record.mode == ModeOutput) {
     const uint16_t erased = EraseNamedFile(record);
-    if (erased != 0 && erased != kFileNotFound && erased != kAccessDenied) return erased;
+    if (erased != 0 && erased != kErrorFileNotFound && erased != kErrorAccessDenied) return erased;
   }
   const OpenChoice& choice = record.mode == ModeInput ? kInputChoice
                              : append                 ? kAppendChoice
@@ -85,7 +85,7 @@ uint16_t OpenNamed(TextFileRecord& record, uint8_t caller_setting) {
   if (!ExtendedOpen(record, record.buffer_size, choice.action)) {
     // The host has no long-name open: text records bound from now on get
     // the run-time's own binding; this one completes on the plain services.
-    RestoreSlot(RuntimeSlot::BindTextName);
+    RestoreSlot(RuntimeSlot::BindTextName);  // no hand-back: the open itself goes on
     PendingIoResult = PlainOpen(record);
   }
   if (append && PendingIoResult == 0) {
@@ -117,15 +117,15 @@ uint16_t TextOpen(TextFileRecord& record) {
   return code;
 }
 
+// Like the transfer and close routines, it calls DOS with a block of its
+// own, on the record's fields: the layer's block is the open's.
 uint16_t AttachStandardOutput(TextFileRecord& record) {
-  record.handle = 1;
+  record.handle = kStandardOutput;
   record.mode = ModeOutput;
   ServiceRegisters regs{};
   regs.ax = 0x4400;
-  regs.bx = 1;
-  regs.flags = 0;
-  CallDos(regs);
-  return (regs.flags & kCarryFlag) != 0 ? regs.ax : 0;
+  regs.bx = kStandardOutput;
+  return DosService(regs).error;
 }
 
 }  // namespace longname

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "longname/layer.h"
-#include "machine_fixture.h"
 #include "platform/pcsim/machine.h"
 #include "platform/runtime/operations.h"
 #include "platform/runtime/records.h"
+#include "runtime_fixture.h"
 
 class ServiceLog : public pcsim::MachineObserver {
  public:

@@ -115,8 +115,11 @@ TEST_F(Opening, CreateFileErasesFirst) {
   WriteHostFile("Kept.txt", "kept");
   ASSERT_EQ(0, chmod((host_dir() / "Kept.txt").c_str(), 0444));
   record = Bound("Kept.txt");
+  log_.calls.clear();
   CreateFile(record, 1);
   EXPECT_EQ(5, TakeIoResult());
+  ASSERT_EQ(1u, log_.Dos(0x716C).size());
+  EXPECT_EQ(80, log_.Dos(0x716C)[0].out.ax) << "the host's answer, reported as 5";
   EXPECT_EQ(ModeClosed, record.mode);
   EXPECT_EQ("kept", ReadHostFile("Kept.txt"));
 
@@ -159,6 +162,30 @@ TEST_F(Opening, ACreateAfterACutNameCreatesTheFileByTheCutName) {
     EXPECT_EQ("", ReadHostFile(host_path + "FILE.TX"));
     CloseFile(record);
   }
+}
+
+// On a host that offers 716Ch but not 7141h, the erase before a create is
+// the run-time's (41h), which knows no long names: it finds no such file
+// (2), the create-new action then finds it there (80, reported as 5), and
+// the file is kept. An 8.3 name is erased and created anew.
+TEST_F(Opening, WithoutTheLongEraseALongNamedFileIsNotCreatedAnew) {
+  StartLayer([](pcsim::MachineSettings& s) { Unsupported(s, {0x7141}); });
+  WriteHostFile("Long Named File.txt", "old");
+  FileRecord record = Bound("Long Named File.txt");
+  CreateFile(record, 1);
+  EXPECT_EQ(5, TakeIoResult());
+  ASSERT_EQ(1u, log_.DosAh(0x41).size());
+  EXPECT_EQ(2, log_.DosAh(0x41)[0].out.ax);
+  ASSERT_EQ(1u, log_.Dos(0x716C).size());
+  EXPECT_EQ(80, log_.Dos(0x716C)[0].out.ax);
+  EXPECT_EQ("old", ReadHostFile("Long Named File.txt"));
+
+  WriteHostFile("SHORT.TXT", "old");
+  record = Bound("SHORT.TXT");
+  CreateFile(record, 1);
+  EXPECT_EQ(0, TakeIoResult());
+  EXPECT_EQ("", ReadHostFile("SHORT.TXT"));
+  CloseFile(record);
 }
 
 TEST_F(Opening, TheAliasHintServesOneOpen) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layer_fixture.h"
+#include "platform/pcsim/memory.h"
 
 namespace {
 
@@ -64,6 +65,19 @@ TEST_F(QuotedParameters, AFullTailIsReadToIts127thCharacterAndNoFurther) {
   StartLayer([&](pcsim::MachineSettings& s) { s.command_tail = tail; });
   EXPECT_EQ(1, ArgCount());
   EXPECT_EQ(std::string(122, 'a') + " b", Str(ArgString(1)));
+}
+
+// A length byte above 127 is read as 127: what lies past the program
+// segment prefix is never part of the tail.
+TEST_F(QuotedParameters, ALengthByteAbove127IsReadAs127) {
+  StartLayer([](pcsim::MachineSettings& s) { s.command_tail = std::string(127, 'a'); });
+  pcsim::Memory& memory = machine().memory();
+  memory.SetByte(pcsim::Linear(PrefixSegment, 0x80), 0xFF);
+  memory.SetByte(pcsim::Linear(PrefixSegment, 0x100), ' ');  // characters 128 and 129
+  memory.SetByte(pcsim::Linear(PrefixSegment, 0x101), 'b');
+  EXPECT_EQ(1, ArgCount());
+  EXPECT_EQ(std::string(127, 'a'), Str(ArgString(1)));
+  EXPECT_EQ(0, ArgString(2).length);
 }
 
 TEST_F(QuotedParameters, AQuotedParameterTouchesNeitherErrorWord) {

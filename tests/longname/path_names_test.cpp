@@ -105,6 +105,23 @@ TEST_F(LayerNames, FullPathByDirChangeEntersTheDirectoryAndComesBack) {
   EXPECT_EQ(0, TakeIoResult());
 }
 
+// A directory part, as ExpandPath hands it over (ending in a backslash or a
+// colon), is entered itself: its full path, not a search for an empty name.
+TEST_F(LayerNames, FullPathByDirChangeOfADirectoryPartIsThatDirectorysFullPath) {
+  ChangeDir(Text("C:\\Long Directory"));
+  ASSERT_EQ(0, TakeIoResult());
+  const std::pair<std::string, std::string> cases[] = {
+      {"..\\", "C:\\"},
+      {"C:", "C:\\Long Directory\\"},
+      {"\\Long Directory\\", "C:\\Long Directory\\"},
+      {"C:\\", "C:\\"},
+  };
+  for (const auto& [dir, full] : cases) {
+    EXPECT_EQ(full, Str(longname::FullPathByDirChange(Text(dir)))) << dir;
+    EXPECT_EQ("C:\\Long Directory", CurrentDir(0)) << dir;
+  }
+}
+
 TEST_F(LayerNames, FullPathByDirChangePutsBackTheOtherDrivesDirectoryToo) {
   std::filesystem::create_directories(host_dir() / "Drive D/Other Place");
   std::filesystem::create_directories(host_dir() / "Drive D/Sub");
@@ -118,8 +135,14 @@ TEST_F(LayerNames, FullPathByDirChangePutsBackTheOtherDrivesDirectoryToo) {
   EXPECT_EQ("D:\\Sub", CurrentDir(4));
   EXPECT_EQ(0, TakeIoResult());
 
-  // A directory that cannot be entered: its text, a backslash and the name.
+  // A file that is not found: the empty directory text, a backslash and
+  // the empty name.
   EXPECT_EQ("\\", Str(longname::FullPathByDirChange(Text("D:\\Nowhere\\x.txt"))));
+  EXPECT_EQ("C:\\", CurrentDir(0));
+  EXPECT_EQ("D:\\Sub", CurrentDir(4));
+  // A directory of another drive that cannot be entered: its text as
+  // written; the failed change had made D: current, and C: is again.
+  EXPECT_EQ("D:\\NOWHERE\\", Str(longname::FullPathByDirChange(Text("D:\\Nowhere\\"))));
   EXPECT_EQ("C:\\", CurrentDir(0));
   EXPECT_EQ("D:\\Sub", CurrentDir(4));
 }

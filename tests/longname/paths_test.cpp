@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layer_fixture.h"
+#include "longname/path_names.h"
 
 namespace {
 
@@ -96,6 +97,46 @@ TEST_F(LayerPaths, ExpandPathIsPlainForGoodOnceTheCurrentDirectoryIsNotSupported
   EXPECT_EQ(0u, log_.LongNameCalls());
 }
 
+// The full-name service's "not supported" is read as it comes, before the
+// fallback's own calls: the first expansion with a directory part gives up
+// the layer's way and is the run-time's, with the drive and directory.
+TEST_F(LayerPaths, WithoutTheFullNameServiceTheExpansionStillGivesTheFullPath) {
+  MakeHostDir("Sub Directory");
+  struct Case {
+    std::string name, expanded;
+    bool layer_keeps_expanding;
+  } cases[] = {
+      {"..\\Top Level Name.txt", "C:\\TOP LEVEL NAME.TXT", false},
+      {"C:Relative Name.txt", "C:\\SUBDIR~1\\RELATIVE NAME.TXT", false},
+      {"Plain Name.txt", "C:\\Sub Directory\\Plain Name.txt", true},  // no 7160h asked
+  };
+  for (const Case& c : cases) {
+    StartLayer([](pcsim::MachineSettings& s) {
+      s.unsupported_services = {0x7160};
+      s.drives[0].current_dir = "SUBDIR~1";
+    });
+    EXPECT_EQ(c.expanded, Expanded(c.name)) << c.name;
+    const uint16_t lost =
+        c.layer_keeps_expanding ? 0 : longname::CapExpandPath | longname::CapFullName;
+    EXPECT_EQ(0x00FF & ~lost, CapabilityMask) << c.name;
+  }
+  // With the long path of parameter 0 gone too, the mask is 002Fh.
+  Expanded("..\\x");
+  ::ArgString(0);
+  EXPECT_EQ(0x002F, CapabilityMask);
+
+  // The full-name service given up before (by a direct FullPathName): the
+  // expansion keeps the layer's way, the directory part found by entering it.
+  StartLayer([](pcsim::MachineSettings& s) {
+    s.unsupported_services = {0x7160};
+    s.drives[0].current_dir = "SUBDIR~1";
+  });
+  longname::FullPathName(Text("x"));
+  EXPECT_EQ("C:\\Top Level Name.txt", Expanded("..\\Top Level Name.txt"));
+  EXPECT_EQ("C:\\Sub Directory\\Relative Name.txt", Expanded("C:Relative Name.txt"));
+  EXPECT_EQ(longname::CapExpandPath, CapabilityMask & longname::CapExpandPath);
+}
+
 TEST_F(LayerPaths, SearchPathTriesTheNameAloneThenEachListEntry) {
   MakeHostDir("Long Directory");
   MakeHostDir("Bin");
@@ -135,6 +176,26 @@ TEST_F(LayerPaths, AListEntryEndingInAColonGetsNoBackslash) {
     s.drives.push_back({'D', (host_dir() / "Drive D").string(), ""});
   });
   EXPECT_EQ("D:On D.txt", Found("On D.txt", "C:\\;D:"));
+}
+
+// A host that hands 7143h back unchanged (AX still 7143h) for a candidate
+// that is a directory cannot tell a match from none: the search is the
+// run-time's, within the same call.
+TEST_F(LayerPaths, AnAttributeRequestHandedBackUnchangedMakesTheSearchTheRunTimes) {
+  MakeHostDir("Bin");
+  WriteHostFile("Bin/tool.com", "x");
+  int handed_back = 0;
+  machine().SetInterruptStandIn([&](uint8_t number, ServiceRegisters& regs) {
+    if (number != 0x21 || regs.ax != 0x7143 || handed_back > 0) return false;
+    ++handed_back;
+    regs.cx = 0x10;  // a directory, the request left in AX
+    return true;
+  });
+  EXPECT_EQ("C:\\BIN\\tool.com", Found("tool.com", "C:\\BIN"));
+  machine().SetInterruptStandIn({});
+  EXPECT_EQ(1, handed_back);
+  EXPECT_FALSE(Redirected(RuntimeSlot::SearchPath));
+  EXPECT_FALSE(log_.Dos(0x4300).empty());
 }
 
 TEST_F(LayerPaths, WithoutTheAttributeServiceTheSearchIsTheRunTimesWithinTheSameCall) {

@@ -152,6 +152,8 @@ TEST_F(LayerTextFiles, FailedOpensReportTheirCodeAndLeaveTheFileAlone) {
     EXPECT_EQ(ModeClosed, record.mode) << c.name;
     EXPECT_EQ(2, FileModeSetting) << c.name;
   }
+  ASSERT_FALSE(log_.Dos(0x716C).empty());
+  EXPECT_EQ(80, log_.Dos(0x716C)[0].out.ax) << "the read-only file's create, reported as 5";
   EXPECT_EQ("keep", ReadHostFile("Read Only.txt"));
   EXPECT_FALSE(HostExists("Missing File.txt"));
 }

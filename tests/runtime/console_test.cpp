@@ -3,13 +3,13 @@
 // mode, the pending-code rule, the keys and the break switch.
 #include <string>
 
-#include "machine_fixture.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/memory.h"
 #include "platform/pcsim/speaker.h"
 #include "platform/pcsim/video.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/records.h"
+#include "runtime_fixture.h"
 
 namespace {
 

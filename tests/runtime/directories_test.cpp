@@ -1,9 +1,9 @@
 // The run-time's own directory routines against a host directory.
 #include <filesystem>
 
-#include "machine_fixture.h"
 #include "platform/runtime/operations.h"
 #include "platform/runtime/records.h"
+#include "runtime_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "machine_fixture.h"
 #include "platform/runtime/operations.h"
 #include "platform/runtime/records.h"
+#include "runtime_fixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "machine_fixture.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
+#include "runtime_fixture.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // expansion and split, and its own SearchPath.
 #include <filesystem>
 
-#include "machine_fixture.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
 #include "platform/runtime/records.h"
+#include "runtime_fixture.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "machine_fixture.h"
 #include "platform/pcsim/video.h"
 #include "platform/runtime/file_io.h"
 #include "platform/runtime/operations.h"
 #include "platform/runtime/records.h"
+#include "runtime_fixture.h"
 
 namespace {
 

@@ -31,7 +31,6 @@ class Clock {
   // The BIOS tick count since midnight (0040:006C), as the timer interrupt
   // has left it.
   uint32_t ticks_today() const;
-  uint32_t TicksSinceMidnight() const { return ticks_today(); }
 
   void Advance(uint64_t clocks);
   void AdvanceNs(uint32_t ns);

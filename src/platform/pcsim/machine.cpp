@@ -105,6 +105,11 @@ void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
   const PeriodMachine& cost = settings_.period;
   Charge(number == 0x21 ? cost.dos_call_ns : cost.bios_call_ns);
   ServiceBoundary();
+  if (stand_in_ && stand_in_(number, regs)) {
+    const uint64_t now = clock_->clocks();
+    Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
+    return;
+  }
   try {
     switch (number) {
       case 0x10: video_->Int10(regs); break;

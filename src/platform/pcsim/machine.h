@@ -80,6 +80,12 @@ class Machine {
   void AddObserver(MachineObserver* observer);
   void RemoveObserver(MachineObserver* observer);
 
+  // For tests that play a host answering as no simulated DOS does: sees
+  // every software interrupt first, and answers it by returning true
+  // (false leaves it to the machine). Empty: none.
+  using InterruptStandIn = std::function<bool(uint8_t number, ServiceRegisters& regs)>;
+  void SetInterruptStandIn(InterruptStandIn stand_in) { stand_in_ = std::move(stand_in); }
+
   // The program-facing side, as machine:: forwards it.
   void Interrupt(uint8_t number, ServiceRegisters& regs);
   uint8_t InPort8(uint16_t port);
@@ -138,6 +144,7 @@ class Machine {
   std::unique_ptr<Speaker> speaker_;
   std::unique_ptr<DosKernel> dos_;
   std::vector<MachineObserver*> observers_;
+  InterruptStandIn stand_in_;
   bool interrupts_enabled_ = true;
   bool inside_service_ = false;
   uint64_t last_idle_tick_ = 0;

@@ -1,5 +1,6 @@
-// Helpers the run-time's own routines share for their DOS calls: the call
-// itself, far addresses into registers, and zero-terminated copies.
+// Helpers the run-time's own routines share for their DOS calls (made
+// through DosService, dos_service.h): far addresses into registers and
+// zero-terminated copies.
 // Internal to the run-time; the calls the long-name layer shares are in
 // drives_and_handles.h, the string conversions in counted_string.h.
 #pragma once
@@ -8,11 +9,9 @@
 
 #include "platform/machine.h"
 #include "platform/runtime/counted_string.h"
+#include "platform/runtime/dos_service.h"
 
 namespace runtime_detail {
-
-// INT 21h with Flags cleared first; true when the carry is clear.
-bool Dos(ServiceRegisters& regs);
 
 inline void SetDsDx(ServiceRegisters& regs, FarPointer address) {
   regs.ds = address.segment;

@@ -7,7 +7,7 @@ using namespace runtime_detail;
 char CurrentDriveLetter() {
   ServiceRegisters regs{};
   regs.ax = 0x1900;
-  Dos(regs);
+  DosService(regs);
   return static_cast<char>(LowByte(regs.ax) + 'A');
 }
 
@@ -16,10 +16,10 @@ bool SelectDrive(char letter) {
   ServiceRegisters regs{};
   regs.ax = 0x0E00;
   regs.dx = drive;
-  Dos(regs);
+  DosService(regs);
   regs = ServiceRegisters{};
   regs.ax = 0x1900;
-  Dos(regs);
+  DosService(regs);
   return LowByte(regs.ax) == drive;
 }
 
@@ -28,7 +28,7 @@ uint16_t CloseUnlessStandard(uint16_t handle) {
   ServiceRegisters regs{};
   regs.ax = 0x3E00;
   regs.bx = handle;
-  return Dos(regs) ? 0 : regs.ax;
+  return DosService(regs).done() ? 0 : regs.ax;
 }
 
 uint16_t SeekHandle(uint16_t handle, SeekFrom from, uint32_t distance, uint32_t& position) {
@@ -37,7 +37,7 @@ uint16_t SeekHandle(uint16_t handle, SeekFrom from, uint32_t distance, uint32_t&
   regs.bx = handle;
   regs.cx = static_cast<uint16_t>(distance >> 16);
   regs.dx = static_cast<uint16_t>(distance & 0xFFFF);
-  if (!Dos(regs)) return regs.ax;
+  if (!DosService(regs).done()) return regs.ax;
   position = (static_cast<uint32_t>(regs.dx) << 16) | regs.ax;
   return 0;
 }

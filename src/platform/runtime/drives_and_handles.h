@@ -6,10 +6,7 @@
 
 #include <cstdint>
 
-// Handles 0 to 4 are the standard handles DOS opens for every program
-// (input, output, error, auxiliary, printer): the run-time never closes
-// them.
-constexpr uint16_t kLastStandardHandle = 4;
+#include "platform/dos_codes.h"  // kLastStandardHandle: the run-time never closes 0 to 4
 
 // The current drive's letter: function 19h's drive number (0 = A) plus 'A'.
 char CurrentDriveLetter();

@@ -22,13 +22,13 @@ CountedString FindFirstMatch(const CountedString& pattern, uint16_t attribute_ma
   ServiceRegisters regs{};
   regs.ax = 0x1A00;  // set the disk transfer area
   SetDsDx(regs, machine::AddressOf(transfer_area, sizeof transfer_area));
-  Dos(regs);
+  DosService(regs);
 
   regs = ServiceRegisters{};
   regs.ax = 0x4E00;
   regs.cx = attribute_mask;
   SetDsDx(regs, machine::AddressOf(pattern_text, sizeof pattern_text));
-  if (!Dos(regs)) {
+  if (!DosService(regs).done()) {
     ServiceError = regs.ax;
     return CountedString{};
   }

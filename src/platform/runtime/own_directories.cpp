@@ -1,6 +1,7 @@
 // The run-time's own directory routines on the plain DOS services: make
 // (39h), remove (3Ah) and change (3Bh) a directory by a name cut to 127
 // characters, and the current directory of a drive (47h).
+#include "platform/dos_codes.h"
 #include "platform/runtime/dos_call.h"
 #include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/operations.h"
@@ -10,7 +11,6 @@ using namespace runtime_detail;
 namespace {
 
 constexpr uint16_t kDirectoryNameLimit = 127;
-constexpr uint16_t kInvalidDrive = 15;
 
 char directory_name[kDirectoryNameLimit + 1];
 // Function 47h writes at most 64 bytes: the path without drive and
@@ -24,7 +24,7 @@ void DirectoryService(uint8_t function, const CountedString& name) {
   ServiceRegisters regs{};
   regs.ax = MakeWord(function, 0);
   SetDsDx(regs, machine::AddressOf(directory_name, sizeof directory_name));
-  if (!Dos(regs)) PendingIoResult = regs.ax;
+  if (!DosService(regs).done()) PendingIoResult = regs.ax;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ CountedString CurrentDirectoryOf(uint8_t drive) {
   regs.ax = 0x4700;
   regs.dx = drive;
   SetDsSi(regs, machine::AddressOf(current_directory, sizeof current_directory));
-  if (!Dos(regs)) current_directory[0] = 0;
+  if (!DosService(regs).done()) current_directory[0] = 0;
   current_directory[sizeof current_directory - 1] = 0;
   return ZeroToCounted(current_directory, 255);
 }
@@ -55,7 +55,7 @@ void RemoveDir(const CountedString& name) { DirectoryService(0x3A, name); }
 void ChangeDir(const CountedString& name) {
   if (name.length >= 2 && name.text[1] == ':') {
     if (!SelectDrive(name.text[0])) {
-      PendingIoResult = kInvalidDrive;
+      PendingIoResult = kErrorInvalidDrive;
       return;
     }
     if (name.length == 2) return;

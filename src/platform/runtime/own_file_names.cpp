@@ -23,7 +23,7 @@ ServiceRegisters OnRecordName(uint16_t function, FileRecord& record) {
 
 // Runs the call; ServiceError becomes 0 or the failure's code.
 bool AttributeOrTimeService(ServiceRegisters& regs) {
-  const bool ok = Dos(regs);
+  const bool ok = DosService(regs).done();
   ServiceError = ok ? 0 : regs.ax;
   return ok;
 }
@@ -62,7 +62,7 @@ void SetFileTime(FileRecord& record, uint32_t time) {
 
 void EraseFile(FileRecord& record) {
   ServiceRegisters regs = OnRecordName(0x4100, record);
-  if (!Dos(regs)) PendingIoResult = regs.ax;
+  if (!DosService(regs).done()) PendingIoResult = regs.ax;
 }
 
 // The new name is cut to 79 characters; after a successful rename the
@@ -71,7 +71,7 @@ void RenameFile(FileRecord& record, const CountedString& name) {
   const uint16_t length = CountedToZero(name, new_name, kNameLimit);
   ServiceRegisters regs = OnRecordName(0x5600, record);
   SetEsDi(regs, machine::AddressOf(new_name, sizeof new_name));
-  if (!Dos(regs)) {
+  if (!DosService(regs).done()) {
     PendingIoResult = regs.ax;
     return;
   }

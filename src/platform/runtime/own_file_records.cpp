@@ -35,7 +35,7 @@ void OpenRecord(FileRecord& record, uint16_t record_size, OpenKind kind) {
       regs.cx = 0;  // no attributes
     }
     SetDsDx(regs, machine::AddressOf(record.name, sizeof record.name));
-    if (!Dos(regs)) {
+    if (!DosService(regs).done()) {
       PendingIoResult = regs.ax;
       return;
     }

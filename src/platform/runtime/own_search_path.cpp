@@ -5,6 +5,7 @@
 // directory nor a volume label.
 #include "platform/runtime/dos_call.h"
 #include "platform/runtime/operations.h"
+#include "platform/runtime/path_walk.h"
 
 using namespace runtime_detail;
 
@@ -14,24 +15,13 @@ constexpr uint16_t kCandidateLimit = 255;
 constexpr uint16_t kDirectoryOrVolume = 0x18;
 
 char candidate[kCandidateLimit + 1];
+char list_text[kCandidateLimit + 1];  // the directory list, zero-terminated
 
 bool IsMatch() {
   ServiceRegisters regs{};
   regs.ax = 0x4300;
   SetDsDx(regs, machine::AddressOf(candidate, sizeof candidate));
-  return Dos(regs) && (regs.cx & kDirectoryOrVolume) == 0;
-}
-
-// Appends as much of `text` from `from` as fits, up to a semicolon when
-// `stop_at_semicolon`; returns the position after what was read.
-uint16_t AppendUpTo(uint16_t& length, const CountedString& text, uint16_t from,
-                    bool stop_at_semicolon) {
-  uint16_t i = from;
-  while (i < text.length && !(stop_at_semicolon && text.text[i] == ';')) {
-    if (length < kCandidateLimit) candidate[length++] = text.text[i];
-    ++i;
-  }
-  return i;
+  return DosService(regs).done() && (regs.cx & kDirectoryOrVolume) == 0;
 }
 
 }  // namespace
@@ -41,19 +31,17 @@ namespace own {
 // The path found, or the empty string; ServiceError is 0 either way.
 CountedString SearchPath(const CountedString& name, const CountedString& dir_list) {
   ServiceError = 0;
+  CountedToZero(dir_list, list_text);
+  const char* list = list_text;
   uint16_t length = 0;
-  uint16_t list_position = 0;
   for (;;) {
-    AppendUpTo(length, name, 0, false);
+    for (uint16_t i = 0; i < name.length && length < kCandidateLimit; ++i) {
+      candidate[length++] = name.text[i];
+    }
     candidate[length] = 0;
     if (IsMatch()) return ZeroToCounted(candidate, kCandidateLimit);
-    if (list_position >= dir_list.length) return CountedString{};
-    // The next entry; an empty one is the root of the current drive.
-    length = 0;
-    list_position = AppendUpTo(length, dir_list, list_position, true);
-    if (list_position < dir_list.length) ++list_position;  // past the semicolon
-    const char last = length == 0 ? 0 : candidate[length - 1];
-    if (length < kCandidateLimit && last != ':' && last != '\\') candidate[length++] = '\\';
+    if (*list == 0) return CountedString{};
+    list = NextListEntry(list, candidate, kCandidateLimit, length);
   }
 }
 

@@ -3,12 +3,11 @@
 #include "platform/runtime/dos_call.h"
 #include "platform/runtime/drives_and_handles.h"
 #include "platform/runtime/file_io.h"
+#include "platform/runtime/path_walk.h"
 
 using namespace runtime_detail;
 
 namespace {
-
-bool IsDirectoryEnd(char c) { return c == '\\' || c == ':'; }
 
 // Removes the last component from `out` (back to its backslash), never
 // the drive and its colon.
@@ -76,7 +75,7 @@ void PlainSplitPath(const CountedString& path, CountedString& dir, CountedString
   ext = CountedString{};
   uint16_t name_start = 0;
   for (uint16_t i = 0; i < path.length; ++i) {
-    if (IsDirectoryEnd(path.text[i])) name_start = static_cast<uint16_t>(i + 1);
+    if (EndsDirectory(path.text[i])) name_start = static_cast<uint16_t>(i + 1);
   }
   uint16_t i = 0;
   for (; i < name_start; ++i) {

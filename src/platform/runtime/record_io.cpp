@@ -40,7 +40,7 @@ void ReadRecord(FileRecord& record, void* destination) {
   regs.cx = size;
   SetDsDx(regs, staged ? machine::AddressOf(staging, kStagingSize)
                        : machine::AddressOf(destination, size));
-  if (!Dos(regs)) {
+  if (!DosService(regs).done()) {
     PendingIoResult = regs.ax;
     return;
   }
@@ -68,7 +68,7 @@ void WriteRecord(FileRecord& record, const void* source) {
   regs.cx = size;
   SetDsDx(regs, staged ? machine::AddressOf(staging, kStagingSize)
                        : machine::AddressOf(const_cast<void*>(source), size));
-  if (!Dos(regs)) {
+  if (!DosService(regs).done()) {
     PendingIoResult = regs.ax;
     return;
   }

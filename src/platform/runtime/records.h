@@ -1,10 +1,12 @@
-// The run-time's file records, modes and error words.
+// The run-time's file records, modes and error words (with TakeIoResult),
+// its start-up and its exit. The interrupt calls are in dos_service.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/runtime/dos_service.h"
 
 constexpr uint16_t ModeClosed = 0xD7B0;  // not open
 constexpr uint16_t ModeInput = 0xD7B1;   // text, reading
@@ -74,11 +76,6 @@ extern uint16_t PendingIoResult;  // file and directory operations
 extern uint16_t ServiceError;     // attribute, time and search operations
 extern uint8_t FileModeSetting;   // open mode of record files, default 2
 extern uint16_t PrefixSegment;    // segment of the program segment prefix
-
-// Software interrupt 21h / any interrupt with a register block: loads AX to
-// ES, runs the interrupt, stores all ten words back.
-void CallDos(ServiceRegisters& regs);
-void CallInterrupt(uint8_t number, ServiceRegisters& regs);
 
 // Returns PendingIoResult and resets it to 0.
 uint16_t TakeIoResult();

@@ -28,13 +28,15 @@ void RuntimeStartup(uint16_t prefix_segment) {
 
 void ExitProgram(uint8_t code) { machine::ExitProgram(code); }
 
-namespace runtime_detail {
-
-bool Dos(ServiceRegisters& regs) {
+ServiceAnswer DosService(ServiceRegisters& regs) {
   regs.flags = 0;
   CallDos(regs);
-  return (regs.flags & kCarryFlag) == 0;
+  if ((regs.flags & kCarryFlag) == 0) return {ServiceAnswer::Outcome::Done, 0};
+  if (regs.ax == kNotSupported) return {ServiceAnswer::Outcome::NotSupported, 0};
+  return {ServiceAnswer::Outcome::Failed, regs.ax};
 }
+
+namespace runtime_detail {
 
 uint16_t CopyToZero(const char* text, char* out, uint16_t limit) {
   uint16_t count = 0;

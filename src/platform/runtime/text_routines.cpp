@@ -34,7 +34,7 @@ uint16_t CutAtEndMark(TextFileRecord& record) {
   code = SeekHandle(record.handle, SeekFrom::Start, start, start);
   if (code != 0) return code;
   ServiceRegisters regs = OnBuffer(0x3F00, record, record.buffer_size);
-  if (!Dos(regs)) return regs.ax;
+  if (!DosService(regs).done()) return regs.ax;
   const uint16_t count = regs.ax;
   for (uint16_t i = 0; i < count; ++i) {
     if (record.buffer[i] != kEndOfText) continue;
@@ -42,7 +42,7 @@ uint16_t CutAtEndMark(TextFileRecord& record) {
     code = SeekHandle(record.handle, SeekFrom::Start, start + i, unused);
     if (code != 0) return code;
     regs = OnBuffer(0x4000, record, 0);  // a write of 0 bytes cuts the file here
-    return Dos(regs) ? 0 : regs.ax;
+    return DosService(regs).done() ? 0 : regs.ax;
   }
   return 0;
 }
@@ -72,7 +72,7 @@ uint16_t OwnTextOpen(TextFileRecord& record) {
     regs.ax = input ? 0x3D00 : append ? 0x3D02 : 0x3C00;
     regs.cx = 0;
     SetDsDx(regs, machine::AddressOf(record.name, sizeof record.name));
-    if (!Dos(regs)) return regs.ax;
+    if (!DosService(regs).done()) return regs.ax;
     record.handle = regs.ax;
   }
   if (input) {
@@ -85,7 +85,7 @@ uint16_t OwnTextOpen(TextFileRecord& record) {
   ServiceRegisters regs{};
   regs.ax = 0x4400;  // device information
   regs.bx = record.handle;
-  if (!Dos(regs)) return Abandon(record, regs.ax);
+  if (!DosService(regs).done()) return Abandon(record, regs.ax);
   if ((LowByte(regs.dx) & kCharacterDevice) != 0) {
     record.transfer_routine = RoutineWord(TextDeviceWrite);
     record.flush_routine = RoutineWord(TextDeviceWrite);
@@ -101,7 +101,7 @@ uint16_t OwnTextOpen(TextFileRecord& record) {
 
 uint16_t TextRead(TextFileRecord& record) {
   ServiceRegisters regs = OnBuffer(0x3F00, record, record.buffer_size);
-  const bool ok = Dos(regs);
+  const bool ok = DosService(regs).done();
   record.buffer_position = 0;
   record.buffer_end = ok ? regs.ax : 0;
   return ok ? 0 : regs.ax;
@@ -112,7 +112,7 @@ uint16_t TextWrite(TextFileRecord& record) {
   const uint16_t count = record.buffer_position;
   record.buffer_position = 0;
   ServiceRegisters regs = OnBuffer(0x4000, record, count);
-  if (!Dos(regs)) return regs.ax;
+  if (!DosService(regs).done()) return regs.ax;
   return regs.ax < count ? kShortWrite : 0;
 }
 
@@ -120,7 +120,7 @@ uint16_t TextDeviceWrite(TextFileRecord& record) {
   const uint16_t count = record.buffer_position;
   record.buffer_position = 0;
   ServiceRegisters regs = OnBuffer(0x4000, record, count);
-  return Dos(regs) ? 0 : regs.ax;
+  return DosService(regs).done() ? 0 : regs.ax;
 }
 
 // The standard handles are never closed.

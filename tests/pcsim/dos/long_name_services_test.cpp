@@ -142,6 +142,7 @@ TEST_F(LongNames, ExtendedOpenByLongNameAnswersItsActions) {
       {"missing directory", "No Such Dir\\x.txt", 0x0012, 0x0011, Error(3), 0},
       {"a directory is no file", "Long Directory", 0x0020, 0x0001, Error(5), 0},
       {"read-only for writing", "locked file.txt", 0x0012, 0x0001, Error(5), 0},
+      {"create new, existing read-only", "locked file.txt", 0x0012, 0x0010, Error(80), 0},
       {"wildcards name no file", "*.txt", 0x0020, 0x0001, Error(2), 0},
       {"a character no name holds", "a|b.txt", 0x0020, 0x0011, Error(3), 0},
       {"access 3 is invalid", "Read Me Now.txt", 0x0003, 0x0001, Error(12), 0},

@@ -165,6 +165,10 @@ TEST_F(DriveProtection, ErrorsThatDosChecksFirstComeBeforeTheProtection) {
   EXPECT_EQ(Rename("MISSING.TXT", "X.TXT"), Error(2));
   EXPECT_EQ(ExtendedOpen("MISSING.TXT", 0x01), Error(2));
   EXPECT_EQ(ExtendedOpen("OLD.TXT", 0x01), (Answer{false, 5}));  // opening changes nothing
+  EXPECT_EQ(ExtendedOpen("OLD.TXT", 0x10), Error(80));  // "create new" of a file that exists
+  MakeReadOnly("OLD.TXT");
+  StartMachine();
+  EXPECT_EQ(ExtendedOpen("OLD.TXT", 0x10), Error(80));
 }
 
 TEST_F(DriveProtection, AttributesAndTimesSetOnAProtectedDriveReadBackForTheRun) {

@@ -30,10 +30,6 @@ namespace pcsim::dos {
 
 namespace {
 
-// What a long-name function answers, with the carry set, where it is not
-// offered.
-constexpr uint16_t kNotSupported = 0x7100;
-
 uint16_t LongPathAt(KernelState& state, uint16_t segment, uint16_t offset, LongPath& path) {
   std::string name;
   if (uint16_t error = ReadLongName(state, segment, offset, name)) return error;
@@ -177,6 +173,10 @@ void LongExtendedOpen(KernelState& state, ServiceRegisters& regs) {
   const ServiceRegisters call = regs;
   RunExtendedOpen(
       state, regs, LowByte(regs.dx),
+      [&] {
+        LongPath path;
+        return LongPathAt(state, call.ds, call.si, path) == 0 && NamesFile(path.resolved);
+      },
       [&](ServiceRegisters& open) {
         Access access;
         Sharing sharing;

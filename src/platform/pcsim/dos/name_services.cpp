@@ -116,6 +116,11 @@ void OpenFileHandle(KernelState& state, ServiceRegisters& regs) {
   OpenAt(state, regs, path, access, sharing);
 }
 
+bool NamesFile(const ResolvedPath& path) {
+  return !path.final_name.empty() && !IsDeviceName(path.final_name) && path.entry &&
+         !path.entry->is_directory;
+}
+
 void OpenAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path, Access access,
             Sharing sharing) {
   if (path.final_name.empty()) return Fail(regs, kErrorAccessDenied);
@@ -140,6 +145,12 @@ void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
   const ServiceRegisters call = regs;
   RunExtendedOpen(
       state, regs, LowByte(regs.dx),
+      [&] {
+        std::string name;
+        ResolvedPath path;
+        return ReadName(state, call.ds, call.si, name) == 0 &&
+               state.drives.Resolve(name, PathUse::Name, path) == 0 && NamesFile(path);
+      },
       [&](ServiceRegisters& open) {
         open = call;
         open.ax = MakeWord(0x3D, LowByte(call.bx));
@@ -155,11 +166,13 @@ void ExtendedOpen(KernelState& state, ServiceRegisters& regs) {
 }
 
 void RunExtendedOpen(KernelState& state, ServiceRegisters& regs, uint8_t action,
+                     const std::function<bool()>& names_file,
                      const std::function<void(ServiceRegisters&)>& open_file,
                      const std::function<void(ServiceRegisters&)>& create_file) {
   const uint8_t if_exists = action & 0x0F;
   const uint8_t if_missing = action >> 4;
   if (if_exists > 2 || if_missing > 1 || action == 0) return Fail(regs, kErrorInvalidFunction);
+  if (if_exists == 0 && names_file()) return Fail(regs, kErrorFileExists);
   ServiceRegisters open{};
   open_file(open);
   if ((open.flags & kCarryFlag) == 0) {

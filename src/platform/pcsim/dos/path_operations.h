@@ -28,11 +28,19 @@ void CreateAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& pa
 void OpenAt(KernelState& state, ServiceRegisters& regs, const ResolvedPath& path, Access access,
             Sharing sharing);
 
+// True when the resolved name is that of an existing file: not a device,
+// not a directory.
+bool NamesFile(const ResolvedPath& path);
+
 // The actions of an extended open (6Ch, 716Ch): `action` is 6Ch's DL;
-// `open_file` and `create_file` each make one attempt on the name and
-// answer as 3Dh and 3Ch do. regs gets AX = the handle, CX = what was done
-// (1 opened, 2 created, 3 truncated), or carry and the error.
+// `names_file` tells whether the name is that of an existing file (not a
+// directory or device), which "fail if it exists" answers with 80 before
+// any access or protection is looked at, as DOS does; `open_file` and
+// `create_file` each make one attempt on the name and answer as 3Dh and
+// 3Ch do. regs gets AX = the handle, CX = what was done (1 opened,
+// 2 created, 3 truncated), or carry and the error.
 void RunExtendedOpen(KernelState& state, ServiceRegisters& regs, uint8_t action,
+                     const std::function<bool()>& names_file,
                      const std::function<void(ServiceRegisters&)>& open_file,
                      const std::function<void(ServiceRegisters&)>& create_file);
 

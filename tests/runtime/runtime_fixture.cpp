@@ -1,4 +1,4 @@
-#include "machine_fixture.h"
+#include "runtime_fixture.h"
 
 #include "platform/runtime/records.h"
 

@@ -1,12 +1,14 @@
 // Service calls on a name or a handle. Every one goes through the shared
 // register block with Flags 0 first; the caller sets any register the
 // service needs besides the function and the name.
-#include "longname/name_services.h"
+#include "longname/service_calls.h"
 
 #include "longname/layer.h"
 #include "platform/runtime/counted_string.h"
 
 namespace longname {
+
+char path_answer[kPathAnswerSize];
 
 namespace {
 
@@ -14,40 +16,40 @@ namespace {
 // characters and the zero byte.
 char counted_name[kServiceNameSize];
 
-bool NameFieldService(uint16_t function, char (&field)[80]) {
+ServiceAnswer NameFieldService(uint16_t function, char (&field)[80]) {
   const FarPointer name = machine::AddressOf(field, sizeof field);
   LayerRegisters.ax = function;
   LayerRegisters.ds = name.segment;
   LayerRegisters.dx = name.offset;
-  return LayerDos();
+  return DosService(LayerRegisters);
 }
 
 }  // namespace
 
-bool RecordNameService(uint16_t function, FileRecord& record) {
+ServiceAnswer RecordNameService(uint16_t function, FileRecord& record) {
   return NameFieldService(function, record.name);
 }
 
-bool RecordNameService(uint16_t function, TextFileRecord& record) {
+ServiceAnswer RecordNameService(uint16_t function, TextFileRecord& record) {
   return NameFieldService(function, record.name);
 }
 
-bool CountedNameService(uint16_t function, const CountedString& name) {
+ServiceAnswer CountedNameService(uint16_t function, const CountedString& name) {
   CountedToZero(name, counted_name);
   const FarPointer text = machine::AddressOf(counted_name, sizeof counted_name);
   LayerRegisters.ax = function;
   LayerRegisters.ds = text.segment;
   LayerRegisters.si = text.offset;
-  return LayerDos();
+  return DosService(LayerRegisters);
 }
 
-uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoSize]) {
-  const FarPointer area = machine::AddressOf(info, kFileInfoSize);
+uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoAreaSize]) {
+  const FarPointer area = machine::AddressOf(info, kFileInfoAreaSize);
   LayerRegisters.ax = 0x71A6;
   LayerRegisters.bx = record.handle;
   LayerRegisters.ds = area.segment;
   LayerRegisters.dx = area.offset;
-  return LayerDos() ? 0 : LayerRegisters.ax;
+  return DosService(LayerRegisters).done() ? 0 : LayerRegisters.ax;
 }
 
 uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time) {
@@ -56,7 +58,7 @@ uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time) {
   LayerRegisters.bx = 0;  // file time to DOS date and time
   LayerRegisters.ds = source.segment;
   LayerRegisters.si = source.offset;
-  if (!LayerDos()) return LayerRegisters.ax;
+  if (!DosService(LayerRegisters).done()) return LayerRegisters.ax;
   time = (static_cast<uint32_t>(LayerRegisters.dx) << 16) | LayerRegisters.cx;
   return 0;
 }
