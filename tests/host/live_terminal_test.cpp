@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -258,6 +259,53 @@ TEST_F(LiveTerminal, CtrlCTwiceEndsTheRunWithCode130) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
   EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
   ExpectModesAsBefore();
+}
+
+// After a long wait for a key the key is answered at once: the time the
+// user took is not slept off afterwards (it was: an idle minute, then a
+// key, froze the run for another minute).
+TEST_F(LiveTerminal, KeyAfterIdleTimeIsAnsweredAtOnce) {
+  char dir[] = "/tmp/live_idle_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/short.txt";
+  std::ofstream(file) << "ab\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* waiting;  // shown while the program waits for the key
+    const char* answer;   // "" for the end of the run
+  };
+  const Case cases[] = {
+      {"help page", {}, "Press space to continue.", "Published"},
+      {"farewell", {file, "f"}, "PRESS ANY KEY", ""},
+  };
+  for (const Case& c : cases) {
+    output_.clear();
+    arguments_ = c.arguments;
+    Start();
+    ASSERT_TRUE(ReadUntil(c.waiting)) << c.name;
+    usleep(3'000'000);
+    output_.clear();
+    const auto typed = std::chrono::steady_clock::now();
+    Type(" ");
+    if (*c.answer != '\0') {
+      ASSERT_TRUE(ReadUntil(c.answer)) << c.name;
+    } else {
+      int status = 0;
+      ASSERT_EQ(waitpid(child_, &status, 0), child_) << c.name;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    }
+    const auto answered_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - typed)
+                                 .count();
+    EXPECT_LT(answered_ms, 300) << c.name;
+    if (waitpid(child_, nullptr, WNOHANG) == 0) kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    close(master_);
+    master_ = -1;
+  }
+  std::remove(file.c_str());
+  rmdir(dir);
 }
 
 // A terminal that cannot move its cursor gets a message and the hint,
