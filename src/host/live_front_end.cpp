@@ -1,15 +1,44 @@
 #include "host/live_front_end.h"
 
-#include "host/screen_image.h"
+#include <time.h>
+
+#include <cerrno>
+
 #include "host/terminal_session.h"
+#include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/video.h"
 
 namespace host {
 namespace {
 
-// How often the terminal is drawn and read: 100 times a second.
-constexpr auto kUpdateInterval = std::chrono::milliseconds(10);
+// A write due this close to the wall clock is drawn at once, without a
+// sleep of its own: a sleep that short costs a wake-up and shows nothing
+// sooner.
+constexpr uint64_t kNearClocks = pcsim::kTimerHz / 1000;  // 1 ms
+
+// The video BIOS functions that only read (cursor, character, mode,
+// adapter information); every other one may change what is shown.
+bool VideoServiceWrites(uint8_t function) {
+  switch (function) {
+    case 0x03:
+    case 0x08:
+    case 0x0F:
+    case 0x12:
+    case 0x1A:
+    case 0x1B: return false;
+    default: return true;
+  }
+}
+
+// DOS console output: characters, a string, a write to a handle.
+bool DosServiceWrites(uint8_t function) {
+  return function == 0x02 || function == 0x06 || function == 0x09 || function == 0x40;
+}
+
+// The VGA's ports: the CRT controller (rows, cursor, start address) and
+// the other registers that change the picture.
+bool IsVideoPort(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
 
 }  // namespace
 
@@ -27,41 +56,96 @@ LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
     : machine_(machine), terminal_(terminal), start_(std::chrono::steady_clock::now()) {
   terminal_.Size(terminal_rows_, terminal_columns_);
   renderer_.set_terminal_rows(terminal_rows_);
+  NoteScreenWrite(0);  // the first picture
+}
+
+void LiveFrontEnd::NoteScreenWrite(uint64_t clocks) {
+  if (screen_written_) return;
+  screen_written_ = true;
+  written_at_clocks_ = clocks;
+}
+
+void LiveFrontEnd::DrawWhenDue() {
+  if (screen_written_ && machine_.clock().WallClocks() >= written_at_clocks_) Draw();
+}
+
+void LiveFrontEnd::SleepUntil(uint64_t clocks) {
+  const uint64_t wall = machine_.clock().WallClocks();
+  if (clocks <= wall) return;
+  const uint64_t ns = (clocks - wall) * 1'000'000'000 / pcsim::kTimerHz;
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+  }
 }
 
 void LiveFrontEnd::OnIdle() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_update_ < kUpdateInterval) return;
-  last_update_ = now;
-  Update();
+  TakeTerminalEvents();
+  ReadKeys();
+  if (!screen_written_) {
+    // A write straight into video memory calls no service: looked for
+    // here, once a tick.
+    const ScreenImage screen = CaptureScreen(machine_.video());
+    if (!shown_valid_ || !(screen == shown_)) NoteScreenWrite(machine_.clock().clocks());
+  }
+  DrawWhenDue();
 }
 
-void LiveFrontEnd::OnKeyWait() { Update(); }
+void LiveFrontEnd::OnKeyWait() {
+  TakeTerminalEvents();
+  ReadKeys();
+  if (screen_written_) {
+    SleepUntil(written_at_clocks_);
+    Draw();
+  }
+}
 
 void LiveFrontEnd::OnBeforeSleep() {
-  last_update_ = std::chrono::steady_clock::now();
-  Update();
+  TakeTerminalEvents();
+  ReadKeys();
+  if (!screen_written_) return;
+  if (written_at_clocks_ > machine_.clock().WallClocks() + kNearClocks) {
+    SleepUntil(written_at_clocks_);
+  }
+  Draw();
 }
 
 bool LiveFrontEnd::OnWaitForHostInput() {
+  TakeTerminalEvents();
+  if (screen_written_) Draw();
   // A lone ESC turns into the ESC key when nothing follows it in time.
   terminal_.WaitForInput(decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1);
-  last_update_ = std::chrono::steady_clock::now();
-  Update();
+  TakeTerminalEvents();
+  ReadKeys();
+  if (screen_written_) Draw();
   return true;
 }
 
-void LiveFrontEnd::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t) { OnIdle(); }
-
-void LiveFrontEnd::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&,
-                               uint64_t) {
-  OnIdle();
+void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t clocks) {
+  if (IsVideoPort(port)) NoteScreenWrite(clocks);
+  DrawWhenDue();
 }
 
-void LiveFrontEnd::Update() {
-  terminal_.TakeContinued();  // a redraw follows: it marks a resize too
-  ReadKeys();
-  Draw();
+void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters&,
+                               uint64_t clocks) {
+  const uint8_t function = HighByte(in.ax);
+  if ((number == 0x10 && VideoServiceWrites(function)) ||
+      (number == 0x21 && DosServiceWrites(function))) {
+    NoteScreenWrite(clocks);
+  }
+  DrawWhenDue();
+}
+
+// A continue after a stop, or a new size: the picture is drawn anew.
+void LiveFrontEnd::TakeTerminalEvents() {
+  terminal_.TakeContinued();  // it marks a resize too
+  if (!TerminalSession::TakeResized()) return;
+  terminal_.Size(terminal_rows_, terminal_columns_);
+  renderer_.set_terminal_rows(terminal_rows_);
+  renderer_.Invalidate();
+  message_rows_ = 0;
+  redraw_ = true;
+  screen_written_ = false;
+  NoteScreenWrite(machine_.clock().clocks());
 }
 
 void LiveFrontEnd::ReadKeys() {
@@ -85,13 +169,9 @@ void LiveFrontEnd::ReadKeys() {
 }
 
 void LiveFrontEnd::Draw() {
-  if (TerminalSession::TakeResized()) {
-    terminal_.Size(terminal_rows_, terminal_columns_);
-    renderer_.set_terminal_rows(terminal_rows_);
-    renderer_.Invalidate();
-    message_rows_ = 0;
-  }
+  screen_written_ = false;
   const ScreenImage screen = CaptureScreen(machine_.video());
+  if (!redraw_ && shown_valid_ && screen == shown_) return;
   output_.clear();
   // A shorter terminal shows a view of the screen; a narrower one cannot.
   if (terminal_columns_ < kScreenColumns || terminal_rows_ < 1) {
@@ -105,10 +185,16 @@ void LiveFrontEnd::Draw() {
     message_rows_ = 0;
     renderer_.Render(screen, output_);
   }
-  if (!output_.empty()) terminal_.Write(output_);
+  shown_ = screen;
+  shown_valid_ = true;
+  redraw_ = false;
+  if (!output_.empty()) {
+    terminal_.Write(output_);
+  }
 }
 
 void LiveFrontEnd::Finish() {
+  TakeTerminalEvents();
   Draw();
   terminal_.Restore();
   // As DOS leaves it: the rows down to the cursor stay on the terminal.
