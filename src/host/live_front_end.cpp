@@ -135,9 +135,11 @@ void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const
   DrawWhenDue();
 }
 
-// A continue after a stop, or a new size: the picture is drawn anew.
+// A continue after a stop, or a new size: the picture is drawn anew. The
+// time stopped passed for nobody: simulated time goes on from where it
+// stopped, with no burst to catch up.
 void LiveFrontEnd::TakeTerminalEvents() {
-  terminal_.TakeContinued();  // it marks a resize too
+  if (terminal_.TakeContinued()) machine_.clock().SyncWallClock();  // it marks a resize too
   if (!TerminalSession::TakeResized()) return;
   terminal_.Size(terminal_rows_, terminal_columns_);
   renderer_.set_terminal_rows(terminal_rows_);
@@ -156,6 +158,13 @@ void LiveFrontEnd::ReadKeys() {
   for (;;) {
     const size_t count = terminal_.Read(buffer, sizeof buffer);
     for (size_t i = 0; i < count; ++i) {
+      // The suspend key stops the run, as it stops any job; the PC never
+      // sees it.
+      if (terminal_.IsSuspendKey(buffer[i])) {
+        terminal_.Suspend();
+        TakeTerminalEvents();
+        continue;
+      }
       // The first Ctrl+C is the program's key; the second ends the run at
       // once (the launcher restores the terminal).
       if (ctrl_c_.Feed(buffer[i], now_ms)) {

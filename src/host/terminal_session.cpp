@@ -78,8 +78,8 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
-// A stop from outside (kill -TSTP; Ctrl+Z is a key): the shell gets the
-// terminal as it was found, then the process stops as it would have.
+// A stop (kill -TSTP, or the suspend key through Suspend): the shell gets
+// the terminal as it was found, then the process stops as it would have.
 void OnStopSignal(int signal_number) {
   const int saved_errno = errno;
   RestoreNow();
@@ -259,6 +259,24 @@ bool TerminalSession::TakeContinued() {
     Write(kTerminalEnterText);
   }
   return true;
+}
+
+bool TerminalSession::IsSuspendKey(uint8_t byte) const {
+  if (!open_ || (g_saved_termios.c_lflag & ISIG) == 0) return false;
+  const cc_t suspend = g_saved_termios.c_cc[VSUSP];
+  return suspend != _POSIX_VDISABLE && byte == suspend;
+}
+
+void TerminalSession::Suspend() {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler != OnStopSignal) return;
+  // The whole group, as the terminal sends it: a pipeline stops together.
+  kill(0, SIGTSTP);
+  // Taken back in any case: a group the kernel does not stop (an orphaned
+  // one) goes on at once, with the terminal already given back.
+  g_continued = 1;
+  g_resized = 1;
 }
 
 bool TerminalSession::TakeResized() {

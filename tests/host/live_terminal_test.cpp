@@ -215,34 +215,45 @@ TEST_F(LiveTerminal, ShortTerminalShowsTheHelpPages) {
   ExpectModesAsBefore();
 }
 
-// A stop from outside gives the shell the terminal as it was found; after
-// SIGCONT the run takes it back, draws its screen anew and goes on.
+// A stop, from outside or by the terminal's suspend key (which raw mode
+// hands over as a byte), gives the shell the terminal as it was found;
+// after SIGCONT the run takes it back, draws its screen anew and goes on.
 TEST_F(LiveTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
-  Start(35, 100, /*as_job=*/true);
-  ASSERT_TRUE(ReadUntil("space"));
-  const pid_t job = tcgetpgrp(master_);
-  ASSERT_GT(job, 0);
-  ASSERT_NE(job, child_);
-  output_.clear();
-  kill(job, SIGTSTP);
-  ASSERT_TRUE(BecomesStopped(job));
-  EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
-  ExpectModesAsBefore();
+  for (const bool by_key : {false, true}) {
+    output_.clear();
+    Start(35, 100, /*as_job=*/true);
+    ASSERT_TRUE(ReadUntil("space"));
+    const pid_t job = tcgetpgrp(master_);
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, child_);
+    output_.clear();
+    if (by_key) {
+      Type("\x1a");
+    } else {
+      kill(job, SIGTSTP);
+    }
+    ASSERT_TRUE(BecomesStopped(job)) << by_key;
+    EXPECT_TRUE(ReadUntil("\x1b[?1049l")) << by_key;
+    ExpectModesAsBefore();
 
-  output_.clear();
-  kill(job, SIGCONT);
-  ASSERT_TRUE(ReadUntil("\x1b[?1049h"));
-  EXPECT_TRUE(ReadUntil("Press space to continue."));  // the whole page again
-  termios resumed{};
-  ASSERT_EQ(tcgetattr(master_, &resumed), 0);
-  EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO | ISIG), 0u);
-  Type(" ");
-  ASSERT_TRUE(ReadUntil("Published"));
-  Type(" ");
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ExpectModesAsBefore();
+    output_.clear();
+    kill(job, SIGCONT);
+    ASSERT_TRUE(ReadUntil("\x1b[?1049h")) << by_key;
+    EXPECT_TRUE(ReadUntil("Press space to continue.")) << by_key;  // the whole page again
+    termios resumed{};
+    ASSERT_EQ(tcgetattr(master_, &resumed), 0);
+    EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    // The suspend key was not the program's: space still turns page one.
+    Type(" ");
+    ASSERT_TRUE(ReadUntil("Published")) << by_key;
+    Type(" ");
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, 0), child_);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << by_key;
+    ExpectModesAsBefore();
+    close(master_);
+    master_ = -1;
+  }
 }
 
 // Ctrl+C is the program's key; a second one within two seconds ends the
