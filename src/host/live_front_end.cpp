@@ -112,8 +112,16 @@ void LiveFrontEnd::OnBeforeSleep() {
 bool LiveFrontEnd::OnWaitForHostInput() {
   TakeTerminalEvents();
   if (screen_written_) Draw();
-  // A lone ESC turns into the ESC key when nothing follows it in time.
-  terminal_.WaitForInput(decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1);
+  // A lone ESC turns into the ESC key when nothing follows it in time; the
+  // Ctrl+C notice goes away in time too.
+  int timeout_ms = decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1;
+  if (notice_until_ms_) {
+    const uint64_t now_ms = NowMs();
+    const int left_ms =
+        *notice_until_ms_ > now_ms ? static_cast<int>(*notice_until_ms_ - now_ms) : 0;
+    if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = left_ms;
+  }
+  terminal_.WaitForInput(timeout_ms);
   TakeTerminalEvents();
   ReadKeys();
   if (screen_written_) Draw();
@@ -150,11 +158,34 @@ void LiveFrontEnd::TakeTerminalEvents() {
   NoteScreenWrite(machine_.clock().clocks());
 }
 
+uint64_t LiveFrontEnd::NowMs() const {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start_)
+                                   .count());
+}
+
+void LiveFrontEnd::ShowCtrlCNotice(uint64_t until_ms) {
+  if (notice_until_ms_) HideCtrlCNotice();
+  // A line below the PC's screen only where the terminal has rows for it;
+  // the message for a narrow terminal names the keys itself.
+  notice_row_ = message_rows_ == 0 && shown_valid_ && terminal_rows_ > shown_.rows &&
+                        terminal_columns_ >= kScreenColumns
+                    ? shown_.rows + 1
+                    : 0;
+  terminal_.Write(CtrlCNoticeShowText(notice_row_));
+  notice_until_ms_ = until_ms;
+}
+
+void LiveFrontEnd::HideCtrlCNotice() {
+  if (!notice_until_ms_) return;
+  terminal_.Write(CtrlCNoticeHideText(notice_row_));
+  notice_until_ms_.reset();
+}
+
 void LiveFrontEnd::ReadKeys() {
   uint8_t buffer[64];
-  const auto now_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now() - start_)
-                                                .count());
+  const uint64_t now_ms = NowMs();
+  if (notice_until_ms_ && now_ms >= *notice_until_ms_) HideCtrlCNotice();
   for (;;) {
     const size_t count = terminal_.Read(buffer, sizeof buffer);
     for (size_t i = 0; i < count; ++i) {
@@ -170,6 +201,7 @@ void LiveFrontEnd::ReadKeys() {
       if (ctrl_c_.Feed(buffer[i], now_ms)) {
         machine_.EndRun(kCtrlCPairExitCode, kCtrlCPairReason);
       }
+      if (buffer[i] == kCtrlCByte) ShowCtrlCNotice(*ctrl_c_.waits_until_ms());
       decoder_.Feed(buffer[i], now_ms);
     }
     if (count < sizeof buffer) break;
@@ -204,6 +236,7 @@ void LiveFrontEnd::Draw() {
 
 void LiveFrontEnd::Finish() {
   TakeTerminalEvents();
+  HideCtrlCNotice();
   Draw();
   terminal_.Restore();
   // As DOS leaves it: the rows down to the cursor stay on the terminal.

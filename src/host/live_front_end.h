@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "host/ctrl_c_pair.h"
 #include "host/key_decoder.h"
@@ -53,6 +55,10 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   void SleepUntil(uint64_t clocks);
   void TakeTerminalEvents();
   void ReadKeys();
+  uint64_t NowMs() const;
+  // The first Ctrl+C's notice, shown until `until_ms` or taken away.
+  void ShowCtrlCNotice(uint64_t until_ms);
+  void HideCtrlCNotice();
   void Draw();
 
   pcsim::Machine& machine_;
@@ -67,6 +73,10 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   // A write not yet drawn, and the simulated time of the first such.
   bool screen_written_ = false;
   uint64_t written_at_clocks_ = 0;
+  // The Ctrl+C notice shown: until when, and the terminal row of its line
+  // (0: the title only).
+  std::optional<uint64_t> notice_until_ms_;
+  int notice_row_ = 0;
   // The picture the terminal shows; redraw_: it must be drawn anew.
   ScreenImage shown_{};
   bool shown_valid_ = false;

@@ -319,6 +319,34 @@ TEST_F(LiveTerminal, KeyAfterIdleTimeIsAnsweredAtOnce) {
   rmdir(dir);
 }
 
+// The first Ctrl+C says how to leave, outside the PC's screen: in the
+// window title (the one before kept on the title stack) and on the row
+// below the screen, both taken away after two seconds.
+TEST_F(LiveTerminal, FirstCtrlCSaysHowToLeaveForTwoSeconds) {
+  Start();
+  ASSERT_TRUE(ReadUntil("Press space to continue."));
+  output_.clear();
+  const auto pressed = std::chrono::steady_clock::now();
+  Type("\x03");
+  ASSERT_TRUE(ReadUntil("\x1b[22;0t\x1b]0;Ctrl+C again to quit\x07"));
+  EXPECT_TRUE(
+      ReadUntil("H\x1b[0m\x1b[2KCtrl+C again to quit\x1b"
+                "8"));
+  ASSERT_TRUE(ReadUntil("\x1b[23;0t"));  // the title taken back
+  const auto shown_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - pressed)
+                            .count();
+  EXPECT_GE(shown_ms, 1900);
+  EXPECT_LT(shown_ms, 3000);
+  Type(" ");  // the run goes on: a Ctrl+C alone is only the program's key
+  ASSERT_TRUE(ReadUntil("Published"));
+  Type(" ");
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ExpectModesAsBefore();
+}
+
 // A terminal that cannot move its cursor gets a message and the hint,
 // and is never taken.
 TEST_F(LiveTerminal, DumbTerminalIsToldToUseHeadless) {
