@@ -5,9 +5,11 @@
 //   1 s and 10 s of idle time (and 60 s with --long) space is typed, and
 //   the time until the second page's text reaches the terminal is the
 //   figure;
-// - time to the first screen: from the fork that starts tickwave to the
-//   first help page on the terminal, with the sound as it comes (the
-//   default device, or none) and with --audio=off.
+// - time to the first screen: from the fork that starts tickwave to its
+//   first picture (the cleared screen) and to the whole first help page on
+//   the terminal (the page is written by then in simulated time, some 10
+//   ms after the start), with the sound as it comes (the default device,
+//   or none) and with --audio=off.
 //
 // Each figure is the median of a few runs, in milliseconds.
 #include <poll.h>
@@ -122,10 +124,19 @@ double KeyLatencyMs(const std::string& tickwave, int idle_s) {
   return std::chrono::duration<double, std::milli>(Clock::now() - typed).count();
 }
 
-double FirstScreenMs(const std::string& tickwave, bool audio_off) {
+struct FirstScreen {
+  double cleared_ms = -1;
+  double page_ms = -1;
+};
+
+FirstScreen FirstScreenMs(const std::string& tickwave, bool audio_off) {
   LiveRun run(tickwave, audio_off);
-  if (!run.ReadUntil("Press space to continue.", 5000)) return -1;
-  return MsSince(run.started());
+  FirstScreen first;
+  if (!run.ReadUntil("\x1b[r\x1b[0m\x1b[2J", 5000)) return first;  // the renderer's first
+  first.cleared_ms = MsSince(run.started());
+  if (!run.ReadUntil("Press space to continue.", 5000)) return first;
+  first.page_ms = MsSince(run.started());
+  return first;
 }
 
 }  // namespace
@@ -153,10 +164,26 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::printf("time to the first screen from the fork, median of %d, ms:\n", 5);
+  std::printf("  %-13s %9s %9s\n", "", "cleared", "help page");
   for (bool audio_off : {false, true}) {
-    std::vector<double> figures;
-    for (int r = 0; r < 5; ++r) figures.push_back(FirstScreenMs(tickwave, audio_off));
-    std::printf("  %-13s %7.1f\n", audio_off ? "--audio=off" : "sound as is", Median(figures));
+    std::vector<double> cleared, page;
+    for (int r = 0; r < 5; ++r) {
+      const FirstScreen first = FirstScreenMs(tickwave, audio_off);
+      cleared.push_back(first.cleared_ms);
+      page.push_back(first.page_ms);
+    }
+    std::printf("  %-13s %9.1f %9.1f\n", audio_off ? "--audio=off" : "sound as is", Median(cleared),
+                Median(page));
   }
+  // For comparison: the same (medians of 3 and 5) before simulated time
+  // took the wall clock's after a key wait, the screen was drawn at the
+  // simulated time of the program's writes and the sound was opened in
+  // the background.
+  std::printf(
+      "\nbefore:\n"
+      "  idle  1 s:     953.5\n"
+      "  idle 10 s:    9966.6\n"
+      "  first help page: sound as is 17.9 (114.5 and 127.0 in runs where the device was slow"
+      " to fail), --audio=off 12.9\n");
   return 0;
 }

@@ -293,12 +293,18 @@ int main(int argc, char** argv) {
     }
   }
   std::system(("rm -rf " + dir).c_str());
-  // For comparison: the same runs (three of each, medians) before the
-  // screen was drawn ahead of every sleep, the machine allowed 12 ms ahead
-  // of the wall clock and the key wait made to block in the terminal.
+  // For comparison, the same runs (three of each, medians) of earlier
+  // versions: before the screen was drawn only when the program writes it,
+  // at the write's simulated time, and before the screen was drawn ahead of
+  // every sleep, the machine allowed 12 ms ahead of the wall clock and the
+  // key wait made to block in the terminal.
   // clang-format off
   std::printf(
-      "\nbefore (drawn at most every 10 ms; 1 ms of slack; the key wait a tick at a time):\n"
+      "\nbefore (drawn ahead of every sleep and every 10 ms of wall clock, the screen captured cell by cell):\n"
+      "slow       80     0.0%%      0.2      2.1      4.7      8.219      8.219         18.2          0.0   0.51    1.09      2.06      0\n"
+      "middle    160     0.0%%      0.2      0.5      0.6     16.082     16.082         18.2          0.0   0.64    1.07      1.04      0\n"
+      "fast      800     0.1%%      0.3      2.1      5.8     73.129     73.129         41.6          0.0  38.09    1.66      0.52    263\n"
+      "\nbefore that (drawn at most every 10 ms; 1 ms of slack; the key wait a tick at a time):\n"
       "slow       80     6.2%%      0.1     45.0     45.0      8.219      8.219         97.8         18.4\n"
       "middle    160    13.1%%      0.2     45.0     45.7     16.083     16.082        174.4         18.5\n");
   // clang-format on
