@@ -128,13 +128,17 @@ bool LiveFrontEnd::OnWaitForHostInput() {
   return true;
 }
 
+// A continue is taken here too, before the machine paces again: the time
+// stopped is not caught up.
 void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t clocks) {
+  TakeTerminalEvents();
   if (IsVideoPort(port)) NoteScreenWrite(clocks);
   DrawWhenDue();
 }
 
 void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters&,
                                uint64_t clocks) {
+  TakeTerminalEvents();
   const uint8_t function = HighByte(in.ax);
   if ((number == 0x10 && VideoServiceWrites(function)) ||
       (number == 0x21 && DosServiceWrites(function))) {
