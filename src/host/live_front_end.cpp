@@ -151,7 +151,11 @@ void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const
 // time stopped passed for nobody: simulated time goes on from where it
 // stopped, with no burst to catch up.
 void LiveFrontEnd::TakeTerminalEvents() {
-  if (terminal_.TakeContinued()) machine_.clock().SyncWallClock();  // it marks a resize too
+  if (terminal_.TakeContinued()) {  // it marks a resize too
+    machine_.clock().SyncWallClock();
+    // The stop gave the title back, and the redraw clears the line.
+    notice_until_ms_.reset();
+  }
   if (!TerminalSession::TakeResized()) return;
   terminal_.Size(terminal_rows_, terminal_columns_);
   renderer_.set_terminal_rows(terminal_rows_);
@@ -176,6 +180,7 @@ void LiveFrontEnd::ShowCtrlCNotice(uint64_t until_ms) {
                         terminal_columns_ >= kScreenColumns
                     ? shown_.rows + 1
                     : 0;
+  TerminalSession::SetTitleReplaced(true);
   terminal_.Write(CtrlCNoticeShowText(notice_row_));
   notice_until_ms_ = until_ms;
 }
@@ -183,6 +188,7 @@ void LiveFrontEnd::ShowCtrlCNotice(uint64_t until_ms) {
 void LiveFrontEnd::HideCtrlCNotice() {
   if (!notice_until_ms_) return;
   terminal_.Write(CtrlCNoticeHideText(notice_row_));
+  TerminalSession::SetTitleReplaced(false);
   notice_until_ms_.reset();
 }
 

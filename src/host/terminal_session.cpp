@@ -25,6 +25,7 @@ struct termios g_raw_termios;
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_title_replaced = 0;
 int g_fd_out = 1;
 int g_fd_in = 0;
 
@@ -55,9 +56,18 @@ struct sigaction g_previous_winch;
 struct sigaction g_previous_stop;
 struct sigaction g_previous_continue;
 
+// The window title as it was: cleared, then the one kept on the
+// terminal's title stack taken back.
+constexpr char kTitleRestoreText[] = "\x1b]0;\x07\x1b[23;0t";
+
 void RestoreNow() {
   if (!g_active) return;
   g_active = 0;
+  if (g_title_replaced) {
+    g_title_replaced = 0;
+    ssize_t ignored = write(g_fd_out, kTitleRestoreText, sizeof kTitleRestoreText - 1);
+    (void)ignored;
+  }
   ssize_t ignored = write(g_fd_out, kTerminalRestoreText, sizeof kTerminalRestoreText - 1);
   (void)ignored;
   tcsetattr(g_fd_in, TCSAFLUSH, &g_saved_termios);
@@ -260,6 +270,8 @@ bool TerminalSession::TakeContinued() {
   }
   return true;
 }
+
+void TerminalSession::SetTitleReplaced(bool replaced) { g_title_replaced = replaced ? 1 : 0; }
 
 bool TerminalSession::IsSuspendKey(uint8_t byte) const {
   if (!open_ || (g_saved_termios.c_lflag & ISIG) == 0) return false;

@@ -51,6 +51,11 @@ class TerminalSession {
   // alternate screen); true when the picture must be drawn anew.
   bool TakeContinued();
 
+  // The run has put its own window title over the one kept on the
+  // terminal's title stack (or taken it away again): every way out then
+  // takes the kept one back first.
+  static void SetTitleReplaced(bool replaced);
+
   // Whether `byte` is the terminal's suspend character (VSUSP, Ctrl+Z
   // unless the user set another) in the modes found at the start, with
   // signal keys on there: the key a shell user presses to stop a job.

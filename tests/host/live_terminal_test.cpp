@@ -347,6 +347,23 @@ TEST_F(LiveTerminal, FirstCtrlCSaysHowToLeaveForTwoSeconds) {
   ExpectModesAsBefore();
 }
 
+// A run ended while the notice is up gives the title back too.
+TEST_F(LiveTerminal, SignalDuringTheCtrlCNoticeGivesTheTitleBack) {
+  Start();
+  ASSERT_TRUE(ReadUntil("Press space to continue."));
+  Type("\x03");
+  ASSERT_TRUE(ReadUntil("\x1b]0;Ctrl+C again to quit\x07"));
+  output_.clear();
+  kill(child_, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  ASSERT_TRUE(ReadUntil("\x1b[?1049l"));
+  const size_t title_back = output_.find("\x1b[23;0t");
+  ASSERT_NE(title_back, std::string::npos);
+  EXPECT_LT(title_back, output_.find("\x1b[?1049l"));
+  ExpectModesAsBefore();
+}
+
 // A terminal that cannot move its cursor gets a message and the hint,
 // and is never taken.
 TEST_F(LiveTerminal, DumbTerminalIsToldToUseHeadless) {
