@@ -175,15 +175,18 @@ int main(int argc, char** argv) {
     std::printf("  %-13s %9.1f %9.1f\n", audio_off ? "--audio=off" : "sound as is", Median(cleared),
                 Median(page));
   }
-  // For comparison: the same (medians of 3 and 5) before simulated time
-  // took the wall clock's after a key wait, the screen was drawn at the
-  // simulated time of the program's writes and the sound was opened in
-  // the background.
+  // For comparison: the same before simulated time took the wall clock's
+  // after a key wait, the screen was drawn at the simulated time of the
+  // program's writes and the sound was opened in the background (idle 1 s
+  // and 10 s medians of 3, 60 s one run; first screens medians of 5, here
+  // without a sound device).
   std::printf(
       "\nbefore:\n"
       "  idle  1 s:     953.5\n"
       "  idle 10 s:    9966.6\n"
-      "  first help page: sound as is 17.9 (114.5 and 127.0 in runs where the device was slow"
-      " to fail), --audio=off 12.9\n");
+      "  idle 60 s:   59957.9\n"
+      "                  cleared help page\n"
+      "  sound as is       121.3     121.6\n"
+      "  --audio=off        14.3      14.6\n");
   return 0;
 }
