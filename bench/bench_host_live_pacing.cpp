@@ -1,9 +1,13 @@
 // links: tw_pcsim
-// A live run of build/tickwave in a pseudo-terminal at the slow and the
-// middle speed: when each typed character reaches the terminal, against
-// its simulated time (the tick model, taken from a headless --cast of the
-// same run), and how often the process wakes (its voluntary context
-// switches, from /proc) while typing and while it waits for a key.
+// A live run of build/tickwave in a pseudo-terminal at the slow, the
+// middle and the fast speed: when each typed character reaches the
+// terminal, against its simulated time (the tick model, taken from a
+// headless --cast of the same run), how often the process wakes (its
+// voluntary context switches, from /proc) while typing and while it waits
+// for a key, the CPU it spends while typing (/proc/PID/schedstat, in
+// nanoseconds), the terminal bytes it writes for each byte typed, and how
+// many characters it draws twice (a character, a cursor move back, the
+// same character again: the text typed never holds one twice in a row).
 //
 // Lateness is measured from the earliest arrival: a character's arrival
 // minus its simulated time, less the smallest such difference of the run.
@@ -89,6 +93,14 @@ std::vector<double> CastGlyphTimes(const std::string& cast_path, std::string& gl
   return times;
 }
 
+// The CPU time the process has run, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  schedstat >> ns;
+  return ns / 1e9;
+}
+
 long VoluntarySwitches(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -103,12 +115,16 @@ struct LiveRun {
   std::vector<double> arrivals_s;
   double typing_wakeups_per_s = 0;
   double waiting_wakeups_per_s = 0;
+  double typing_cpu_share = 0;       // of one core, first to last character
+  double terminal_bytes_typing = 0;  // written from the first character to the last
+  size_t drawn_twice = 0;
 };
 
 // Runs tickwave live on `file` at `speed` until the farewell asks for a
 // key; watches it wait for two seconds, then presses space.
 LiveRun RunLive(const std::string& tickwave, const std::string& file, const char* speed,
-                size_t expected_glyphs) {
+                const std::string& expected) {
+  const size_t expected_glyphs = expected.size();
   LiveRun run;
   winsize size{};
   size.ws_row = 35;
@@ -124,6 +140,9 @@ LiveRun RunLive(const std::string& tickwave, const std::string& file, const char
   GlyphScanner scanner;
   std::string tail;  // the last output, to find the farewell's prompt
   long switches_at_first = -1;
+  double cpu_at_first = 0;
+  size_t bytes_at_first = 0;
+  size_t bytes_read = 0;
   Clock::time_point first_at{};
   Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
   bool farewell = false;
@@ -139,15 +158,25 @@ LiveRun RunLive(const std::string& tickwave, const std::string& file, const char
       if (run.glyphs.size() >= expected_glyphs) return;  // the farewell's own text
       if (run.glyphs.empty()) {
         switches_at_first = VoluntarySwitches(child);
+        cpu_at_first = CpuSeconds(child);
+        bytes_at_first = bytes_read;
         first_at = now;
+      }
+      // The last character again, where the text has another: drawn twice.
+      if (!run.glyphs.empty() && c == run.glyphs.back() && c != expected[run.glyphs.size()]) {
+        ++run.drawn_twice;
+        return;
       }
       run.glyphs += c;
       run.arrivals_s.push_back(Seconds(now));
       if (run.glyphs.size() == expected_glyphs) {
         const double typing_s = std::chrono::duration<double>(now - first_at).count();
         run.typing_wakeups_per_s = (VoluntarySwitches(child) - switches_at_first) / typing_s;
+        run.typing_cpu_share = (CpuSeconds(child) - cpu_at_first) / typing_s;
+        run.terminal_bytes_typing = static_cast<double>(bytes_read + bytes.size() - bytes_at_first);
       }
     });
+    bytes_read += bytes.size();
     tail = (tail + bytes)
                .substr(tail.size() + bytes.size() > 200 ? tail.size() + bytes.size() - 200 : 0);
     farewell = tail.find("PRESS ANY KEY") != std::string::npos;
@@ -188,6 +217,7 @@ double Percentile(std::vector<double> values, double fraction) {
 int main(int argc, char** argv) {
   const std::string tickwave = argc > 1 ? argv[1] : TICKWAVE_BINARY;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 1;
+  const std::string only = argc > 3 ? argv[3] : "";  // the speed words to run ("smf"); all
   char dir_pattern[] = "/tmp/bench_live_XXXXXX";
   if (mkdtemp(dir_pattern) == nullptr) return 1;
   const std::string dir = dir_pattern;
@@ -197,10 +227,12 @@ int main(int argc, char** argv) {
     const char* word;
     int lines;
   };
-  const Speed speeds[] = {{"slow", "s", 4}, {"middle", "m", 8}};
-  std::printf("%-7s %5s %8s %8s %8s %8s %10s %10s %12s %12s\n", "speed", "chars", "late>5ms",
-              "p50 ms", "p95 ms", "max ms", "live c/s", "model c/s", "wake/s type", "wake/s wait");
+  const Speed speeds[] = {{"slow", "s", 4}, {"middle", "m", 8}, {"fast", "f", 40}};
+  std::printf("%-7s %5s %8s %8s %8s %8s %10s %10s %12s %12s %6s %7s %9s %6s\n", "speed", "chars",
+              "late>5ms", "p50 ms", "p95 ms", "max ms", "live c/s", "model c/s", "wake/s type",
+              "wake/s wait", "cpu %", "B/byte", "wake/byte", "twice");
   for (const Speed& speed : speeds) {
+    if (!only.empty() && only.find(speed.word) == std::string::npos) continue;
     // Lines of 20 letters and digits, LF line ends.
     const std::string file = dir + "/" + speed.name + ".txt";
     {
@@ -224,7 +256,7 @@ int main(int argc, char** argv) {
     model_s.resize(typed);
 
     for (int r = 0; r < runs; ++r) {
-      const LiveRun live = RunLive(tickwave, file, speed.word, model_glyphs.size());
+      const LiveRun live = RunLive(tickwave, file, speed.word, model_glyphs);
       if (live.glyphs != model_glyphs) {
         std::printf("%-7s the live run drew \"%s\", not \"%s\"\n", speed.name, live.glyphs.c_str(),
                     model_glyphs.c_str());
@@ -244,20 +276,35 @@ int main(int argc, char** argv) {
       const size_t n = model_s.size();
       const double live_rate = (n - 1) / (live.arrivals_s.back() - live.arrivals_s.front());
       const double model_rate = (n - 1) / (model_s.back() - model_s.front());
-      std::printf("%-7s %5zu %7.1f%% %8.1f %8.1f %8.1f %10.3f %10.3f %12.1f %12.1f\n", speed.name,
-                  n, 100.0 * late / n, Percentile(late_ms, 0.5), Percentile(late_ms, 0.95),
-                  Percentile(late_ms, 1.0), live_rate, model_rate, live.typing_wakeups_per_s,
-                  live.waiting_wakeups_per_s);
+      // The program types each line's characters and a CR LF (the text
+      // view's form of the LF): from the first character to the last, all
+      // but the last line's end.
+      const double typed_bytes = static_cast<double>(n + 2 * (speed.lines - 1));
+      const double typed_per_s = live_rate * typed_bytes / static_cast<double>(n);
+      std::printf(
+          "%-7s %5zu %7.1f%% %8.1f %8.1f %8.1f %10.3f %10.3f %12.1f %12.1f %6.2f %7.2f %9.2f "
+          "%6zu\n",
+          speed.name, n, 100.0 * late / n, Percentile(late_ms, 0.5), Percentile(late_ms, 0.95),
+          Percentile(late_ms, 1.0), live_rate, model_rate, live.typing_wakeups_per_s,
+          live.waiting_wakeups_per_s, 100 * live.typing_cpu_share,
+          live.terminal_bytes_typing / typed_bytes, live.typing_wakeups_per_s / typed_per_s,
+          live.drawn_twice);
       std::fflush(stdout);
     }
   }
   std::system(("rm -rf " + dir).c_str());
-  // For comparison: the same runs (three of each, medians) before the
-  // screen was drawn ahead of every sleep, the machine allowed 12 ms ahead
-  // of the wall clock and the key wait made to block in the terminal.
+  // For comparison, the same runs (three of each, medians) of earlier
+  // versions: before the screen was drawn only when the program writes it,
+  // at the write's simulated time, and before the screen was drawn ahead of
+  // every sleep, the machine allowed 12 ms ahead of the wall clock and the
+  // key wait made to block in the terminal.
   // clang-format off
   std::printf(
-      "\nbefore (drawn at most every 10 ms; 1 ms of slack; the key wait a tick at a time):\n"
+      "\nbefore (drawn ahead of every sleep and every 10 ms of wall clock, the screen captured cell by cell):\n"
+      "slow       80     0.0%%      0.2      2.1      4.7      8.219      8.219         18.2          0.0   0.51    1.09      2.06      0\n"
+      "middle    160     0.0%%      0.2      0.5      0.6     16.082     16.082         18.2          0.0   0.64    1.07      1.04      0\n"
+      "fast      800     0.1%%      0.3      2.1      5.8     73.129     73.129         41.6          0.0  38.09    1.66      0.52    263\n"
+      "\nbefore that (drawn at most every 10 ms; 1 ms of slack; the key wait a tick at a time):\n"
       "slow       80     6.2%%      0.1     45.0     45.0      8.219      8.219         97.8         18.4\n"
       "middle    160    13.1%%      0.2     45.0     45.7     16.083     16.082        174.4         18.5\n");
   // clang-format on

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -55,19 +56,24 @@ size_t QuietSamplesToSkip(uint32_t queued_ms, const std::vector<int16_t>& sample
   return skip;
 }
 
-AudioOutput::~AudioOutput() { Close(); }
+AudioOutput::~AudioOutput() {
+  FinishOpening();
+  Close();
+}
 
 bool AudioOutput::Open(uint32_t sample_rate_hz, std::string& notice) {
   // The launcher handles the signals itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const QuietStandardError quiet;
+  // The run goes on silent; the notice says how to ask for that.
+  constexpr char kSilenceHint[] = " (--audio=off runs without sound and without this notice)";
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    notice = std::string("no sound: ") + SDL_GetError();
+    notice = std::string("no sound: ") + SDL_GetError() + kSilenceHint;
     return false;
   }
   const char* driver = SDL_GetCurrentAudioDriver();
   if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
-    notice = "no sound: no sound device";
+    notice = std::string("no sound: no sound device") + kSilenceHint;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -80,12 +86,35 @@ bool AudioOutput::Open(uint32_t sample_rate_hz, std::string& notice) {
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    notice = std::string("no sound: ") + SDL_GetError();
+    notice = std::string("no sound: ") + SDL_GetError() + kSilenceHint;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   sample_rate_hz_ = sample_rate_hz;
   return true;
+}
+
+void AudioOutput::OpenInBackground(uint32_t sample_rate_hz) {
+  if (opening_ || device_ != 0) return;
+  // The thread starts with every signal blocked, so that the terminal's
+  // handlers run on the main thread only.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  opened_.store(false);
+  opener_ = std::thread([this, sample_rate_hz] {
+    Open(sample_rate_hz, notice_);
+    opened_.store(true, std::memory_order_release);
+  });
+  opening_ = true;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+std::string AudioOutput::FinishOpening() {
+  if (!opening_) return "";
+  opener_.join();
+  opening_ = false;
+  return notice_;
 }
 
 uint32_t AudioOutput::QueuedMs() const {
@@ -94,6 +123,8 @@ uint32_t AudioOutput::QueuedMs() const {
 }
 
 void AudioOutput::Queue(const std::vector<int16_t>& samples) {
+  // Until a background open is done the samples have nowhere to go.
+  if (opening_ && !opened_.load(std::memory_order_acquire)) return;
   if (device_ == 0 || samples.empty()) return;
   uint32_t queued_ms = QueuedMs();
   if (queued_ms > kMaxQueuedMs) {
@@ -118,6 +149,7 @@ void AudioOutput::Queue(const std::vector<int16_t>& samples) {
 }
 
 void AudioOutput::Drain(uint32_t max_ms) {
+  FinishOpening();
   if (device_ == 0) return;
   for (uint32_t waited = 0; waited < max_ms && SDL_GetQueuedAudioSize(device_) > 0; waited += 10) {
     SDL_Delay(10);
@@ -126,6 +158,7 @@ void AudioOutput::Drain(uint32_t max_ms) {
 }
 
 void AudioOutput::Close() {
+  FinishOpening();
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;

@@ -5,12 +5,19 @@
 // and no more.
 //
 // Without a sound device (SDL cannot start its audio, or only its dummy
-// driver is there) the run is silent and says so once.
+// driver is there) the run is silent and says so once, naming the option
+// that silences it.
+//
+// Looking for the device can take a tenth of a second or more (a sound
+// server that does not answer): OpenInBackground does it on a thread of
+// its own while the run starts, and the sound begins once it is open.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -36,7 +43,13 @@ class AudioOutput {
 
   // False, and `notice` says why, when there is no device to play on.
   bool Open(uint32_t sample_rate_hz, std::string& notice);
-  bool is_open() const { return device_ != 0; }
+  // Open, on a thread of its own (signals are left to the main thread);
+  // samples queued before the device is open are dropped.
+  void OpenInBackground(uint32_t sample_rate_hz);
+  // Waits for a background open to finish; its notice, if it failed.
+  std::string FinishOpening();
+  // Open, or being opened in the background.
+  bool is_open() const { return opening_ || device_ != 0; }
 
   void Queue(const std::vector<int16_t>& samples);
   // Lets the queued sound play out (at most `max_ms`), then closes.
@@ -49,6 +62,10 @@ class AudioOutput {
   uint32_t device_ = 0;
   uint32_t sample_rate_hz_ = 0;
   bool started_ = false;
+  std::thread opener_;
+  bool opening_ = false;             // the opener started and not joined
+  std::atomic<bool> opened_{false};  // the opener is done (device_ set, or not)
+  std::string notice_;
 };
 
 }  // namespace host

@@ -190,12 +190,10 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   TerminalSession terminal;
   std::optional<LiveFrontEnd> live;
   if (!options.headless) {
-    // The sound first: its notice, if any, is written before the alternate
-    // screen hides the normal one, and is read there after the run.
-    if (options.audio) {
-      std::string notice;
-      if (!audio.Open(kAudioSampleRateHz, notice)) Say(notice);
-    }
+    // The sound opens while the run starts, so that looking for a device
+    // never delays the first screen; its notice, if any, comes after the
+    // run, on the normal screen.
+    if (options.audio) audio.OpenInBackground(kAudioSampleRateHz);
     if (!terminal.Open(error)) {
       outputs.RemoveCreated();
       return Fail(error, 1);
@@ -222,6 +220,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     if (screens) screens->WriteFinal();
   }
   if (live) live->Finish();
+  const std::string audio_notice = audio.FinishOpening();
+  if (!audio_notice.empty()) Say(audio_notice);
   if (reason != kCtrlCPairReason) audio.Drain(500);  // a Ctrl+C pair ends at once
 
   if (!trace.Close()) {

@@ -593,6 +593,11 @@ const char* LauncherUsage() {
         "system (/proc, /sys, ...); anything else is refused before anything is\n"
         "written. FILE on a pseudo-file system is refused too: copy it first.\n"
         "\n"
+        "In a live run Ctrl+Z (the terminal's suspend key) suspends tickwave as\n"
+        "it does any job, the terminal given back first; `fg` draws the screen\n"
+        "again and the run goes on where it stopped. Ctrl+C is the program's\n"
+        "key: pressed twice within two seconds it ends the run.\n"
+        "\n"
         "Host options (the simulated machine's, never the program's):\n";
     constexpr size_t kColumn = 20;  // where the help text starts, after "  "
     for (const HostOption& option : kHostOptions) {

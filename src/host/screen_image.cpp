@@ -21,9 +21,20 @@ ScreenImage CaptureScreen(const pcsim::Video& video) {
   screen.cursor_start = video.cursor_start() & 0x1F;
   screen.cursor_end = video.cursor_end() & 0x1F;
   screen.cursor_hidden = video.cursor_hidden();
-  for (uint8_t row = 0; row < screen.rows; ++row) {
-    for (uint8_t col = 0; col < kScreenColumns; ++col) {
-      screen.At(row, col) = {video.CharAt(row, col), video.AttrAt(row, col)};
+  // The text page read in one pass, as Video::CharAt and AttrAt show it:
+  // a cell right of the mode's columns or past video memory is 0.
+  uint32_t available = 0;
+  const uint8_t* cells = video.ShownCells(available);
+  const uint32_t columns = video.columns();
+  for (uint32_t row = 0; row < screen.rows; ++row) {
+    ScreenCell* out = &screen.cells[row * kScreenColumns];
+    for (uint32_t col = 0; col < kScreenColumns; ++col) {
+      const uint32_t index = row * columns + col;
+      if (col < columns && index < available) {
+        out[col] = {cells[index * 2], cells[index * 2 + 1]};
+      } else {
+        out[col] = {0, 0};
+      }
     }
   }
   return screen;

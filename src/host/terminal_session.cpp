@@ -26,6 +26,7 @@ struct termios g_raw_termios;
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_title_replaced = 0;
 int g_fd_out = 1;
 int g_fd_in = 0;
 
@@ -56,9 +57,18 @@ struct sigaction g_previous_winch;
 struct sigaction g_previous_stop;
 struct sigaction g_previous_continue;
 
+// The window title as it was: cleared, then the one kept on the
+// terminal's title stack taken back.
+constexpr char kTitleRestoreText[] = "\x1b]0;\x07\x1b[23;0t";
+
 void RestoreNow() {
   if (!g_active) return;
   g_active = 0;
+  if (g_title_replaced) {
+    g_title_replaced = 0;
+    ssize_t ignored = write(g_fd_out, kTitleRestoreText, sizeof kTitleRestoreText - 1);
+    (void)ignored;
+  }
   ssize_t ignored = write(g_fd_out, kTerminalRestoreText, sizeof kTerminalRestoreText - 1);
   (void)ignored;
   tcsetattr(g_fd_in, TCSAFLUSH, &g_saved_termios);
@@ -96,8 +106,8 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
-// A stop from outside (kill -TSTP; Ctrl+Z is a key): the shell gets the
-// terminal as it was found, then the process stops as it would have.
+// A stop (kill -TSTP, or the suspend key through Suspend): the shell gets
+// the terminal as it was found, then the process stops as it would have.
 void OnStopSignal(int signal_number) {
   const int saved_errno = errno;
   RestoreNow();
@@ -276,6 +286,26 @@ bool TerminalSession::TakeContinued() {
     Write(kTerminalEnterText);
   }
   return true;
+}
+
+void TerminalSession::SetTitleReplaced(bool replaced) { g_title_replaced = replaced ? 1 : 0; }
+
+bool TerminalSession::IsSuspendKey(uint8_t byte) const {
+  if (!open_ || (g_saved_termios.c_lflag & ISIG) == 0) return false;
+  const cc_t suspend = g_saved_termios.c_cc[VSUSP];
+  return suspend != _POSIX_VDISABLE && byte == suspend;
+}
+
+void TerminalSession::Suspend() {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler != OnStopSignal) return;
+  // The whole group, as the terminal sends it: a pipeline stops together.
+  kill(0, SIGTSTP);
+  // Taken back in any case: a group the kernel does not stop (an orphaned
+  // one) goes on at once, with the terminal already given back.
+  g_continued = 1;
+  g_resized = 1;
 }
 
 bool TerminalSession::TakeResized() {

@@ -6,7 +6,8 @@
 // action ends the process (SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM,
 // SIGPIPE, the real-time signals, ...: restore, then die of the signal by
 // its default action), and a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE: the
-// same). A signal the parent set to be ignored stays ignored. A stop (SIGTSTP)
+// same). A signal the parent set to be ignored stays ignored. A stop (SIGTSTP,
+// or the terminal's suspend key, which raw mode delivers as a byte: Suspend)
 // restores it too, and the run takes it back on SIGCONT. Only
 // async-signal-safe calls happen in the handlers: tcsetattr, one write of a
 // prepared text, and the signal calls that stop the process.
@@ -49,6 +50,21 @@ class TerminalSession {
   // After a stop and SIGCONT: takes the terminal back (raw mode, the
   // alternate screen); true when the picture must be drawn anew.
   bool TakeContinued();
+
+  // The run has put its own window title over the one kept on the
+  // terminal's title stack (or taken it away again): every way out then
+  // takes the kept one back first.
+  static void SetTitleReplaced(bool replaced);
+
+  // Whether `byte` is the terminal's suspend character (VSUSP, Ctrl+Z
+  // unless the user set another) in the modes found at the start, with
+  // signal keys on there: the key a shell user presses to stop a job.
+  bool IsSuspendKey(uint8_t byte) const;
+  // Stops the run's process group as the terminal would on that key, with
+  // the terminal given back first (the stop handler); returns after
+  // SIGCONT. Nothing happens when the parent ignores stops (a shell
+  // without job control).
+  void Suspend();
 
  private:
   bool open_ = false;

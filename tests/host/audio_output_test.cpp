@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -27,6 +29,25 @@ TEST(QuietSamplesToSkip, StopsAtTheFirstSoundSoNoClickIsLost) {
   EXPECT_EQ(QuietSamplesToSkip(250, chunk, kRateHz), 100u);
   chunk[0] = -9000;
   EXPECT_EQ(QuietSamplesToSkip(250, chunk, kRateHz), 0u);
+}
+
+// Without a sound device (SDL's dummy driver is none) the run goes on
+// silent, and the notice names the option that asks for that; opened in
+// the background, the notice comes when the opening is finished.
+TEST(AudioOutput, NoDeviceNoticeNamesTheOptionThatSilencesIt) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioOutput in_front;
+  std::string notice;
+  EXPECT_FALSE(in_front.Open(kRateHz, notice));
+  EXPECT_NE(notice.find("no sound"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("--audio=off"), std::string::npos) << notice;
+
+  AudioOutput behind;
+  behind.OpenInBackground(kRateHz);
+  behind.Queue(std::vector<int16_t>(64, 1000));  // dropped while it opens
+  EXPECT_EQ(behind.FinishOpening(), notice);
+  EXPECT_FALSE(behind.is_open());
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

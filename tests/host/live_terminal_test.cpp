@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -239,34 +240,45 @@ TEST_F(LiveTerminal, ShortTerminalShowsTheHelpPages) {
   ExpectModesAsBefore();
 }
 
-// A stop from outside gives the shell the terminal as it was found; after
-// SIGCONT the run takes it back, draws its screen anew and goes on.
+// A stop, from outside or by the terminal's suspend key (which raw mode
+// hands over as a byte), gives the shell the terminal as it was found;
+// after SIGCONT the run takes it back, draws its screen anew and goes on.
 TEST_F(LiveTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
-  Start(35, 100, /*as_job=*/true);
-  ASSERT_TRUE(ReadUntil("space"));
-  const pid_t job = tcgetpgrp(master_);
-  ASSERT_GT(job, 0);
-  ASSERT_NE(job, child_);
-  output_.clear();
-  kill(job, SIGTSTP);
-  ASSERT_TRUE(BecomesStopped(job));
-  EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
-  ExpectModesAsBefore();
+  for (const bool by_key : {false, true}) {
+    output_.clear();
+    Start(35, 100, /*as_job=*/true);
+    ASSERT_TRUE(ReadUntil("space"));
+    const pid_t job = tcgetpgrp(master_);
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, child_);
+    output_.clear();
+    if (by_key) {
+      Type("\x1a");
+    } else {
+      kill(job, SIGTSTP);
+    }
+    ASSERT_TRUE(BecomesStopped(job)) << by_key;
+    EXPECT_TRUE(ReadUntil("\x1b[?1049l")) << by_key;
+    ExpectModesAsBefore();
 
-  output_.clear();
-  kill(job, SIGCONT);
-  ASSERT_TRUE(ReadUntil("\x1b[?1049h"));
-  EXPECT_TRUE(ReadUntil("Press space to continue."));  // the whole page again
-  termios resumed{};
-  ASSERT_EQ(tcgetattr(master_, &resumed), 0);
-  EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO | ISIG), 0u);
-  Type(" ");
-  ASSERT_TRUE(ReadUntil("Published"));
-  Type(" ");
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ExpectModesAsBefore();
+    output_.clear();
+    kill(job, SIGCONT);
+    ASSERT_TRUE(ReadUntil("\x1b[?1049h")) << by_key;
+    EXPECT_TRUE(ReadUntil("Press space to continue.")) << by_key;  // the whole page again
+    termios resumed{};
+    ASSERT_EQ(tcgetattr(master_, &resumed), 0);
+    EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    // The suspend key was not the program's: space still turns page one.
+    Type(" ");
+    ASSERT_TRUE(ReadUntil("Published")) << by_key;
+    Type(" ");
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, 0), child_);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << by_key;
+    ExpectModesAsBefore();
+    close(master_);
+    master_ = -1;
+  }
 }
 
 // Ctrl+C is the program's key; a second one within two seconds ends the
@@ -282,6 +294,98 @@ TEST_F(LiveTerminal, CtrlCTwiceEndsTheRunWithCode130) {
   ASSERT_EQ(waitpid(child_, &status, 0), child_);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
   EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
+  ExpectModesAsBefore();
+}
+
+// After a long wait for a key the key is answered at once: the time the
+// user took is not slept off afterwards (it was: an idle minute, then a
+// key, froze the run for another minute).
+TEST_F(LiveTerminal, KeyAfterIdleTimeIsAnsweredAtOnce) {
+  char dir[] = "/tmp/live_idle_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/short.txt";
+  std::ofstream(file) << "ab\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* waiting;  // shown while the program waits for the key
+    const char* answer;   // "" for the end of the run
+  };
+  const Case cases[] = {
+      {"help page", {}, "Press space to continue.", "Published"},
+      {"farewell", {file, "f"}, "PRESS ANY KEY", ""},
+  };
+  for (const Case& c : cases) {
+    output_.clear();
+    arguments_ = c.arguments;
+    Start();
+    ASSERT_TRUE(ReadUntil(c.waiting)) << c.name;
+    usleep(3'000'000);
+    output_.clear();
+    const auto typed = std::chrono::steady_clock::now();
+    Type(" ");
+    if (*c.answer != '\0') {
+      ASSERT_TRUE(ReadUntil(c.answer)) << c.name;
+    } else {
+      int status = 0;
+      ASSERT_EQ(waitpid(child_, &status, 0), child_) << c.name;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    }
+    const auto answered_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - typed)
+                                 .count();
+    EXPECT_LT(answered_ms, 300) << c.name;
+    if (waitpid(child_, nullptr, WNOHANG) == 0) kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    close(master_);
+    master_ = -1;
+  }
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
+// The first Ctrl+C says how to leave, outside the PC's screen: in the
+// window title (the one before kept on the title stack) and on the row
+// below the screen, both taken away after two seconds.
+TEST_F(LiveTerminal, FirstCtrlCSaysHowToLeaveForTwoSeconds) {
+  Start();
+  ASSERT_TRUE(ReadUntil("Press space to continue."));
+  output_.clear();
+  const auto pressed = std::chrono::steady_clock::now();
+  Type("\x03");
+  ASSERT_TRUE(ReadUntil("\x1b[22;0t\x1b]0;Ctrl+C again to quit\x07"));
+  EXPECT_TRUE(
+      ReadUntil("H\x1b[0m\x1b[2KCtrl+C again to quit\x1b"
+                "8"));
+  ASSERT_TRUE(ReadUntil("\x1b[23;0t"));  // the title taken back
+  const auto shown_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - pressed)
+                            .count();
+  EXPECT_GE(shown_ms, 1900);
+  EXPECT_LT(shown_ms, 3000);
+  Type(" ");  // the run goes on: a Ctrl+C alone is only the program's key
+  ASSERT_TRUE(ReadUntil("Published"));
+  Type(" ");
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ExpectModesAsBefore();
+}
+
+// A run ended while the notice is up gives the title back too.
+TEST_F(LiveTerminal, SignalDuringTheCtrlCNoticeGivesTheTitleBack) {
+  Start();
+  ASSERT_TRUE(ReadUntil("Press space to continue."));
+  Type("\x03");
+  ASSERT_TRUE(ReadUntil("\x1b]0;Ctrl+C again to quit\x07"));
+  output_.clear();
+  kill(child_, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  ASSERT_TRUE(ReadUntil("\x1b[?1049l"));
+  const size_t title_back = output_.find("\x1b[23;0t");
+  ASSERT_NE(title_back, std::string::npos);
+  EXPECT_LT(title_back, output_.find("\x1b[?1049l"));
   ExpectModesAsBefore();
 }
 

@@ -146,6 +146,39 @@ TEST_F(VideoTest, FortyColumnModeShowsNothingRightOfItsColumns) {
   EXPECT_EQ(video().AttrAt(0, 40), 0);
 }
 
+// The screen's readers take the shown cells in one piece: the same cells
+// as CharAt and AttrAt, from the CRT controller's start address (here
+// near the end of video memory, where the rest of the screen is 0).
+TEST_F(VideoTest, ShownCellsAreTheCellsCharAtShows) {
+  for (const uint8_t mode : {3, 1}) {
+    for (const uint16_t start : {0x0000, 0x0050, 0x3FC0}) {
+      MachineSettings settings;
+      settings.start_mode = mode;
+      Start(settings);
+      for (uint32_t i = 0; i < 0x4000; ++i) {
+        memory().SetWord(Linear(kTextVideoSegment, static_cast<uint16_t>(i * 2)),
+                         static_cast<uint16_t>(i * 7 + 1));
+      }
+      machine::OutPort16(0x3D4, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
+      machine::OutPort16(0x3D4, static_cast<uint16_t>(0x0D | (start << 8)));
+      uint32_t cells = 0;
+      const uint8_t* shown = video().ShownCells(cells);
+      EXPECT_EQ(cells, 0x4000u - start);
+      for (uint8_t row = 0; row < 25; ++row) {
+        for (uint8_t col = 0; col < video().columns(); ++col) {
+          const uint32_t index = static_cast<uint32_t>(row) * video().columns() + col;
+          if (index >= cells) {
+            EXPECT_EQ(video().CharAt(row, col), 0);
+            continue;
+          }
+          ASSERT_EQ(shown[index * 2], video().CharAt(row, col)) << int(mode) << " " << start;
+          ASSERT_EQ(shown[index * 2 + 1], video().AttrAt(row, col)) << int(mode) << " " << start;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(VideoTest, StartModeTheAdapterLacksIsMode3) {
   MachineSettings settings;
   settings.adapter = Adapter::Ega;

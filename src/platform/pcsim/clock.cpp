@@ -127,6 +127,13 @@ void Clock::SyncWallClock() {
   wall_start_ns_ = WallNs() - static_cast<int64_t>(microseconds()) * 1000;
 }
 
+uint64_t Clock::WallClocks() const {
+  if (!real_time_) return clocks_;
+  const int64_t wall_ns = WallNs() - wall_start_ns_;
+  if (wall_ns <= 0) return 0;
+  return static_cast<uint64_t>(wall_ns) / 1000 * kTimerHz / 1'000'000;
+}
+
 bool Clock::WouldSleep() const {
   if (!real_time_) return false;
   const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;

@@ -76,6 +76,10 @@ class Clock {
   // How far simulated time is behind the wall clock (0 when not, and in
   // headless mode).
   uint64_t ClocksBehindWall() const;
+  // The wall clock's now in simulated time: the clocks it has reached
+  // (clocks() in headless mode). A real-time front end shows what the
+  // program wrote at a given simulated time once the wall clock gets there.
+  uint64_t WallClocks() const;
   // Takes the wall clock's now as the present simulated time (RunProgram
   // calls it, so that the front end's set-up is not counted as lag).
   void SyncWallClock();

@@ -93,7 +93,12 @@ bool Machine::WaitForHostInput() {
     }
   }
   if (!blocked) return false;
-  WaitClocks(clock_->ClocksBehindWall());
+  // The time the user took passed on the PC too, and all of it is past:
+  // simulated time takes the wall clock's in one step, and the key read
+  // meanwhile comes in at this boundary. Caught up tick by tick it would
+  // be paced again, and the run would sleep as long as it had waited.
+  clock_->AdvanceTo(clock_->clocks() + clock_->ClocksBehindWall());
+  ServiceBoundary();
   return true;
 }
 

@@ -57,8 +57,8 @@ class MachineObserver {
   // A real-time run waits for a key with nothing else to do (the speaker
   // silent, no scripted key due): a front end that can block until its
   // input is ready, or a signal comes, does so here, takes what came, and
-  // returns true. The machine then brings simulated time up to the wall
-  // clock. False: the machine waits tick by tick.
+  // returns true. The machine then takes the wall clock's time as the
+  // present simulated time. False: the machine waits tick by tick.
   virtual bool OnWaitForHostInput() { return false; }
 };
 
@@ -119,9 +119,9 @@ class Machine {
   void WaitClocks(uint64_t clocks);
 
   // In a real-time run with the speaker silent: lets a front end block
-  // until host input is ready (OnWaitForHostInput), then lets simulated
-  // time catch up with the wall clock, tick by tick. False, having waited
-  // for nothing, when no front end blocks.
+  // until host input is ready (OnWaitForHostInput), then sets simulated
+  // time to the wall clock's in one step (never slept off). False, having
+  // waited for nothing, when no front end blocks.
   bool WaitForHostInput();
 
   // For components: the observers, to report to.

@@ -59,6 +59,11 @@ class Video {
   // 0 outside video memory and right of the mode's columns.
   uint8_t CharAt(uint8_t row, uint8_t col) const;
   uint8_t AttrAt(uint8_t row, uint8_t col) const;
+  // The shown cells in one piece, for a reader of the whole screen: the
+  // character and attribute bytes of the cells from the CRT controller's
+  // start address on, `cells` of them inside video memory (the rest are
+  // shown as 0, as CharAt gives them). Rows are columns() cells long.
+  const uint8_t* ShownCells(uint32_t& cells) const;
 
   static constexpr uint8_t kCrtcRegisters = 0x19;
   uint8_t crtc_register(uint8_t index) const { return index < kCrtcRegisters ? crtc_[index] : 0; }

@@ -140,6 +140,12 @@ uint8_t Video::ShownCellByte(uint8_t row, uint8_t col, uint8_t byte) const {
 
 uint8_t Video::CharAt(uint8_t row, uint8_t col) const { return ShownCellByte(row, col, 0); }
 
+const uint8_t* Video::ShownCells(uint32_t& cells) const {
+  const uint32_t start = (static_cast<uint32_t>(crtc_[0x0C]) << 8) | crtc_[0x0D];
+  cells = start < kVideoMemoryCells ? kVideoMemoryCells - start : 0;
+  return machine_.memory().Raw() + Linear(segment(), 0) + (cells > 0 ? start * 2 : 0);
+}
+
 uint8_t Video::AttrAt(uint8_t row, uint8_t col) const { return ShownCellByte(row, col, 1); }
 
 }  // namespace pcsim
