@@ -85,6 +85,11 @@ void RestoreWithoutWaiting() {
   g_active = 0;
   const int flags = fcntl(g_fd_out, F_GETFL);
   if (flags >= 0) fcntl(g_fd_out, F_SETFL, flags | O_NONBLOCK);
+  if (g_title_replaced) {
+    g_title_replaced = 0;
+    ssize_t ignored = write(g_fd_out, kTitleRestoreText, sizeof kTitleRestoreText - 1);
+    (void)ignored;
+  }
   ssize_t ignored = write(g_fd_out, kTerminalRestoreText, sizeof kTerminalRestoreText - 1);
   (void)ignored;
   if (flags >= 0) fcntl(g_fd_out, F_SETFL, flags);
