@@ -167,8 +167,8 @@ void Machine::Multiplex(ServiceRegisters& regs) {
 
 // ---- Ports ----------------------------------------------------------------
 
-void Machine::PortWrite8(uint16_t port, uint8_t value) {
-  if (speaker_->PortWrite8(port, value)) return;
+void Machine::PortWrite8(uint16_t port, uint8_t value, uint64_t now) {
+  if (speaker_->PortWrite8(port, value, now)) return;
   video_->PortWrite8(port, value);
 }
 
@@ -200,8 +200,8 @@ uint16_t Machine::InPort16(uint16_t port) {
 void Machine::OutPort8(uint16_t port, uint8_t value) {
   clock_->NoteAccess();
   Charge(port_cost_);
-  PortWrite8(port, value);
   const uint64_t now = clock_->clocks();
+  PortWrite8(port, value, now);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 8, now); });
   AccessBoundary();
 }
@@ -211,9 +211,9 @@ void Machine::OutPort8(uint16_t port, uint8_t value) {
 void Machine::OutPort16(uint16_t port, uint16_t value) {
   clock_->NoteAccess();
   Charge(port_cost_);
-  PortWrite8(port, LowByte(value));
-  PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value));
   const uint64_t now = clock_->clocks();
+  PortWrite8(port, LowByte(value), now);
+  PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value), now);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 16, now); });
   AccessBoundary();
 }

@@ -133,7 +133,7 @@ class Machine {
   void Charge(const ClockCost& cost);
   void AccessBoundary();
   void Multiplex(ServiceRegisters& regs);  // INT 2Fh
-  void PortWrite8(uint16_t port, uint8_t value);
+  void PortWrite8(uint16_t port, uint8_t value, uint64_t now);
   uint8_t PortRead8(uint16_t port);
 
   MachineSettings settings_;
