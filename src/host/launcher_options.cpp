@@ -509,7 +509,11 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // (a FIFO, a device, a binary file) is refused here, before the screen
     // is taken. (--tail still hands the program any name.)
     const std::string& argument = options.program_arguments.front();
-    file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive);
+    // The directories listed here are listed once for the run: the
+    // simulated DOS goes on with the same tables.
+    settings.directory_tables = std::make_shared<pcsim::dos::DirectoryTables>();
+    pcsim::dos::DirectoryTables* tables = settings.directory_tables.get();
+    file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
     const std::string refusal = FileRefusal(ShownArgument(argument), file_host_path);
     if (!refusal.empty()) return {std::nullopt, refusal, ""};
     // FILE goes by a name the program can open: by its long path, quoted
@@ -518,8 +522,9 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
     const FileArgument file = PlaceFileArgument(
-        argument, file_host_path, HostPathOfFile(".", settings.drives, settings.current_drive),
-        root_drive, settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
+        argument, file_host_path,
+        HostPathOfFile(".", settings.drives, settings.current_drive, tables), root_drive,
+        settings.drives, by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     if (!options.raw) settings.text_view_file = file_host_path;
     tail = " " + file.dos_text;

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace pcsim {
+
+namespace dos {
+class DirectoryTables;
+}
 
 // Simulated time is counted in clocks of the PC's timer input, 1193180 Hz;
 // a timer tick (about 18.2 a second) is 65536 of them.
@@ -82,6 +87,10 @@ struct MachineSettings {
   // The host file the kernel presents as DOS text (bare LF as CR LF, UTF-8
   // as code page 437) whenever the program opens it; "" for none.
   std::string text_view_file;
+  // The alias tables of host directories that the launcher has already
+  // made (dos/directory_cache.h), for the kernel to go on with; none: the
+  // kernel makes its own.
+  std::shared_ptr<dos::DirectoryTables> directory_tables;
 };
 
 }  // namespace pcsim

@@ -115,12 +115,17 @@ TEST(AliasTable, LoadsAHostDirectoryAndLooksUpBothNames) {
   std::filesystem::create_directory(dir + "/Long Directory");
   AliasTable table;
   ASSERT_TRUE(table.Load(dir));
-  ASSERT_EQ(table.entries().size(), 2u);
+  ASSERT_EQ(table.size(), 2u);
   const DirectoryEntry* file = table.FindByShortName("readme~1.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->host_name, "Read Me Now.txt");
-  EXPECT_EQ(file->size, 5u);
   EXPECT_FALSE(file->is_directory);
+  // The table keeps names and kinds; the rest comes from the host when an
+  // entry is handed out.
+  const KeptChanges kept;
+  DirectoryEntry fresh = *file;
+  ASSERT_TRUE(DirectoryCache(kept).Refresh(dir, fresh));
+  EXPECT_EQ(fresh.size, 5u);
   const DirectoryEntry* sub = table.FindByHostName("long directory");
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->short_name, "LONGDI~1");
@@ -145,24 +150,24 @@ TEST(DirectoryCache, KeepsATableUntilTheDirectoryChanges) {
   SetTime(dir, hour_ago);
   KeptChanges kept;
   DirectoryCache cache(kept);
-  ASSERT_EQ(cache.Table(dir)->entries().size(), 1u);
+  ASSERT_EQ(cache.Table(dir)->size(), 1u);
 
   std::ofstream(dir + "/b.txt") << "b";
   SetTime(dir, hour_ago);  // a change the directory's time does not show
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 1u) << "kept";
+  EXPECT_EQ(cache.Table(dir)->size(), 1u) << "kept";
   cache.Forget(dir);
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 2u) << "forgotten";
+  EXPECT_EQ(cache.Table(dir)->size(), 2u) << "forgotten";
 
   std::ofstream(dir + "/c.txt") << "c";
   SetTime(dir, {time(nullptr) - 3500, 0});
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 3u) << "the time moved";
+  EXPECT_EQ(cache.Table(dir)->size(), 3u) << "the time moved";
 
   const timespec now{time(nullptr), 0};
   SetTime(dir, now);
-  ASSERT_EQ(cache.Table(dir)->entries().size(), 3u);
+  ASSERT_EQ(cache.Table(dir)->size(), 3u);
   std::ofstream(dir + "/d.txt") << "d";
   SetTime(dir, now);
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 4u) << "too young to be kept";
+  EXPECT_EQ(cache.Table(dir)->size(), 4u) << "too young to be kept";
 
   std::filesystem::remove_all(dir);
   EXPECT_EQ(cache.Table(dir), nullptr);
