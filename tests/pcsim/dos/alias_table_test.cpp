@@ -139,6 +139,73 @@ void SetTime(const std::string& path, const timespec& when) {
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// The kind of an entry comes from the directory listing; a link is
+// followed to what it names, and what is neither a file nor a directory
+// (a FIFO, a link to nothing) is no entry.
+TEST(AliasTable, EntriesAreFilesAndDirectoriesWithLinksFollowed) {
+  const test_support::TempDirectory temp("tw_alias_kinds_");
+  const std::string& dir = temp.path();
+  std::ofstream(dir + "/file.txt") << "x";
+  std::filesystem::create_directory(dir + "/sub");
+  std::filesystem::create_symlink(dir + "/file.txt", dir + "/to_file");
+  std::filesystem::create_symlink(dir + "/sub", dir + "/to_sub");
+  std::filesystem::create_symlink(dir + "/nothing", dir + "/to_nothing");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  AliasTable table;
+  ASSERT_TRUE(table.Load(dir));
+  struct Kind {
+    const char* host_name;
+    bool listed;
+    bool is_directory;
+  };
+  const Kind kinds[] = {{"file.txt", true, false},    {"sub", true, true},
+                        {"to_file", true, false},     {"to_sub", true, true},
+                        {"to_nothing", false, false}, {"pipe", false, false}};
+  for (const Kind& kind : kinds) {
+    const DirectoryEntry* entry = table.FindByHostName(kind.host_name);
+    ASSERT_EQ(entry != nullptr, kind.listed) << kind.host_name;
+    if (entry != nullptr) EXPECT_EQ(entry->is_directory, kind.is_directory) << kind.host_name;
+  }
+  EXPECT_EQ(table.size(), 4u);
+}
+
+// Case-insensitive lookups give the first of the names alike in byte
+// order, before and after the index of folded names is made (a few
+// lookups scan the names instead).
+TEST(AliasTable, FoldedLookupsAgreeBeforeAndAfterTheirIndex) {
+  const test_support::TempDirectory temp("tw_alias_folded_");
+  const std::string& dir = temp.path();
+  for (const char* name : {"Notes.TXT", "notes.txt", "Other file.txt"})
+    std::ofstream(dir + "/" + name);
+  AliasTable table;
+  ASSERT_TRUE(table.Load(dir));
+  for (int round = 0; round < 40; ++round) {
+    const DirectoryEntry* entry = table.FindByHostName("NOTES.txt");
+    ASSERT_NE(entry, nullptr) << round;
+    EXPECT_EQ(entry->host_name, "Notes.TXT") << round;
+    EXPECT_TRUE(table.HasCaseTwin("NOTES.TXT")) << round;
+    EXPECT_FALSE(table.HasCaseTwin("other FILE.txt")) << round;
+    EXPECT_EQ(table.FindByHostName("no such name"), nullptr) << round;
+  }
+}
+
+// The launcher and the simulated DOS of one run share their tables: a
+// directory listed by one is not listed again by the other.
+TEST(DirectoryCache, CachesOnSharedTablesGiveTheOneTable) {
+  const test_support::TempDirectory temp("tw_shared_tables_");
+  std::ofstream(temp.path() + "/a.txt") << "a";
+  const timespec hour_ago{time(nullptr) - 3600, 0};
+  SetTime(temp.path(), hour_ago);
+  auto tables = std::make_shared<DirectoryTables>();
+  const AliasTable* launchers = tables->Table(temp.path());
+  ASSERT_NE(launchers, nullptr);
+  const KeptChanges kept;
+  DirectoryCache kernels(kept, tables);
+  EXPECT_EQ(kernels.Table(temp.path()), launchers);
+  DirectoryCache own(kept);
+  EXPECT_NE(own.Table(temp.path()), launchers);
+}
+
 // A table is made again only when its directory's time moved, or when the
 // kernel says it changed it; a directory whose time is too young to tell
 // a change made in the same instant is read again at every use.
