@@ -2,8 +2,8 @@
 // Host time per typed byte of `tickwave --headless` at each speed: a text
 // file of letters and line ends is typed to the end, then a key ends the
 // farewell screen. The run's whole host time (start-up included) over the
-// bytes typed is the figure; the simulated seconds and the farewell's
-// timer tick are printed beside it. Then the click burst alone (400 writes
+// bytes typed is the figure, the fastest of three runs (on a busy machine
+// the others measure the neighbours too). Then the click burst alone (400 writes
 // to port 61h, each with its counting loop) on a machine with the
 // launcher's speaker feed, per port write.
 // Pass a byte count to measure another size, and speed words to measure
@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +55,8 @@ double BurstNsPerWrite() {
 
 }  // namespace
 
+constexpr int kRuns = 3;
+
 int main(int argc, char** argv) {
   const size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20'000;
   char pattern[] = "/tmp/tw_bench_headless_XXXXXX";
@@ -64,17 +67,24 @@ int main(int argc, char** argv) {
   std::vector<std::string> speeds = {"s", "m", "f"};
   if (argc > 2) speeds.assign(argv + 2, argv + argc);
   for (const std::string& speed : speeds) {
-    const auto start = std::chrono::steady_clock::now();
-    const int code = host::RunLauncher(
-        {"--headless", "--audio=off", "--keys=SPACE", "--drive=C:" + dir, "text.txt", speed});
-    const double host_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (code != 0) std::fprintf(stderr, "run ended with exit code %d\n", code);
+    double host_ms = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const int code = host::RunLauncher(
+          {"--headless", "--audio=off", "--keys=SPACE", "--drive=C:" + dir, "text.txt", speed});
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      if (code != 0) std::fprintf(stderr, "run ended with exit code %d\n", code);
+      if (run == 0 || ms < host_ms) host_ms = ms;
+    }
     std::printf("%-7s %8zu %14.1f %14.2f\n", speed.c_str(), bytes, host_ms,
                 host_ms * 1000 / double(bytes));
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);
-  std::printf("click burst: %.1f host ns per port write\n", BurstNsPerWrite());
+  double burst_ns = BurstNsPerWrite();
+  for (int run = 1; run < kRuns; ++run) burst_ns = std::min(burst_ns, BurstNsPerWrite());
+  std::printf("click burst: %.1f host ns per port write\n", burst_ns);
   return 0;
 }

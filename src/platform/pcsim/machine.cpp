@@ -256,14 +256,10 @@ void Machine::InterruptsOn() {
   ServiceBoundary();  // what was held back comes in now
 }
 
-void Machine::SpendDelayLoop(int16_t count) {
-  if (count < 1) return;
-  if (count != delay_count_) {
-    delay_count_ = count;
-    delay_cost_ = Clock::CostOfNs(uint64_t{settings_.period.delay_loop_iteration_ns} *
-                                  static_cast<uint64_t>(count));
-  }
-  Charge(delay_cost_);
+void Machine::PriceDelayLoop(int16_t count) {
+  delay_count_ = count;
+  delay_cost_ = Clock::CostOfNs(uint64_t{settings_.period.delay_loop_iteration_ns} *
+                                static_cast<uint64_t>(count));
 }
 
 FarPointer Machine::AddressOf(void* buffer, uint16_t size) {

@@ -97,7 +97,12 @@ class Machine {
   // passes (delay_loop_iteration_ns a count), with no access and no
   // boundary: what falls due meanwhile comes in at the next access, as a
   // real PC's interrupts would come in the middle of the loop.
-  void SpendDelayLoop(int16_t count);
+  // Inline: the click burst calls it 400 times.
+  void SpendDelayLoop(int16_t count) {
+    if (count < 1) return;
+    if (count != delay_count_) PriceDelayLoop(count);
+    clock_->Charge(delay_cost_);
+  }
   FarPointer AddressOf(void* buffer, uint16_t size);
   [[noreturn]] void ExitProgram(uint8_t code);
 
@@ -132,6 +137,7 @@ class Machine {
  private:
   void Charge(const ClockCost& cost);
   void AccessBoundary();
+  void PriceDelayLoop(int16_t count);
   void Multiplex(ServiceRegisters& regs);  // INT 2Fh
   void PortWrite8(uint16_t port, uint8_t value, uint64_t now);
   uint8_t PortRead8(uint16_t port);
