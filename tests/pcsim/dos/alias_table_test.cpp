@@ -139,6 +139,30 @@ void SetTime(const std::string& path, const timespec& when) {
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// A loaded table is in byte order, names that begin alike for more than
+// eight bytes, end early or hold bytes above 7Fh included.
+TEST(AliasTable, LoadedEntriesAreInByteOrder) {
+  const test_support::TempDirectory temp("tw_alias_order_");
+  std::vector<std::string> names = {"a.txt",
+                                    "B",
+                                    "Long file name",
+                                    "Long file name 2.txt",
+                                    "Long file name 10.txt",
+                                    "Long file name\xC3\xA9.txt",
+                                    "Long file nameZ",
+                                    "Long file name 2.txtx",
+                                    "~",
+                                    "\xE2\x82\xAC"};
+  for (int i = 0; i < 40; ++i)
+    names.push_back("Same prefix, longer than sixteen " + std::to_string(i));
+  for (const std::string& name : names) std::ofstream(temp.path() + "/" + name);
+  AliasTable table;
+  ASSERT_TRUE(table.Load(temp.path()));
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(table.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table.HostNameAt(i), names[i]) << i;
+}
+
 // The kind of an entry comes from the directory listing; a link is
 // followed to what it names, and what is neither a file nor a directory
 // (a FIFO, a link to nothing) is no entry.

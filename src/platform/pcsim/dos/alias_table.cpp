@@ -249,11 +249,7 @@ bool AliasTable::Load(const std::string& host_dir) {
   }
   closedir(dir);
   names_.shrink_to_fit();
-  entries_.shrink_to_fit();
-  std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-    return std::string_view(names_).substr(a.name_offset, a.name_size) <
-           std::string_view(names_).substr(b.name_offset, b.name_size);
-  });
+  SortByHostName();
   ShortNamesOfSorted(
       entries_.size(), [this](size_t i) { return HostNameAt(i); },
       [this](size_t i, const std::string& name) {
@@ -267,6 +263,49 @@ bool AliasTable::Load(const std::string& host_dir) {
   }
   std::sort(by_short_name_.begin(), by_short_name_.end());
   return true;
+}
+
+// Byte order, as std::string_view compares, eight bytes at a time: the
+// names are sorted by their first eight bytes read as one number, then
+// each run of names alike in those by the next eight, and so on. The
+// names of a directory often begin alike ("Long file name 000001.txt",
+// ...), which a comparison of whole names would step over each time.
+// (Names hold no NUL, so the zeros that pad a short name order it before
+// the longer ones, as byte order does; a run whose bytes end in a zero
+// has ended, since no two names are alike.)
+void AliasTable::SortByHostName() {
+  const std::string_view names(names_);
+  std::vector<std::pair<uint64_t, uint32_t>> keyed(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) keyed[i].second = static_cast<uint32_t>(i);
+  struct Run {
+    size_t begin, end, depth;
+  };
+  std::vector<Run> runs = {{0, keyed.size(), 0}};
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    for (size_t i = run.begin; i < run.end; ++i) {
+      const Entry& e = entries_[keyed[i].second];
+      const std::string_view name = names.substr(e.name_offset, e.name_size);
+      uint64_t key = 0;
+      for (size_t k = run.depth; k < run.depth + 8; ++k) {
+        key = key << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+      }
+      keyed[i].first = key;
+    }
+    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(run.begin),
+              keyed.begin() + static_cast<std::ptrdiff_t>(run.end));
+    for (size_t i = run.begin; i < run.end;) {
+      size_t j = i + 1;
+      while (j < run.end && keyed[j].first == keyed[i].first) ++j;
+      if (j - i > 1 && (keyed[i].first & 0xFF) != 0) runs.push_back({i, j, run.depth + 8});
+      i = j;
+    }
+  }
+  std::vector<Entry> sorted;
+  sorted.reserve(entries_.size());
+  for (const auto& [key, i] : keyed) sorted.push_back(entries_[i]);
+  entries_ = std::move(sorted);
 }
 
 std::string_view AliasTable::HostNameAt(size_t i) const {

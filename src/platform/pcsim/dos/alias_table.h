@@ -104,6 +104,7 @@ class AliasTable {
   // The entry at `i` as a DirectoryEntry, made at the first lookup that
   // finds it and kept until the next Load.
   const DirectoryEntry* Found(size_t i) const;
+  void SortByHostName();
   // The entries whose host names equal `host_name` without regard to case,
   // in host-name order, up to `most` of them.
   std::vector<uint32_t> FoldedMatches(std::string_view host_name, size_t most) const;
