@@ -38,7 +38,7 @@ bool IsPlainDosPath(const std::string& host_argument) {
 // kernel to find by that name.
 template <typename Reaches>
 bool EveryComponentReached(const std::string& host_argument, const std::string& start_dir,
-                           Reaches reaches) {
+                           pcsim::dos::DirectoryTables& tables, Reaches reaches) {
   const fs::path argument(host_argument);
   fs::path directory = argument.is_absolute() ? fs::path("/") : fs::path(start_dir);
   for (const fs::path& component : argument) {
@@ -48,10 +48,10 @@ bool EveryComponentReached(const std::string& host_argument, const std::string& 
       directory = directory.parent_path();
       continue;
     }
-    pcsim::dos::AliasTable table;
-    if (!table.Load(directory.string())) return false;
-    const pcsim::dos::DirectoryEntry* entry = table.FindByHostName(name);
-    if (entry == nullptr || entry->host_name != name || !reaches(table, *entry)) return false;
+    const pcsim::dos::AliasTable* table = tables.Table(directory.string());
+    if (table == nullptr) return false;
+    const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
+    if (entry == nullptr || entry->host_name != name || !reaches(*table, *entry)) return false;
     directory /= name;
   }
   return true;
@@ -59,9 +59,10 @@ bool EveryComponentReached(const std::string& host_argument, const std::string& 
 
 // An 8.3 name reaches the entry whose own short name it is; another entry
 // whose name differs only in case has an alias instead.
-bool ReachedByShortNames(const std::string& host_argument, const std::string& start_dir) {
+bool ReachedByShortNames(const std::string& host_argument, const std::string& start_dir,
+                         pcsim::dos::DirectoryTables& tables) {
   return EveryComponentReached(
-      host_argument, start_dir,
+      host_argument, start_dir, tables,
       [](const pcsim::dos::AliasTable&, const pcsim::dos::DirectoryEntry& e) {
         return e.short_name == pcsim::dos::UpperAscii(e.host_name);
       });
@@ -70,9 +71,10 @@ bool ReachedByShortNames(const std::string& host_argument, const std::string& st
 // A long name reaches the entry when no character of it is one a long name
 // cannot hold and no other name of its directory differs from it only in
 // case.
-bool ReachedByLongNames(const std::string& host_argument, const std::string& start_dir) {
+bool ReachedByLongNames(const std::string& host_argument, const std::string& start_dir,
+                        pcsim::dos::DirectoryTables& tables) {
   return EveryComponentReached(
-      host_argument, start_dir,
+      host_argument, start_dir, tables,
       [](const pcsim::dos::AliasTable& table, const pcsim::dos::DirectoryEntry& e) {
         return pcsim::dos::LongNameOf(table, e) == e.host_name;
       });
@@ -89,15 +91,18 @@ char FreeDriveLetter(const std::vector<pcsim::DriveMapping>& drives) {
 
 }  // namespace
 
-std::optional<std::string> ShortHostPath(const std::string& absolute_host_path) {
+std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
+                                         pcsim::dos::DirectoryTables* tables) {
+  pcsim::dos::DirectoryTables own_tables;
+  if (tables == nullptr) tables = &own_tables;
   std::string dos_path;
   fs::path directory = "/";
   for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
     const std::string name = component.string();
     if (name.empty() || name == "/") continue;
-    pcsim::dos::AliasTable table;
-    if (!table.Load(directory.string())) return std::nullopt;
-    const pcsim::dos::DirectoryEntry* entry = table.FindByHostName(name);
+    const pcsim::dos::AliasTable* table = tables->Table(directory.string());
+    if (table == nullptr) return std::nullopt;
+    const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
     if (entry == nullptr) return std::nullopt;
     dos_path += '\\';
     dos_path += entry->short_name;
@@ -107,7 +112,8 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path) 
 }
 
 std::string HostPathOfFile(const std::string& host_argument,
-                           const std::vector<pcsim::DriveMapping>& drives, char current_drive) {
+                           const std::vector<pcsim::DriveMapping>& drives, char current_drive,
+                           pcsim::dos::DirectoryTables* tables) {
   // DOS reads both slashes as separators.
   std::string path = host_argument;
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -154,15 +160,16 @@ std::string HostPathOfFile(const std::string& host_argument,
   // Each component by the name the host has for it: as typed when that
   // exists, else the entry whose long name (in any case) or short name it
   // is, as the simulated DOS finds it.
+  pcsim::dos::DirectoryTables own_tables;
+  if (tables == nullptr) tables = &own_tables;
   fs::path host = drive->host_dir;
   for (const std::string& component : components) {
     std::error_code ec;
     std::string name = component;
     if (!fs::exists(fs::symlink_status(host / component, ec))) {
-      pcsim::dos::AliasTable table;
-      if (table.Load(host.string())) {
-        const pcsim::dos::DirectoryEntry* entry = table.FindByHostName(component);
-        if (entry == nullptr) entry = table.FindByShortName(component);
+      if (const pcsim::dos::AliasTable* table = tables->Table(host.string())) {
+        const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(component);
+        if (entry == nullptr) entry = table->FindByShortName(component);
         if (entry != nullptr) name = entry->host_name;
       }
     }
@@ -195,27 +202,30 @@ std::string KernelResolvedFile(const std::string& host_argument, const std::stri
 
 FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_path,
                                const std::string& start_dir, char root_drive,
-                               const std::vector<pcsim::DriveMapping>& drives, FileNaming naming) {
+                               const std::vector<pcsim::DriveMapping>& drives, FileNaming naming,
+                               pcsim::dos::DirectoryTables* tables) {
   FileArgument typed{DosArgument(host_argument, true, root_drive), std::nullopt};
   if (root_drive == 0 || host_argument.empty() || host_path.empty()) return typed;
+  pcsim::dos::DirectoryTables own_tables;
+  if (tables == nullptr) tables = &own_tables;
 
   const fs::path absolute = fs::path(host_path).lexically_normal();
   std::error_code ec;
   if (!fs::is_regular_file(absolute, ec)) return typed;
-  const std::optional<std::string> short_path = ShortHostPath(absolute.string());
+  const std::optional<std::string> short_path = ShortHostPath(absolute.string(), tables);
   if (!short_path) return typed;
 
   // A path with a space goes quoted; the program drops the quotes.
   const bool quoted = !typed.dos_text.empty() && typed.dos_text.front() == '"';
   const bool typed_fits = typed.dos_text.size() - (quoted ? 2 : 0) <= kMaxDosPathLength;
   if (naming == FileNaming::LongNames && typed_fits &&
-      ReachedByLongNames(host_argument, start_dir)) {
+      ReachedByLongNames(host_argument, start_dir, *tables)) {
     return typed;
   }
   const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;
   if (on_root_drive.size() <= kMaxDosPathLength) {
     if (IsPlainDosPath(host_argument) && typed_fits &&
-        ReachedByShortNames(host_argument, start_dir)) {
+        ReachedByShortNames(host_argument, start_dir, *tables)) {
       return typed;
     }
     return {on_root_drive, std::nullopt};

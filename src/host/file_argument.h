@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pcsim/dos/directory_cache.h"
 #include "platform/pcsim/settings.h"
 
 namespace host {
@@ -34,9 +35,14 @@ struct FileArgument {
   std::optional<pcsim::DriveMapping> own_drive;  // a drive mapped for the file
 };
 
+// Each of the functions below lists a directory through `tables` (the
+// launcher hands the same tables to the simulated DOS, so that a run lists
+// a directory once), or through tables of its own when given none.
+
 // The short DOS path of an existing host path below "/" ("\HOME\ME\A~1.TXT"),
 // or nullopt when a component does not exist.
-std::optional<std::string> ShortHostPath(const std::string& absolute_host_path);
+std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
+                                         pcsim::dos::DirectoryTables* tables = nullptr);
 
 // The host path that DOS opens for FILE as the command tail spells it, on
 // a machine with `drives` and `current_drive`: an absolute host path on
@@ -47,7 +53,8 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path);
 // and the program's open thus see the same file. Lexically normal, not
 // resolved through links; "" when the drive letter is not mapped.
 std::string HostPathOfFile(const std::string& host_argument,
-                           const std::vector<pcsim::DriveMapping>& drives, char current_drive);
+                           const std::vector<pcsim::DriveMapping>& drives, char current_drive,
+                           pcsim::dos::DirectoryTables* tables = nullptr);
 
 // FILE where the kernel finds it, when that is not where DOS would: a
 // host path whose ".." follows a symbolic link (`d/lnk/../which.txt` names
@@ -71,7 +78,8 @@ std::string KernelResolvedFile(const std::string& host_argument, const std::stri
 FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_path,
                                const std::string& start_dir, char root_drive,
                                const std::vector<pcsim::DriveMapping>& drives,
-                               FileNaming naming = FileNaming::ShortNames);
+                               FileNaming naming = FileNaming::ShortNames,
+                               pcsim::dos::DirectoryTables* tables = nullptr);
 
 // Why FILE, found at `host_path`, is not handed to the program ("" when it
 // is): a FIFO, device, socket or directory is never opened (a FIFO would

@@ -531,10 +531,15 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // A ".." after a link goes where the kernel takes it: FILE is then
     // handed over by its resolved path (DOS knows no links).
     const std::string& typed = options.program_arguments.front();
-    const std::string start_dir = HostPathOfFile(".", settings.drives, settings.current_drive);
+    // The directories listed here are listed once for the run: the
+    // simulated DOS goes on with the same tables.
+    settings.directory_tables = std::make_shared<pcsim::dos::DirectoryTables>();
+    pcsim::dos::DirectoryTables* tables = settings.directory_tables.get();
+    const std::string start_dir =
+        HostPathOfFile(".", settings.drives, settings.current_drive, tables);
     const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
     const std::string& argument = kernel_path.empty() ? typed : kernel_path;
-    file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive);
+    file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
     const std::string refusal = FileRefusal(ShownArgument(typed), file_host_path);
     if (!refusal.empty()) return {std::nullopt, refusal, ""};
     // FILE goes by a name the program can open: by its long path, quoted
@@ -542,9 +547,9 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // short path; the words after it as typed.
     const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
-    const FileArgument file =
-        PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
-                          by_long_path ? FileNaming::LongNames : FileNaming::ShortNames);
+    const FileArgument file = PlaceFileArgument(
+        argument, file_host_path, start_dir, root_drive, settings.drives,
+        by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     if (!options.raw) {
       settings.text_view_file = file_host_path;

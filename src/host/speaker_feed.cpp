@@ -20,7 +20,9 @@ void SpeakerFeed::OnIdle() {
   if (machine_.clock().clocks() - last_pump_clocks_ >= kPumpClocks) Pump();
 }
 
-void SpeakerFeed::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t) { OnIdle(); }
+void SpeakerFeed::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t clocks) {
+  if (clocks - last_pump_clocks_ >= kPumpClocks) Pump();
+}
 
 void SpeakerFeed::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&, uint64_t) {
   OnIdle();

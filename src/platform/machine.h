@@ -66,6 +66,13 @@ void WriteFar16(uint16_t segment, uint16_t offset, uint16_t value);
 void InterruptsOff();
 void InterruptsOn();
 
+// An empty counting loop from 1 to `count` (no iteration when count < 1),
+// the program's delay element: its length is the processor's speed. On
+// DOS the loop runs as written, its counter volatile so that no compiler
+// shortens it; the simulated PC lets the time that the loop takes on its
+// reference machine pass instead of spinning through it.
+void SpendDelayLoop(int16_t count);
+
 // The far address under which a service sees `size` bytes of the program's
 // own memory at `buffer` (to hand over in DS:DX and the like). On DOS this
 // is DS:offset of the buffer; the simulated PC registers the buffer so that

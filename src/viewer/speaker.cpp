@@ -44,17 +44,16 @@ void ToneOff() {
                     static_cast<uint8_t>(control & ~(kTimerGateBit | kSpeakerDataBit)));
 }
 
-// The empty loop is the burst's only timing element, so its counter is
-// volatile: an optimising compiler must run every iteration.
+// The empty counting loop after each flip is the burst's only timing
+// element; the machine runs it (machine.h), so that on a real PC every
+// iteration runs and on the simulated PC its time passes unspun.
 void ClickBurst(int16_t count, int16_t n) {
   uint8_t control = machine::InPort8(kSystemControlPort);
   const int32_t flips = 2 * static_cast<int32_t>(n);
   for (int32_t flip = 0; flip < flips; ++flip) {
     control ^= kSpeakerDataBit;
     machine::OutPort8(kSystemControlPort, control);
-    // 32-bit, so that a count of 32767 ends.
-    volatile int32_t i = 1;
-    while (i <= count) i = i + 1;
+    machine::SpendDelayLoop(count);
   }
 }
 

@@ -27,15 +27,21 @@ TEST(SpeakerFeed, TakesTheEventsWithOrWithoutARecording) {
     }
     SpeakerFeed feed(machine, &wav, nullptr);
     machine.AddObserver(&feed);
-    for (int i = 0; i < 4000; ++i) machine.OutPort8(0x61, (i & 1) ? 0x02 : 0x00);
+    for (int i = 0; i < 4000; ++i) {
+      machine.OutPort8(0x61, (i & 1) ? 0x02 : 0x00);
+      machine.SpendDelayLoop(100);
+    }
     machine.RemoveObserver(&feed);
     feed.Pump();
     EXPECT_TRUE(machine.speaker().events().empty()) << recording;
     if (recording) {
       ASSERT_TRUE(wav.Close());
-      // 4000 accesses of 25 us: a tenth of a second of sound.
+      // 4000 accesses, each with a loop of 100 counts: ten click bursts.
+      const pcsim::PeriodMachine& period = machine.settings().period;
+      const double seconds =
+          4000 * (period.port_access_ns + 100.0 * period.delay_loop_iteration_ns) / 1e9;
       const auto bytes = std::filesystem::file_size(wav_path);
-      EXPECT_NEAR(static_cast<double>(bytes - 44) / 2, 0.1 * kAudioSampleRateHz, 50);
+      EXPECT_NEAR(static_cast<double>(bytes - 44) / 2, seconds * kAudioSampleRateHz, 50);
     }
   }
   std::filesystem::remove(wav_path);

@@ -3,6 +3,7 @@
 #include "platform/pcsim/clock.h"
 #include "machine_fixture.h"
 #include "platform/pcsim/bios_data.h"
+#include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/memory.h"
 
 namespace pcsim::testing {
@@ -112,6 +113,49 @@ TEST(ClockTicks, CostsAddUpExactlyInTimerClocks) {
   for (int i = 0; i < 1000; ++i) clock.AdvanceNs(1000);  // 1 ms in 1 us steps
   EXPECT_EQ(clock.clocks(), 1193u);
   EXPECT_EQ(clock.microseconds(), 999u);  // 1193 clocks are 999.8 us
+}
+
+// The program's counting loop costs its length times the period machine's
+// iteration, exactly, whatever lengths follow one another; none for a
+// length below 1.
+TEST_F(MachineTest, DelayLoopCostsItsCountTimesTheIterationInSimulatedTime) {
+  const uint64_t iteration_ns = m().settings().period.delay_loop_iteration_ns;
+  struct Loop {
+    int16_t count;
+    uint64_t ns;
+  };
+  const Loop loops[] = {
+      {100, 100 * iteration_ns},    {0, 0}, {-5, 0}, {1, iteration_ns}, {100, 100 * iteration_ns},
+      {32767, 32767 * iteration_ns}};
+  for (const Loop& loop : loops) {
+    Memory memory;
+    Clock expected(memory, 0, false);
+    expected.Advance(m().clock().clocks());
+    expected.Charge(Clock::CostOfNs(loop.ns));
+    m().SpendDelayLoop(loop.count);
+    EXPECT_EQ(m().clock().clocks(), expected.clocks()) << loop.count;
+  }
+}
+
+// The loop is no access: a tick that passes in it is counted, and a key
+// due at it comes in, at the program's next access, as its interrupt would
+// on a PC in the middle of the loop.
+TEST_F(MachineTest, TickAndKeyDueInADelayLoopComeInAtTheNextAccess) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ASSERT_TRUE(ParseKeyList("a@1", keys, error)) << error;
+  m().keyboard().Script(keys);
+  auto buffer_empty = [this] {
+    return m().memory().Word(bda::At(bda::kKeyHead)) == m().memory().Word(bda::At(bda::kKeyTail));
+  };
+  machine::InPort8(0x61);
+  const uint32_t ticks_before = m().clock().ticks_today();
+  while (m().clock().ticks_since_start() < 1) m().SpendDelayLoop(32767);
+  EXPECT_EQ(m().clock().ticks_today(), ticks_before);
+  EXPECT_TRUE(buffer_empty());
+  machine::InPort8(0x61);
+  EXPECT_EQ(m().clock().ticks_today(), ticks_before + 1);
+  EXPECT_FALSE(buffer_empty());
 }
 
 // A poll of the time of day as INT 21h AH=2Ch makes it: one access.

@@ -9,16 +9,18 @@ namespace {
 
 using SpeakerTest = MachineTest;
 
-TEST_F(SpeakerTest, ClickBurstOfFourHundredWritesLastsAboutTenMilliseconds) {
+// As long as in DOSBox at 20,000 cycles, the reference machine.
+TEST_F(SpeakerTest, ClickBurstOfFourHundredWritesWithTheirLoopsLastsAbout13Milliseconds) {
   const uint64_t start_us = m().clock().microseconds();
   uint8_t v = machine::InPort8(0x61);
   for (int i = 0; i < 400; ++i) {
     v ^= 0x02;
     machine::OutPort8(0x61, v);
+    machine::SpendDelayLoop(100);
   }
   const uint64_t burst_us = m().clock().microseconds() - start_us;
-  EXPECT_GE(burst_us, 8000u);
-  EXPECT_LE(burst_us, 12000u);
+  EXPECT_GE(burst_us, 12500u);
+  EXPECT_LE(burst_us, 14500u);
   const auto& events = m().speaker().events();
   ASSERT_EQ(events.size(), 400u);
   for (size_t i = 1; i < events.size(); ++i) ASSERT_GT(events[i].clocks, events[i - 1].clocks);

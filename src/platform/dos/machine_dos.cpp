@@ -59,6 +59,12 @@ void WriteFar16(uint16_t segment, uint16_t offset, uint16_t value) {
                : "memory");
 }
 
+// 32-bit, so that a count of 32767 ends.
+void SpendDelayLoop(int16_t count) {
+  volatile int32_t i = 1;
+  while (i <= count) i = i + 1;
+}
+
 void InterruptsOff() { asm volatile("cli" ::: "memory"); }
 void InterruptsOn() { asm volatile("sti" ::: "memory"); }
 

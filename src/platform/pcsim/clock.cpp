@@ -41,12 +41,10 @@ uint32_t Clock::ticks_today() const { return TickCount(memory_); }
 
 void Clock::Advance(uint64_t clocks) { clocks_ += clocks; }
 
-// ns * 1193180 / 1e9 clocks, with the remainder carried so that many cheap
-// accesses add up exactly.
-void Clock::AdvanceNs(uint32_t ns) {
-  ns_remainder_ += static_cast<uint64_t>(ns) * kTimerHz;
-  clocks_ += ns_remainder_ / 1'000'000'000;
-  ns_remainder_ %= 1'000'000'000;
+// ns * 1193180 / 1e9 clocks: the quotient, and the remainder in billionths.
+ClockCost Clock::CostOfNs(uint64_t ns) {
+  const uint64_t scaled = ns * kTimerHz;
+  return ClockCost{scaled / kBillionths, static_cast<uint32_t>(scaled % kBillionths)};
 }
 
 void Clock::AdvanceTo(uint64_t clocks) {

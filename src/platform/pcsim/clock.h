@@ -20,6 +20,14 @@ namespace pcsim {
 
 class Memory;
 
+// A length of simulated time as whole timer clocks and billionths of a
+// clock, worked out once from nanoseconds, so that charging it on every
+// access takes no division.
+struct ClockCost {
+  uint64_t clocks = 0;
+  uint32_t billionths = 0;
+};
+
 class Clock {
  public:
   Clock(Memory& memory, uint32_t start_ticks, bool real_time);
@@ -33,7 +41,18 @@ class Clock {
   uint32_t ticks_today() const;
 
   void Advance(uint64_t clocks);
-  void AdvanceNs(uint32_t ns);
+  void AdvanceNs(uint32_t ns) { Charge(CostOfNs(ns)); }
+  static ClockCost CostOfNs(uint64_t ns);
+  // Lets `cost` pass, the billionths carried so that many cheap accesses
+  // add up exactly.
+  void Charge(const ClockCost& cost) {
+    clocks_ += cost.clocks;
+    ns_remainder_ += cost.billionths;
+    if (ns_remainder_ >= kBillionths) {
+      ns_remainder_ -= kBillionths;
+      ++clocks_;
+    }
+  }
   // Moves time forward to `clocks` (no-op when already there or later).
   void AdvanceTo(uint64_t clocks);
   // Jumps to the start of the next timer tick.
@@ -83,17 +102,19 @@ class Clock {
   // Takes the wall clock's now as the present simulated time (RunProgram
   // calls it, so that the front end's set-up is not counted as lag).
   void SyncWallClock();
-  // Longer than the viewer's click burst (about 10 ms at the default period
+  // Longer than the viewer's click burst (about 15 ms at the default period
   // machine): the burst runs through without sleeping, and the machine
   // sleeps about once a timer tick while it types. What was drawn before
   // a sleep is shown before it (MachineObserver::OnBeforeSleep).
-  static constexpr uint64_t kPaceSlackUs = 12'000;
+  static constexpr uint64_t kPaceSlackUs = 20'000;
   static constexpr uint64_t kMaxLagUs = 250'000;
 
  private:
+  static constexpr uint64_t kBillionths = 1'000'000'000;
+
   Memory& memory_;
   uint64_t clocks_ = 0;
-  uint64_t ns_remainder_ = 0;  // in units of 1/kTimerHz ns, below 1e9
+  uint64_t ns_remainder_ = 0;  // billionths of a clock, below kBillionths
   uint64_t ticks_applied_ = 0;
   bool real_time_;
   int64_t wall_start_ns_ = 0;

@@ -76,6 +76,7 @@ class Keyboard {
   // first untimed or not yet due one. A full buffer drops them.
   void DeliverDue(uint64_t ticks_since_start);
   size_t pending_host_keys() const { return host_keys_.size(); }
+  bool host_keys_waiting() const { return !host_keys_.empty(); }
 
   // BIOS buffer operations on 0040:001A/001C within the buffer that
   // 0040:0080/0082 bound (a full buffer drops the key, as the BIOS does

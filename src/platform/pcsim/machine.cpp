@@ -12,9 +12,13 @@
 
 namespace pcsim {
 
+namespace machine_detail {
+Machine* current_machine = nullptr;
+}  // namespace machine_detail
+
 namespace {
 
-Machine* current_machine = nullptr;
+using machine_detail::current_machine;
 
 // Marks the time inside a service that runs with interrupts enabled
 // whatever the caller had: DOS, and the BIOS while it waits for a key.
@@ -40,6 +44,11 @@ Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
   video_ = std::make_unique<Video>(*this);
   speaker_ = std::make_unique<Speaker>(*this);
   dos_ = std::make_unique<DosKernel>(*this);
+  const PeriodMachine& period = settings_.period;
+  port_cost_ = Clock::CostOfNs(period.port_access_ns);
+  memory_cost_ = Clock::CostOfNs(period.memory_access_ns);
+  bios_call_cost_ = Clock::CostOfNs(period.bios_call_ns);
+  dos_call_cost_ = Clock::CostOfNs(period.dos_call_ns);
 }
 
 Machine::~Machine() {
@@ -54,11 +63,12 @@ void Machine::RemoveObserver(MachineObserver* observer) {
 
 uint16_t Machine::prefix_segment() const { return kPrefixSegment; }
 
-void Machine::Charge(uint32_t ns) { clock_->AdvanceNs(ns); }
+void Machine::Charge(const ClockCost& cost) { clock_->Charge(cost); }
 
 // Pacing comes first and the observers' OnIdle before the keys, so that a
 // key the front end reads in OnIdle (typed while the machine slept) enters
 // the buffer at this very boundary.
+//
 void Machine::ServiceBoundary() {
   const bool interrupts = interrupts_enabled_ || inside_service_;
   if (interrupts) clock_->DeliverTicks();
@@ -70,6 +80,19 @@ void Machine::ServiceBoundary() {
     Notify([](MachineObserver& o) { o.OnIdle(); });
   }
   if (interrupts) keyboard_->DeliverDue(clock_->ticks_since_start());
+  quiet_until_clocks_ =
+      interrupts && !settings_.real_time ? (clock_->ticks_since_start() + 1) * kClocksPerTick : 0;
+}
+
+// The boundary of a port or memory access. A headless run has nothing to
+// do there between two timer ticks once a boundary of the tick has let
+// everything in with interrupts on: ticks, scripted keys and idle calls
+// all come with a tick, so the many accesses in between (the click
+// burst's 400 writes) pass at once. A key the host pushes meanwhile comes
+// in at the next access still; a real-time run looks every time, to pace.
+inline void Machine::AccessBoundary() {
+  if (clock_->clocks() < quiet_until_clocks_ && !keyboard_->host_keys_waiting()) return;
+  ServiceBoundary();
 }
 
 void Machine::WaitClocks(uint64_t clocks) {
@@ -107,8 +130,7 @@ bool Machine::WaitForHostInput() {
 void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
   const ServiceRegisters in = regs;
   clock_->NoteAccess();
-  const PeriodMachine& cost = settings_.period;
-  Charge(number == 0x21 ? cost.dos_call_ns : cost.bios_call_ns);
+  Charge(number == 0x21 ? dos_call_cost_ : bios_call_cost_);
   ServiceBoundary();
   if (stand_in_ && stand_in_(number, regs)) {
     const uint64_t now = clock_->clocks();
@@ -155,8 +177,8 @@ void Machine::Multiplex(ServiceRegisters& regs) {
 
 // ---- Ports ----------------------------------------------------------------
 
-void Machine::PortWrite8(uint16_t port, uint8_t value) {
-  if (speaker_->PortWrite8(port, value)) return;
+void Machine::PortWrite8(uint16_t port, uint8_t value, uint64_t now) {
+  if (speaker_->PortWrite8(port, value, now)) return;
   video_->PortWrite8(port, value);
 }
 
@@ -170,69 +192,69 @@ uint8_t Machine::PortRead8(uint16_t port) {
 
 uint8_t Machine::InPort8(uint16_t port) {
   clock_->NoteAccess();
-  Charge(settings_.period.port_access_ns);
+  Charge(port_cost_);
   const uint8_t value = PortRead8(port);
-  ServiceBoundary();
+  AccessBoundary();
   return value;
 }
 
 uint16_t Machine::InPort16(uint16_t port) {
   clock_->NoteAccess();
-  Charge(settings_.period.port_access_ns);
+  Charge(port_cost_);
   const uint8_t low = PortRead8(port);
   const uint8_t high = PortRead8(static_cast<uint16_t>(port + 1));
-  ServiceBoundary();
+  AccessBoundary();
   return MakeWord(high, low);
 }
 
 void Machine::OutPort8(uint16_t port, uint8_t value) {
   clock_->NoteAccess();
-  Charge(settings_.period.port_access_ns);
-  PortWrite8(port, value);
+  Charge(port_cost_);
   const uint64_t now = clock_->clocks();
+  PortWrite8(port, value, now);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 8, now); });
-  ServiceBoundary();
+  AccessBoundary();
 }
 
 // A 16-bit OUT writes the low byte to the port and the high byte to the
 // next one: at an index register that sets one register with one write.
 void Machine::OutPort16(uint16_t port, uint16_t value) {
   clock_->NoteAccess();
-  Charge(settings_.period.port_access_ns);
-  PortWrite8(port, LowByte(value));
-  PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value));
+  Charge(port_cost_);
   const uint64_t now = clock_->clocks();
+  PortWrite8(port, LowByte(value), now);
+  PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value), now);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 16, now); });
-  ServiceBoundary();
+  AccessBoundary();
 }
 
 // ---- Far memory -------------------------------------------------------------
 
 uint8_t Machine::ReadFar8(uint16_t segment, uint16_t offset) {
-  Charge(settings_.period.memory_access_ns);
-  ServiceBoundary();
+  Charge(memory_cost_);
+  AccessBoundary();
   return memory_->ReadFar8(segment, offset);
 }
 
 uint16_t Machine::ReadFar16(uint16_t segment, uint16_t offset) {
-  Charge(settings_.period.memory_access_ns);
-  ServiceBoundary();
+  Charge(memory_cost_);
+  AccessBoundary();
   const uint8_t low = memory_->ReadFar8(segment, offset);
   const uint8_t high = memory_->ReadFar8(segment, static_cast<uint16_t>(offset + 1));
   return MakeWord(high, low);
 }
 
 void Machine::WriteFar8(uint16_t segment, uint16_t offset, uint8_t value) {
-  Charge(settings_.period.memory_access_ns);
+  Charge(memory_cost_);
   memory_->WriteFar8(segment, offset, value);
-  ServiceBoundary();
+  AccessBoundary();
 }
 
 void Machine::WriteFar16(uint16_t segment, uint16_t offset, uint16_t value) {
-  Charge(settings_.period.memory_access_ns);
+  Charge(memory_cost_);
   memory_->WriteFar8(segment, offset, LowByte(value));
   memory_->WriteFar8(segment, static_cast<uint16_t>(offset + 1), HighByte(value));
-  ServiceBoundary();
+  AccessBoundary();
 }
 
 // ---- The rest of the interface ---------------------------------------------
@@ -244,6 +266,12 @@ void Machine::InterruptsOn() {
   ServiceBoundary();  // what was held back comes in now
 }
 
+void Machine::PriceDelayLoop(int16_t count) {
+  delay_count_ = count;
+  delay_cost_ = Clock::CostOfNs(uint64_t{settings_.period.delay_loop_iteration_ns} *
+                                static_cast<uint64_t>(count));
+}
+
 FarPointer Machine::AddressOf(void* buffer, uint16_t size) {
   return memory_->Register(buffer, size);
 }
@@ -253,8 +281,6 @@ void Machine::ExitProgram(uint8_t code) { throw ProgramEnded{code, ""}; }
 void Machine::EndRun(uint8_t code, const std::string& reason) { throw ProgramEnded{code, reason}; }
 
 void SetCurrentMachine(Machine* machine) { current_machine = machine; }
-
-Machine* CurrentMachine() { return current_machine; }
 
 int RunProgram(Machine& machine, void (*program)(uint16_t prefix_segment), std::string* reason) {
   struct Restore {

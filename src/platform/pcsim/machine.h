@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/pcsim/clock.h"
 #include "platform/pcsim/settings.h"
 
 namespace pcsim {
 
 class Memory;
-class Clock;
 class Keyboard;
 class Video;
 class Speaker;
@@ -99,6 +99,16 @@ class Machine {
   void InterruptsOff();
   void InterruptsOn();
   bool interrupts_enabled() const { return interrupts_enabled_; }
+  // The program's empty counting loop: its time on the period machine
+  // passes (delay_loop_iteration_ns a count), with no access and no
+  // boundary: what falls due meanwhile comes in at the next access, as a
+  // real PC's interrupts would come in the middle of the loop.
+  // Inline: the click burst calls it 400 times.
+  void SpendDelayLoop(int16_t count) {
+    if (count < 1) return;
+    if (count != delay_count_) PriceDelayLoop(count);
+    clock_->Charge(delay_cost_);
+  }
   FarPointer AddressOf(void* buffer, uint16_t size);
   [[noreturn]] void ExitProgram(uint8_t code);
 
@@ -131,9 +141,11 @@ class Machine {
   }
 
  private:
-  void Charge(uint32_t ns);
+  void Charge(const ClockCost& cost);
+  void AccessBoundary();
+  void PriceDelayLoop(int16_t count);
   void Multiplex(ServiceRegisters& regs);  // INT 2Fh
-  void PortWrite8(uint16_t port, uint8_t value);
+  void PortWrite8(uint16_t port, uint8_t value, uint64_t now);
   uint8_t PortRead8(uint16_t port);
 
   MachineSettings settings_;
@@ -148,11 +160,27 @@ class Machine {
   bool interrupts_enabled_ = true;
   bool inside_service_ = false;
   uint64_t last_idle_tick_ = 0;
+  // The period machine's costs, as clocks.
+  ClockCost port_cost_;
+  ClockCost memory_cost_;
+  ClockCost bios_call_cost_;
+  ClockCost dos_call_cost_;
+  // The last delay loop's length and cost (the viewer uses one length).
+  int16_t delay_count_ = 0;
+  ClockCost delay_cost_;
+  // Until this time a headless run's access boundary has nothing to do: every
+  // tick so far and the keys due with it are in, and its observers have
+  // had their idle call for this tick. 0: the next boundary looks.
+  uint64_t quiet_until_clocks_ = 0;
 };
 
-// The machine that machine:: calls reach (none: they abort).
+// The machine that machine:: calls reach (none: they abort). Read inline:
+// the program's every port write goes through it.
+namespace machine_detail {
+extern Machine* current_machine;
+}
 void SetCurrentMachine(Machine* machine);
-Machine* CurrentMachine();
+inline Machine* CurrentMachine() { return machine_detail::current_machine; }
 
 // Runs `program` (the program's entry, given the PSP segment) on the
 // machine until it ends; returns the exit code. `reason` receives the

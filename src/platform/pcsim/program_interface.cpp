@@ -38,6 +38,7 @@ void WriteFar16(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 void InterruptsOff() { Current().InterruptsOff(); }
 void InterruptsOn() { Current().InterruptsOn(); }
+void SpendDelayLoop(int16_t count) { Current().SpendDelayLoop(count); }
 FarPointer AddressOf(void* buffer, uint16_t size) { return Current().AddressOf(buffer, size); }
 void ExitProgram(uint8_t code) { Current().ExitProgram(code); }
 

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace pcsim {
+
+namespace dos {
+class DirectoryTables;
+}
 
 // Simulated time is counted in clocks of the PC's timer input, 1193180 Hz;
 // a timer tick (about 18.2 a second) is 65536 of them.
@@ -15,12 +20,18 @@ constexpr uint64_t kTimerHz = 1193180;
 constexpr uint64_t kClocksPerTick = 65536;
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
-// What each access costs in simulated time. The defaults are a 25 MHz 386,
-// chosen so that the viewer's click burst (400 writes to port 61h, each
-// followed by an empty loop of 100 counts the machine cannot see) lasts
-// about 10 ms: the port access carries the loop's cost with it.
+// What each access costs in simulated time. The defaults are the reference
+// machine, DOSBox at `cycles=fixed 20000` (20,000 instructions a
+// millisecond): a port access is about its I/O delay of a microsecond and
+// the call around it, and an iteration of the program's empty counting
+// loop (machine::SpendDelayLoop) is what it takes there, measured: with
+// it, a file typed at the fast speed, which that loop paces, reaches its
+// farewell screen at the same timer tick as in DOSBox and DOSBox-X. The
+// viewer's click burst (400 writes to port 61h, each followed by a loop of
+// 100 counts) then lasts about 13 ms.
 struct PeriodMachine {
-  uint32_t port_access_ns = 25'000;
+  uint32_t port_access_ns = 1'500;
+  uint32_t delay_loop_iteration_ns = 320;
   uint32_t memory_access_ns = 1'000;
   uint32_t bios_call_ns = 40'000;  // INT 10h, 16h, 2Fh
   uint32_t dos_call_ns = 120'000;  // INT 21h
@@ -80,6 +91,10 @@ struct MachineSettings {
   // The encoding that file is read in (an iconv name); "" for UTF-8 or code
   // page 437, as its head shows.
   std::string text_view_encoding;
+  // The alias tables of host directories that the launcher has already
+  // made (dos/directory_cache.h), for the kernel to go on with; none: the
+  // kernel makes its own.
+  std::shared_ptr<dos::DirectoryTables> directory_tables;
 };
 
 }  // namespace pcsim

@@ -21,7 +21,10 @@ constexpr uint64_t kRefreshClocks = 18;
 Speaker::Speaker(Machine& machine) : machine_(machine) {}
 
 bool Speaker::PortWrite8(uint16_t port, uint8_t value) {
-  const uint64_t now = machine_.clock().clocks();
+  return PortWrite8(port, value, machine_.clock().clocks());
+}
+
+bool Speaker::PortWrite8(uint16_t port, uint8_t value, uint64_t now) {
   switch (port) {
     case kCounter2: WriteCounter(value); break;
     case kTimerCommand: WriteCommand(value); break;

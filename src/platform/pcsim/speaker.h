@@ -31,7 +31,10 @@ class Speaker {
  public:
   explicit Speaker(Machine& machine);
 
-  bool PortWrite8(uint16_t port, uint8_t value);
+  // A write at simulated time `now` (the machine's clock, handed in: the
+  // click burst writes 61h 400 times).
+  bool PortWrite8(uint16_t port, uint8_t value, uint64_t now);
+  bool PortWrite8(uint16_t port, uint8_t value);  // at the machine's time now
   bool PortRead8(uint16_t port, uint8_t& value);
 
   const std::vector<SpeakerEvent>& events() const { return events_; }

@@ -39,6 +39,10 @@
 const kShortText = "Hello, DOS.\r\nTyped one byte at a time.\r\n";
 const kBareLineFeeds = "one\ntwo\nthree\n";
 const kManyLines = Array.from({ length: 30 }, (_, i) => `Line ${i + 1}\r\n`).join("");
+// Fast speed over some 600 bytes: the click burst's counting loop alone
+// paces it, so its farewell tick shows how long the loop takes.
+const kFastText = Array.from({ length: 16 }, (_, i) =>
+  `Line ${String(i + 1).padStart(2, "0")} of a text typed at the fast speed.\r\n`).join("");
 
 const kFarewell = "PRESS ANY KEY TO RETURN TO SYSTEM.";
 const kOpenFailed = 5;  // the program's exit code after "Error accessing specified file!"
@@ -68,6 +72,8 @@ const kScenarios = [
     expect: { screens: 2, rows: [[0, 0, "Hello, D"], [0, 2, kFarewell]], ticks: [33, 40] } },
   { name: "bare_line_feeds", tail: " LF.TXT f", keys: "SPACE", files: { "LF.TXT": kBareLineFeeds },
     expect: { screens: 2, rows: [[0, 0, "one"], [0, 1, "   two"], [0, 2, "      three"]] } },
+  { name: "fast_text_paced_by_the_click_loop", tail: " FAST.TXT f", keys: "SPACE", files: { "FAST.TXT": kFastText },
+    expect: { screens: 2, rows: [[0, 15, "Line 16 of a text typed at the fast speed."]], ticks: [206, 216] } },
   { name: "bell_tab_and_eof_bytes", tail: " BYTES.TXT f", keys: "SPACE", files: { "BYTES.TXT": "A\x07B\tC\x1aD" },
     expect: { screens: 2, rows: [[0, 0, "AB○C→D"]] } },
   { name: "empty_file", tail: " EMPTY.TXT", keys: "SPACE", files: { "EMPTY.TXT": "" },

@@ -115,12 +115,17 @@ TEST(AliasTable, LoadsAHostDirectoryAndLooksUpBothNames) {
   std::filesystem::create_directory(dir + "/Long Directory");
   AliasTable table;
   ASSERT_TRUE(table.Load(dir));
-  ASSERT_EQ(table.entries().size(), 2u);
+  ASSERT_EQ(table.size(), 2u);
   const DirectoryEntry* file = table.FindByShortName("readme~1.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->host_name, "Read Me Now.txt");
-  EXPECT_EQ(file->size, 5u);
   EXPECT_FALSE(file->is_directory);
+  // The table keeps names and kinds; the rest comes from the host when an
+  // entry is handed out.
+  const KeptChanges kept;
+  DirectoryEntry fresh = *file;
+  ASSERT_TRUE(DirectoryCache(kept).Refresh(dir, fresh));
+  EXPECT_EQ(fresh.size, 5u);
   const DirectoryEntry* sub = table.FindByHostName("long directory");
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->short_name, "LONGDI~1");
@@ -134,6 +139,97 @@ void SetTime(const std::string& path, const timespec& when) {
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// A loaded table is in byte order, names that begin alike for more than
+// eight bytes, end early or hold bytes above 7Fh included.
+TEST(AliasTable, LoadedEntriesAreInByteOrder) {
+  const test_support::TempDirectory temp("tw_alias_order_");
+  std::vector<std::string> names = {"a.txt",
+                                    "B",
+                                    "Long file name",
+                                    "Long file name 2.txt",
+                                    "Long file name 10.txt",
+                                    "Long file name\xC3\xA9.txt",
+                                    "Long file nameZ",
+                                    "Long file name 2.txtx",
+                                    "~",
+                                    "\xE2\x82\xAC"};
+  for (int i = 0; i < 40; ++i)
+    names.push_back("Same prefix, longer than sixteen " + std::to_string(i));
+  for (const std::string& name : names) std::ofstream(temp.path() + "/" + name);
+  AliasTable table;
+  ASSERT_TRUE(table.Load(temp.path()));
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(table.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table.HostNameAt(i), names[i]) << i;
+}
+
+// The kind of an entry comes from the directory listing; a link is
+// followed to what it names, and what is neither a file nor a directory
+// (a FIFO, a link to nothing) is no entry.
+TEST(AliasTable, EntriesAreFilesAndDirectoriesWithLinksFollowed) {
+  const test_support::TempDirectory temp("tw_alias_kinds_");
+  const std::string& dir = temp.path();
+  std::ofstream(dir + "/file.txt") << "x";
+  std::filesystem::create_directory(dir + "/sub");
+  std::filesystem::create_symlink(dir + "/file.txt", dir + "/to_file");
+  std::filesystem::create_symlink(dir + "/sub", dir + "/to_sub");
+  std::filesystem::create_symlink(dir + "/nothing", dir + "/to_nothing");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  AliasTable table;
+  ASSERT_TRUE(table.Load(dir));
+  struct Kind {
+    const char* host_name;
+    bool listed;
+    bool is_directory;
+  };
+  const Kind kinds[] = {{"file.txt", true, false},    {"sub", true, true},
+                        {"to_file", true, false},     {"to_sub", true, true},
+                        {"to_nothing", false, false}, {"pipe", false, false}};
+  for (const Kind& kind : kinds) {
+    const DirectoryEntry* entry = table.FindByHostName(kind.host_name);
+    ASSERT_EQ(entry != nullptr, kind.listed) << kind.host_name;
+    if (entry != nullptr) EXPECT_EQ(entry->is_directory, kind.is_directory) << kind.host_name;
+  }
+  EXPECT_EQ(table.size(), 4u);
+}
+
+// Case-insensitive lookups give the first of the names alike in byte
+// order, before and after the index of folded names is made (a few
+// lookups scan the names instead).
+TEST(AliasTable, FoldedLookupsAgreeBeforeAndAfterTheirIndex) {
+  const test_support::TempDirectory temp("tw_alias_folded_");
+  const std::string& dir = temp.path();
+  for (const char* name : {"Notes.TXT", "notes.txt", "Other file.txt"})
+    std::ofstream(dir + "/" + name);
+  AliasTable table;
+  ASSERT_TRUE(table.Load(dir));
+  for (int round = 0; round < 40; ++round) {
+    const DirectoryEntry* entry = table.FindByHostName("NOTES.txt");
+    ASSERT_NE(entry, nullptr) << round;
+    EXPECT_EQ(entry->host_name, "Notes.TXT") << round;
+    EXPECT_TRUE(table.HasCaseTwin("NOTES.TXT")) << round;
+    EXPECT_FALSE(table.HasCaseTwin("other FILE.txt")) << round;
+    EXPECT_EQ(table.FindByHostName("no such name"), nullptr) << round;
+  }
+}
+
+// The launcher and the simulated DOS of one run share their tables: a
+// directory listed by one is not listed again by the other.
+TEST(DirectoryCache, CachesOnSharedTablesGiveTheOneTable) {
+  const test_support::TempDirectory temp("tw_shared_tables_");
+  std::ofstream(temp.path() + "/a.txt") << "a";
+  const timespec hour_ago{time(nullptr) - 3600, 0};
+  SetTime(temp.path(), hour_ago);
+  auto tables = std::make_shared<DirectoryTables>();
+  const AliasTable* launchers = tables->Table(temp.path());
+  ASSERT_NE(launchers, nullptr);
+  const KeptChanges kept;
+  DirectoryCache kernels(kept, tables);
+  EXPECT_EQ(kernels.Table(temp.path()), launchers);
+  DirectoryCache own(kept);
+  EXPECT_NE(own.Table(temp.path()), launchers);
+}
+
 // A table is made again only when its directory's time moved, or when the
 // kernel says it changed it; a directory whose time is too young to tell
 // a change made in the same instant is read again at every use.
@@ -145,24 +241,24 @@ TEST(DirectoryCache, KeepsATableUntilTheDirectoryChanges) {
   SetTime(dir, hour_ago);
   KeptChanges kept;
   DirectoryCache cache(kept);
-  ASSERT_EQ(cache.Table(dir)->entries().size(), 1u);
+  ASSERT_EQ(cache.Table(dir)->size(), 1u);
 
   std::ofstream(dir + "/b.txt") << "b";
   SetTime(dir, hour_ago);  // a change the directory's time does not show
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 1u) << "kept";
+  EXPECT_EQ(cache.Table(dir)->size(), 1u) << "kept";
   cache.Forget(dir);
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 2u) << "forgotten";
+  EXPECT_EQ(cache.Table(dir)->size(), 2u) << "forgotten";
 
   std::ofstream(dir + "/c.txt") << "c";
   SetTime(dir, {time(nullptr) - 3500, 0});
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 3u) << "the time moved";
+  EXPECT_EQ(cache.Table(dir)->size(), 3u) << "the time moved";
 
   const timespec now{time(nullptr), 0};
   SetTime(dir, now);
-  ASSERT_EQ(cache.Table(dir)->entries().size(), 3u);
+  ASSERT_EQ(cache.Table(dir)->size(), 3u);
   std::ofstream(dir + "/d.txt") << "d";
   SetTime(dir, now);
-  EXPECT_EQ(cache.Table(dir)->entries().size(), 4u) << "too young to be kept";
+  EXPECT_EQ(cache.Table(dir)->size(), 4u) << "too young to be kept";
 
   std::filesystem::remove_all(dir);
   EXPECT_EQ(cache.Table(dir), nullptr);

@@ -15,6 +15,13 @@
 // look them up by host name and report both. Both lookups are hashed, and
 // the aliases of n entries are found in O(n log n): a directory of 100,000
 // long names costs its sort, not 100,000 tries each.
+//
+// A table is made from one pass of readdir, with the kind of entry that it
+// gives; only an entry whose kind it does not give (a link, or a file
+// system that gives none) is looked at with a stat. So a table knows each
+// entry's names and whether it is a directory; what else an entry says
+// about its file (attributes, size, time, identity) is filled in from the
+// host when the entry is handed to a service (DirectoryCache::Refresh).
 #pragma once
 
 #include <sys/stat.h>
@@ -66,12 +73,17 @@ class AliasTable {
  public:
   // Reads the host directory; false when it cannot be read. Entries that
   // are neither files nor directories (after following links) are left out,
-  // as are "." and "..".
+  // as are "." and "..". An entry holds its names and kind only.
   bool Load(const std::string& host_dir);
 
-  const std::vector<DirectoryEntry>& entries() const { return entries_; }
+  // The entries in host-name order: how many, and each by its place.
+  size_t size() const { return entries_.size(); }
+  std::string_view HostNameAt(size_t i) const;
+  std::string_view ShortNameAt(size_t i) const;
+  DirectoryEntry EntryAt(size_t i) const;  // its names and kind
 
   // By short name (the argument upper-cased first); nullptr when absent.
+  // The entry found holds until the table is loaded again.
   const DirectoryEntry* FindByShortName(std::string_view short_name) const;
   // By host name: the exact name first, then case-insensitively.
   const DirectoryEntry* FindByHostName(std::string_view host_name) const;
@@ -80,14 +92,40 @@ class AliasTable {
   bool HasCaseTwin(std::string_view host_name) const;
 
  private:
-  std::vector<DirectoryEntry> entries_;  // in host-name order
-  std::unordered_map<std::string, size_t> by_short_name_;
+  // One entry in 24 bytes: its host name in `names_`, its kind, its short
+  // name (at most 13 characters: "~10000000.EXT"). A directory of 100,000
+  // long names costs about 7 MB.
+  struct Entry {
+    uint32_t name_offset;
+    uint16_t name_size;
+    bool is_directory;
+    char short_name[14];
+  };
+  // The entry at `i` as a DirectoryEntry, made at the first lookup that
+  // finds it and kept until the next Load.
+  const DirectoryEntry* Found(size_t i) const;
+  void SortByHostName();
+  // The entries whose host names equal `host_name` without regard to case,
+  // in host-name order, up to `most` of them.
+  std::vector<uint32_t> FoldedMatches(std::string_view host_name, size_t most) const;
+
+  // A name's hash beside its entry's index, sorted: a lookup hashes the
+  // name and compares the few entries of that hash, and the index costs
+  // 16 bytes an entry, not a second copy of every name.
+  using HashIndex = std::vector<std::pair<uint64_t, uint32_t>>;
+
+  std::string names_;           // every host name, one after another
+  std::vector<Entry> entries_;  // in host-name order
+  HashIndex by_short_name_;     // the short names' hashes
   void IndexUpperCase() const;
 
-  // Upper-cased host name to the first such entry, and the upper-cased
-  // names that two or more entries have, made when first needed.
-  mutable std::unordered_map<std::string, size_t> by_upper_host_name_;
-  mutable std::unordered_set<std::string> upper_twins_;
+  // The upper-cased host names' hashes, made at the lookup after the first
+  // kFoldedScans that need them: a few lookups (the launcher's and the
+  // kernel's, for FILE) cost less as scans of the names than the index.
+  static constexpr size_t kFoldedScans = 16;
+  mutable HashIndex by_upper_host_name_;
+  mutable size_t folded_scans_ = 0;
+  mutable std::unordered_map<uint32_t, DirectoryEntry> found_;
 };
 
 }  // namespace pcsim::dos

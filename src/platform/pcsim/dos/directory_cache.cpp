@@ -30,7 +30,7 @@ bool Settled(const timespec& modified) {
 
 }  // namespace
 
-const AliasTable* DirectoryCache::Table(const std::string& host_dir) {
+const AliasTable* DirectoryTables::Table(const std::string& host_dir) {
   struct stat st {};
   if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     cached_.erase(host_dir);
@@ -66,7 +66,7 @@ const AliasTable* DirectoryCache::Table(const std::string& host_dir) {
   return &cached.table;
 }
 
-void DirectoryCache::Forget(const std::string& host_dir) { cached_.erase(host_dir); }
+void DirectoryTables::Forget(const std::string& host_dir) { cached_.erase(host_dir); }
 
 bool DirectoryCache::Refresh(const std::string& host_dir, DirectoryEntry& entry) const {
   struct stat st {};

@@ -46,7 +46,7 @@ namespace dos {
 
 KernelState::KernelState(Machine& m)
     : machine(m),
-      directories(kept),
+      directories(kept, m.settings().directory_tables),
       drives(m.settings(), directories),
       host_files(drives, directories, kept),
       dta{0x0080, kPrefixSegment} {}

@@ -69,11 +69,10 @@ Found FindFrom(KernelState& state, uint8_t* dta, const SearchedDirectory& direct
   std::memcpy(pattern.data(), dta + 0x01, pattern.size());
   const uint8_t mask = dta[0x0C];
   const size_t dots = directory.below_root ? 2 : 0;
-  const std::vector<DirectoryEntry>& entries = table->entries();
-  for (size_t i = index; i < dots + entries.size(); ++i) {
+  for (size_t i = index; i < dots + table->size(); ++i) {
     // The pattern first: only a match is copied and looked at on the host.
-    const std::string dot_name = i == 0 ? "." : "..";
-    const std::string& short_name = i < dots ? dot_name : entries[i - dots].short_name;
+    const std::string_view dot_name = i == 0 ? "." : "..";
+    const std::string_view short_name = i < dots ? dot_name : table->ShortNameAt(i - dots);
     if (!MatchesPattern(pattern, ToFcbName(short_name))) continue;
     DirectoryEntry entry;
     if (i < dots) {
@@ -84,7 +83,7 @@ Found FindFrom(KernelState& state, uint8_t* dta, const SearchedDirectory& direct
       entry.is_directory = true;
       entry.attributes = kAttrDirectory;
     } else {
-      entry = entries[i - dots];
+      entry = table->EntryAt(i - dots);
       if (!state.directories.Refresh(directory.host_dir, entry)) continue;
     }
     const uint8_t attributes = entry.is_directory ? kAttrDirectory : entry.attributes;
