@@ -188,7 +188,9 @@ TEST(AliasTable, EntriesAreFilesAndDirectoriesWithLinksFollowed) {
   for (const Kind& kind : kinds) {
     const DirectoryEntry* entry = table.FindByHostName(kind.host_name);
     ASSERT_EQ(entry != nullptr, kind.listed) << kind.host_name;
-    if (entry != nullptr) EXPECT_EQ(entry->is_directory, kind.is_directory) << kind.host_name;
+    if (entry != nullptr) {
+      EXPECT_EQ(entry->is_directory, kind.is_directory) << kind.host_name;
+    }
   }
   EXPECT_EQ(table.size(), 4u);
 }
