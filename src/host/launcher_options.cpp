@@ -547,9 +547,9 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     // short path; the words after it as typed.
     const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
                               settings.unsupported_services.count(0x716C) == 0;
-    const FileArgument file = PlaceFileArgument(
-        argument, file_host_path, start_dir, root_drive, settings.drives,
-        by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
+    const FileArgument file =
+        PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
+                          by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
     if (file.own_drive) settings.drives.push_back(*file.own_drive);
     if (!options.raw) {
       settings.text_view_file = file_host_path;
