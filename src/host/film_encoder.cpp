@@ -20,6 +20,11 @@ namespace host {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
+// Frames are converted to YUV in bands of this many lines, each on its
+// own, so that a band whose pixels did not change keeps its YUV and costs
+// nothing; a band's YUV depends on its pixels alone, so the result does
+// not depend on what came before.
+constexpr int kBandLines = 16;
 
 std::string LowerExtension(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -75,7 +80,9 @@ struct FilmEncoder::State {
   AVIOContext* io = nullptr;
   Stream video;
   Stream audio;
-  SwsContext* scaler = nullptr;
+  SwsContext* band_scaler = nullptr;       // kBandLines lines
+  SwsContext* last_band_scaler = nullptr;  // the rest, when the height is no multiple
+  std::vector<uint8_t> last_rgb;           // the frame converted last
   SwrContext* resampler = nullptr;
   AVAudioFifo* fifo = nullptr;
   AVPacket* packet = nullptr;
@@ -87,7 +94,8 @@ struct FilmEncoder::State {
     avcodec_free_context(&audio.codec);
     av_frame_free(&video.frame);
     av_frame_free(&audio.frame);
-    sws_freeContext(scaler);
+    sws_freeContext(band_scaler);
+    sws_freeContext(last_band_scaler);
     swr_free(&resampler);
     if (fifo != nullptr) av_audio_fifo_free(fifo);
     av_packet_free(&packet);
@@ -134,7 +142,7 @@ bool FilmEncoder::State::OpenVideo() {
   AVDictionary* options = nullptr;
   if (mp4) {
     // Text on a flat background: sharp edges, few changes between frames.
-    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set(&options, "preset", "superfast", 0);
     av_dict_set(&options, "tune", "stillimage", 0);
     av_dict_set(&options, "crf", "16", 0);
     av_dict_set(&options, "profile", "high", 0);
@@ -158,10 +166,16 @@ bool FilmEncoder::State::OpenVideo() {
   video.frame->width = c->width;
   video.frame->height = c->height;
   if (av_frame_get_buffer(video.frame, 0) < 0) return Fail("out of memory for a frame");
-  scaler =
-      sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, AV_PIX_FMT_YUV420P,
-                     SWS_BICUBIC | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  return scaler != nullptr || Fail("swscale cannot convert RGB to YUV 4:2:0");
+  if (c->height % 2 != 0) return Fail("a film's height is even");
+  const auto band = [&](int lines) {
+    return sws_getContext(c->width, lines, AV_PIX_FMT_RGB24, c->width, lines, AV_PIX_FMT_YUV420P,
+                          SWS_BICUBIC | SWS_BITEXACT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  };
+  band_scaler = band(kBandLines);
+  const int rest = c->height % kBandLines;
+  if (rest != 0) last_band_scaler = band(rest);
+  return (band_scaler != nullptr && (rest == 0 || last_band_scaler != nullptr)) ||
+         Fail("swscale cannot convert RGB to YUV 4:2:0");
 }
 
 bool FilmEncoder::State::OpenAudio() {
@@ -180,7 +194,12 @@ bool FilmEncoder::State::OpenAudio() {
   c->thread_count = 1;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   if (muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  const int result = avcodec_open2(c, codec, nullptr);
+  AVDictionary* options = nullptr;
+  // Clicks and beeps of a speaker: the fast coder is good enough and
+  // several times cheaper than the default search.
+  if (mp4) av_dict_set(&options, "aac_coder", "fast", 0);
+  const int result = avcodec_open2(c, codec, &options);
+  av_dict_free(&options);
   if (result < 0) return Fail("the audio encoder would not start: " + AvError(result));
   avcodec_parameters_from_context(audio.stream->codecpar, c);
   audio.stream->time_base = c->time_base;
@@ -289,7 +308,7 @@ bool FilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& e
   }
   AVDictionary* options = nullptr;
   if (mp4) {
-    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
   } else {
     av_dict_set(&options, "cluster_time_limit", "1000", 0);
   }
@@ -311,10 +330,31 @@ void FilmEncoder::AddFrame(const render::Frame& frame) {
     state_->Fail("out of memory for a frame");
     return;
   }
-  const uint8_t* source[1] = {frame.pixels.data()};
-  const int stride[1] = {frame.stride_bytes()};
-  sws_scale(state_->scaler, source, stride, 0, frame.height_px, video.frame->data,
-            video.frame->linesize);
+  State& s = *state_;
+  const size_t stride = static_cast<size_t>(frame.stride_bytes());
+  const bool first = s.last_rgb.size() != frame.pixels.size();
+  for (int y = 0; y < frame.height_px; y += kBandLines) {
+    const int lines = std::min(kBandLines, frame.height_px - y);
+    const size_t at = y * stride;
+    const size_t bytes = lines * stride;
+    if (!first && std::memcmp(&s.last_rgb[at], &frame.pixels[at], bytes) == 0) continue;
+    const uint8_t* source[1] = {frame.pixels.data() + at};
+    const int source_stride[1] = {static_cast<int>(stride)};
+    uint8_t* target[3];
+    for (int plane = 0; plane < 3; ++plane) {
+      const int plane_y = plane == 0 ? y : y / 2;
+      target[plane] = video.frame->data[plane] + plane_y * video.frame->linesize[plane];
+    }
+    sws_scale(lines == kBandLines ? s.band_scaler : s.last_band_scaler, source, source_stride, 0,
+              lines, target, video.frame->linesize);
+  }
+  s.last_rgb = frame.pixels;
+  RepeatFrame();
+}
+
+void FilmEncoder::RepeatFrame() {
+  if (state_ == nullptr || !state_->error.empty()) return;
+  Stream& video = state_->video;
   video.frame->pts = video.next_pts++;
   state_->Encode(video, video.frame);
 }
@@ -351,8 +391,12 @@ bool FilmEncoder::Close() {
     s.Encode(s.audio, nullptr);
     s.Encode(s.video, nullptr);
   }
-  // The trailer even after a failure: what was written stays playable.
-  if (s.header_written) {
+  // After a failed write the MP4's trailer still goes out (its index of
+  // fragments helps a player), the WebM's not: it would seek back and
+  // rewrite the header over what is already there. Either way the
+  // fragments or clusters written so far play.
+  const bool webm = s.format.container == FilmContainer::WebM;
+  if (s.header_written && (s.error.empty() || !webm)) {
     const int result = av_write_trailer(s.muxer);
     if (result < 0) s.Fail(AvError(result));
   }

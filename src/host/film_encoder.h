@@ -47,6 +47,9 @@ class FilmEncoder {
   bool Open(std::FILE* file, const FilmFormat& format, std::string& error);
   // The next frame (width_px x height_px, Rgb24), 1/fps after the last.
   void AddFrame(const render::Frame& frame);
+  // The last frame once more, 1/fps after it (a screen that did not
+  // change costs no conversion).
+  void RepeatFrame();
   // The next samples, 16-bit mono, right after the last.
   void AddSamples(const int16_t* samples, size_t count);
   // Drains the encoders, writes the trailer and closes the file; false

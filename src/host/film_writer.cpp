@@ -44,12 +44,18 @@ uint64_t FilmWriter::FrameClocks(uint64_t frame) const {
 void FilmWriter::AddFrameNow() {
   const uint64_t microseconds = next_frame_ * 1000000 / fps_;
   const render::ScreenState state = CaptureScreenState(machine_.video(), microseconds);
-  if (!have_frame_ || !(state == last_state_)) {
-    render::RenderFrameToHeight(state, kFilmHeightPx, frame_);
+  if (have_frame_ && state == last_state_) {
+    encoder_.RepeatFrame();
+  } else {
+    if (have_frame_) {
+      render::UpdateFrameToHeight(last_state_, state, kFilmHeightPx, frame_);
+    } else {
+      render::RenderFrameToHeight(state, kFilmHeightPx, frame_);
+    }
     last_state_ = state;
     have_frame_ = true;
+    encoder_.AddFrame(frame_);
   }
-  encoder_.AddFrame(frame_);
   ++next_frame_;
 }
 
