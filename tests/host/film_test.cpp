@@ -77,11 +77,10 @@ bool HaveFfmpeg() { return Shell("command -v ffprobe && command -v ffmpeg").exit
 
 // ffprobe's key=value lines for one stream ("v:0", "a:0") or the format ("").
 std::map<std::string, std::string> Probe(const fs::path& film, const std::string& stream) {
-  const std::string what = stream.empty()
-                               ? "-show_entries format=duration,format_name:format_tags"
-                               : "-select_streams " + stream +
-                                     " -show_entries stream=codec_name,width,height,"
-                                     "r_frame_rate,sample_rate,start_time";
+  const std::string what = stream.empty() ? "-show_entries format=duration,format_name:format_tags"
+                                          : "-select_streams " + stream +
+                                                " -show_entries stream=codec_name,width,height,"
+                                                "r_frame_rate,sample_rate,start_time";
   const Result probe = Shell("ffprobe -v error " + what + " -of default=nw=1 " + Quote(film));
   std::map<std::string, std::string> values;
   std::istringstream lines(probe.output);
@@ -325,6 +324,51 @@ TEST_F(FilmRefusal, FullDiskEndsWithExitOneAndTheFilmPlaysUpToWhereItStopped) {
     fs::remove(temp_.Host(name));
   }
   umount(disk.c_str());
+}
+
+// The README's picture and film are what scripts/make-pictures makes
+// today: the picture byte for byte, the film frame for frame (within the
+// lossy codec's step, so that another build of the encoder passes).
+TEST(ReadmePictures, MatchWhatTheProgramDrawsToday) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are not installed";
+  test_support::TempDirectory temp("tickwave-pictures-");
+  const fs::path docs = fs::path(TICKWAVE_SOURCE_DIR) / "docs";
+  const Result made = Shell("TICKWAVE=" + Quote(TICKWAVE_BINARY) + " " +
+                            Quote(std::string(TICKWAVE_SOURCE_DIR) + "/scripts/make-pictures") +
+                            " " + Quote(temp.path()));
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  EXPECT_TRUE(ReadFile(docs / "typing.png") == ReadFile(temp.Host("typing.png")))
+      << "docs/typing.png is not what the program draws: run scripts/make-pictures";
+  const auto FrameCount = [](const fs::path& film) {
+    return Shell(
+               "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+               "stream=nb_read_frames -of csv=p=0 " +
+               Quote(film))
+        .output;
+  };
+  const std::string frames = FrameCount(docs / "typing.webm");
+  ASSERT_EQ(frames, FrameCount(temp.Host("typing.webm")))
+      << "docs/typing.webm is not the run's length: run scripts/make-pictures";
+  // Every 15th frame, decoded in one pass.
+  const auto Frames = [](const fs::path& film) {
+    return Shell("ffmpeg -v error -i " + Quote(film) +
+                 " -vf 'select=not(mod(n\\,15))' -vsync passthrough -f rawvideo -pix_fmt gray -"
+                 " 2>/dev/null")
+        .output;
+  };
+  const std::string committed = Frames(docs / "typing.webm");
+  const std::string fresh = Frames(temp.Host("typing.webm"));
+  ASSERT_EQ(committed.size(), fresh.size());
+  ASSERT_GT(fresh.size(), 0u);
+  constexpr size_t kFrameBytes = 720 * 480;
+  for (size_t at = 0; at < fresh.size(); at += kFrameBytes) {
+    int worst = 0;
+    for (size_t i = at; i < at + kFrameBytes && i < fresh.size(); ++i) {
+      worst = std::max(worst, std::abs(int{uint8_t(committed[i])} - int{uint8_t(fresh[i])}));
+    }
+    EXPECT_LE(worst, 24) << "frame " << at / kFrameBytes * 15
+                         << " of docs/typing.webm: run scripts/make-pictures";
+  }
 }
 
 }  // namespace
