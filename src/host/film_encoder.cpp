@@ -132,7 +132,10 @@ bool FilmEncoder::State::OpenVideo() {
   c->time_base = AVRational{1, format.fps};
   c->framerate = AVRational{format.fps, 1};
   c->gop_size = format.fps;  // a key frame a second: a cut film plays to its last second
-  c->thread_count = 1;       // the same bytes every run
+  // A fixed number of encoder threads, so that a film is the same bytes on
+  // any machine: x264's frame threads give the same stream for the same
+  // count; libvpx keeps to one, fast enough on its own.
+  c->thread_count = mp4 ? 3 : 1;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   c->color_range = AVCOL_RANGE_MPEG;
   c->colorspace = AVCOL_SPC_SMPTE170M;  // what swscale's RGB to YUV uses

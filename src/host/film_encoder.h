@@ -1,7 +1,7 @@
 // The encoding half of --video: frames of the frame renderer and the
 // speaker's samples into an MP4 (H.264 and AAC) or a WebM (VP9 and Opus),
 // through FFmpeg's libraries. The output is the same bytes for the same
-// input: one encoder thread each, bit-exact modes, no time stamps or
+// input: a fixed number of encoder threads, bit-exact modes, no time stamps or
 // random identifiers in the container. Both containers are written so
 // that a film cut short (a full disk) plays up to its last whole second:
 // the MP4 fragmented at each key frame, one a second, the WebM in
