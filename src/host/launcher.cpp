@@ -106,6 +106,14 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     std::printf("tickwave %s\n", LauncherVersion());
     return 0;
   }
+  // --png-at and --fps shape a recording; given without it they would be
+  // lost without a word.
+  if (options.png_tick && options.png_path.empty()) {
+    return Fail("--png-at gives the tick of --png's picture; give --png=FILE too", kUsageError);
+  }
+  if (options.film_fps_given && options.video_path.empty()) {
+    return Fail("--fps gives the frame rate of --video's film; give --video=FILE too", kUsageError);
+  }
   MachineSetup setup = MakeMachineSettings(options, cwd);
   if (!setup.settings) return Fail(setup.error, kUsageError);
 

@@ -221,6 +221,7 @@ const HostOption kHostOptions[] = {
          return false;
        }
        o.film_fps = fps;
+       o.film_fps_given = true;
        return true;
      }},
     {"png", nullptr, "FILE",

@@ -270,6 +270,8 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
       {{"--fps=0"}, 2, "--fps wants a frame rate from 1 to 70"},
       {{"--fps=71"}, 2, "--fps wants a frame rate from 1 to 70"},
       {{"--png-at=x"}, 2, "--png-at wants a timer tick"},
+      {{"--png-at=10"}, 2, "--png-at gives the tick of --png's picture; give --png=FILE too"},
+      {{"--fps=25"}, 2, "--fps gives the frame rate of --video's film; give --video=FILE too"},
       {{"--png=late.png", "--png-at=5000"}, 1, "--png-at=5000: the run ended at tick"},
   };
   for (const auto& c : cases) {
