@@ -22,6 +22,7 @@
 
 #include "platform/pcsim/settings.h"
 #include "render/screen_state.h"
+#include "render/vga_font.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -214,6 +215,15 @@ TEST_P(Film, FrameAtATickShowsThePictureOfThatTickPixelForPixel) {
   }
   EXPECT_GT(lit, 1000) << "the picture shows the typed text";
   EXPECT_LE(worst, kLossyStep);
+
+  // The first character typed, 'H' in the top left cell, in the VGA font
+  // (whose table the renderer's tests hold against the font file).
+  for (int line = 0; line < 16; ++line) {
+    for (int dot = 0; dot < 9; ++dot) {
+      const bool font_dot = dot < 8 && (render::kVgaFont8x16['H'][line] & (0x80 >> dot)) != 0;
+      EXPECT_EQ(picture[line * 720 + dot] > 50, font_dot) << "line " << line << ", dot " << dot;
+    }
+  }
 }
 
 TEST_P(Film, ClicksFallWithinAFrameOfTheWavs) {
