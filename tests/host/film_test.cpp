@@ -61,8 +61,12 @@ Result Shell(const std::string& command) {
   return result;
 }
 
+// Runs the program in `cwd`, which is also its drive C:, so that DOS finds
+// the typed file without going through the system's busy temporary
+// directory.
 Result Tickwave(const fs::path& cwd, const std::vector<std::string>& arguments) {
-  std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(TICKWAVE_BINARY);
+  std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(TICKWAVE_BINARY) + " " +
+                        Quote("--drive=C:" + cwd.string());
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   return Shell(command);
 }
