@@ -288,7 +288,9 @@ const std::string& FilmEncoder::error() const {
 }
 
 bool FilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& error) {
-  av_log_set_level(AV_LOG_ERROR);
+  // FFmpeg's own log would write over a live run's screen; every failure
+  // reaches the user through error() instead.
+  av_log_set_level(AV_LOG_QUIET);
   auto state = std::make_unique<State>();
   state->format = format;
   state->file = file;
