@@ -13,9 +13,11 @@
 #include "host/audio_output.h"
 #include "host/cast_writer.h"
 #include "host/ctrl_c_pair.h"
+#include "host/film_writer.h"
 #include "host/launcher_options.h"
 #include "host/live_front_end.h"
 #include "host/output_guard.h"
+#include "host/picture_writer.h"
 #include "host/screen_json.h"
 #include "host/speaker_feed.h"
 #include "host/terminal_capability.h"
@@ -127,6 +129,14 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (options.show_version) {
     return PrintToStandardOutput(std::string("tickwave ") + LauncherVersion() + "\n");
   }
+  // --png-at and --fps shape a recording; given without it they would be
+  // lost without a word.
+  if (options.png_tick && options.png_path.empty()) {
+    return Fail("--png-at gives the tick of --png's picture; give --png=FILE too", kUsageError);
+  }
+  if (options.film_fps_given && options.video_path.empty()) {
+    return Fail("--fps gives the frame rate of --video's film; give --video=FILE too", kUsageError);
+  }
   MachineSetup setup = MakeMachineSettings(options, cwd);
   if (!setup.settings) return Fail(setup.error, kUsageError);
 
@@ -149,12 +159,20 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   // them first (a bad path is a usage error, and one that would replace
   // what is not a recording of its own is refused), and only then are
   // they created or emptied, all or none.
+  if (!options.video_path.empty() && !FilmContainerOf(options.video_path)) {
+    return Fail("--video=" + ShownArgument(options.video_path) +
+                    ": a film is .mp4 (H.264 and AAC) or .webm (VP9 and Opus)",
+                kUsageError);
+  }
   OutputGuard outputs;
   const OutputGuard::Id trace_output =
       outputs.AddFile("--trace", options.trace_path, kTraceRecording);
   const OutputGuard::Id wav_output = outputs.AddFile("--wav", options.wav_path, kWavRecording);
   const OutputGuard::Id cast_output = outputs.AddFile("--cast", options.cast_path, kCastRecording);
   const OutputGuard::Id screens_output = outputs.AddScreensDirectory(options.screens_dir);
+  const OutputGuard::Id video_output =
+      outputs.AddFile("--video", options.video_path, kFilmRecording);
+  const OutputGuard::Id png_output = outputs.AddFile("--png", options.png_path, kPictureRecording);
   if (const std::string unsafe = outputs.Check(setup.file_host_path); !unsafe.empty()) {
     return Fail(unsafe, kUsageError);
   }
@@ -177,6 +195,15 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (std::FILE* file = outputs.TakeFile(cast_output)) cast.Open(file);
 
   std::string error;
+  FilmWriter film(machine, options.film_fps);
+  if (std::FILE* file = outputs.TakeFile(video_output);
+      file != nullptr && !film.Open(file, options.video_path, kAudioSampleRateHz, error)) {
+    outputs.RemoveCreated();
+    return Fail(error, 1);
+  }
+  PictureWriter picture(machine, options.png_tick);
+  if (std::FILE* file = outputs.TakeFile(png_output)) picture.Open(file, options.png_path);
+
   std::optional<ScreensWriter> screens;
   if (!options.screens_dir.empty()) {
     screens.emplace(machine, options.screens_dir, outputs.TakeDirectory(screens_output));
@@ -200,7 +227,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     }
     live.emplace(machine, terminal);
   }
-  SpeakerFeed speaker(machine, &wav, &audio);
+  SpeakerFeed speaker(machine, &wav, &audio, &film);
   std::optional<UntilTick> until;
   if (options.until_tick) until.emplace(machine, *options.until_tick);
 
@@ -210,6 +237,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     ObserverScope trace_scope(machine, options.trace_path.empty() ? nullptr : &trace);
     ObserverScope screens_scope(machine, screens ? &*screens : nullptr);
     ObserverScope cast_scope(machine, options.cast_path.empty() ? nullptr : &cast);
+    ObserverScope film_scope(machine, options.video_path.empty() ? nullptr : &film);
+    ObserverScope picture_scope(machine, options.png_path.empty() ? nullptr : &picture);
     ObserverScope speaker_scope(machine, &speaker);
     ObserverScope live_scope(machine, live ? &*live : nullptr);
     ObserverScope until_scope(machine, until ? &*until : nullptr);
@@ -238,6 +267,12 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (!cast.Close()) {
     code = Fail("could not write all of the recording to " + ShownArgument(options.cast_path), 1);
   }
+  if (!film.Close()) {
+    code = Fail("could not write all of the film to " + ShownArgument(options.video_path) + ": " +
+                    film.error(),
+                1);
+  }
+  if (!picture.Close(error)) code = Fail(error, 1);
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) Say(reason);
   // The program says only "Error accessing specified file!"; the host

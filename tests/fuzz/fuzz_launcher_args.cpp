@@ -120,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   outputs.AddFile("--wav", parsed.options->wav_path, host::kWavRecording);
   outputs.AddFile("--cast", parsed.options->cast_path, host::kCastRecording);
   outputs.AddScreensDirectory(parsed.options->screens_dir);
+  outputs.AddFile("--video", parsed.options->video_path, host::kFilmRecording);
+  outputs.AddFile("--png", parsed.options->png_path, host::kPictureRecording);
   Require(Printable(outputs.Check(setup.file_host_path)));
   return 0;
 }
