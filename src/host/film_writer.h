@@ -35,8 +35,7 @@ class FilmWriter : public pcsim::MachineObserver {
   // (its container by the path's extension, which the launcher has checked
   // with FilmContainerOf); false and the reason when it cannot. The writer
   // owns `file` from here on, also when it fails.
-  bool Open(std::FILE* file, const std::string& path, uint32_t sample_rate_hz,
-            std::string& error);
+  bool Open(std::FILE* file, const std::string& path, uint32_t sample_rate_hz, std::string& error);
   // The speaker's next samples.
   void AddSamples(const std::vector<int16_t>& samples);
   // The frames up to the machine's time now (the end of the run), then

@@ -159,11 +159,6 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   // them first (a bad path is a usage error, and one that would replace
   // what is not a recording of its own is refused), and only then are
   // they created or emptied, all or none.
-  if (!options.video_path.empty() && !FilmContainerOf(options.video_path)) {
-    return Fail("--video=" + ShownArgument(options.video_path) +
-                    ": a film is .mp4 (H.264 and AAC) or .webm (VP9 and Opus)",
-                kUsageError);
-  }
   OutputGuard outputs;
   const OutputGuard::Id trace_output =
       outputs.AddFile("--trace", options.trace_path, kTraceRecording);

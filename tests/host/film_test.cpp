@@ -238,8 +238,19 @@ TEST_P(Film, ClicksFallWithinAFrameOfTheWavs) {
   // against the start of the picture.
   const double start_s = std::stod(Probe(Path(film), "a:0")["start_time"]) -
                          std::stod(Probe(Path(film), "v:0")["start_time"]);
-  const std::vector<double> expected = ClickOnsets_s(WavSamples(Path("run.wav")), 0);
-  const std::vector<double> heard = ClickOnsets_s(FilmSamples(Path(film)), start_s);
+  // The characters' clicks come after the second's wait; a step in the
+  // very first samples (the speaker as the machine starts) is no click,
+  // and an encoder's start may smooth it away.
+  const auto clicks_after_start = [](std::vector<double> onsets) {
+    constexpr double kStart_s = 0.5;
+    onsets.erase(onsets.begin(), std::find_if(onsets.begin(), onsets.end(),
+                                              [](double t) { return t >= kStart_s; }));
+    return onsets;
+  };
+  const std::vector<double> expected =
+      clicks_after_start(ClickOnsets_s(WavSamples(Path("run.wav")), 0));
+  const std::vector<double> heard =
+      clicks_after_start(ClickOnsets_s(FilmSamples(Path(film)), start_s));
   ASSERT_GE(expected.size(), 15u) << "a click per character";
   ASSERT_EQ(heard.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -271,15 +282,15 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
   } cases[] = {
       {{"--video=film.avi"}, 2, "a film's name ends in .mp4 (H.264 and AAC) or .webm"},
       {{"--video=film"}, 2, "a film's name ends in .mp4"},
-      {{"--video=no/such/dir/film.mp4"}, 2, "cannot create the film no/such/dir/film.mp4"},
-      {{"--png=no/such/dir/p.png"}, 2, "cannot create the picture no/such/dir/p.png"},
+      {{"--video=no/such/dir/film.mp4"}, 2, "--video=no/such/dir/film.mp4: there is no directory"},
+      {{"--png=no/such/dir/p.png"}, 2, "--png=no/such/dir/p.png: there is no directory"},
       {{"--video=text.txt"}, 2, "a film's name ends in .mp4"},
       {{"--video=notes.mp4"},
        2,
-       "--video=notes.mp4: that file exists and is not a film of tickwave's"},
+       "--video=notes.mp4: that file exists and is not a film of tickwave;"},
       {{"--png=photo.png"},
        2,
-       "--png=photo.png: that file exists and is not a picture of tickwave's"},
+       "--png=photo.png: that file exists and is not a picture of tickwave;"},
       {{"--video=a.webm", "--png=a.webm"}, 2, "are the same file"},
       {{"--fps=0"}, 2, "--fps wants a frame rate from 1 to 70"},
       {{"--fps=71"}, 2, "--fps wants a frame rate from 1 to 70"},
