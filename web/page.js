@@ -18,6 +18,9 @@ const params = new URLSearchParams(location.search);
 // ?test: the page keeps what its tests read back (every sample batch, the
 // screen each frame shows).
 const testMode = params.has("test");
+// ?test&keys=LIST: every run gets LIST as its scripted keys (as --keys), so
+// that a test's run is the same run as the headless Linux one.
+const testKeys = testMode ? params.get("keys") || "" : "";
 
 let module = null;
 let speaker = null;
@@ -37,6 +40,19 @@ function FormatBytes(bytes) {
 }
 
 // ---- Running the program ---------------------------------------------------
+
+// Calls `fn` with `text` as a C string. ccall is kept for tw_run alone: while
+// a run sleeps, a second ccall would take over its promise.
+function WithCString(text, fn) {
+  const size = module.lengthBytesUTF8(text) + 1;
+  const pointer = module._malloc(size);
+  try {
+    module.stringToUTF8(text, pointer, size);
+    return fn(pointer);
+  } finally {
+    module._free(pointer);
+  }
+}
 
 async function StopRun() {
   if (run === null) return;
@@ -68,10 +84,15 @@ function Refusal(name, bytes) {
 // the speed menu's word and, for tests, a scripted key list.
 async function StartRun(file, keys = "") {
   await StopRun();
+  // A run's samples are its own: what the last one left is played, then
+  // the tests' record starts afresh.
+  TakeSamples();
+  test.batches = [];
   const dir = ClearDrive();
   let storedName = "";
   if (file !== null) {
-    storedName = module.ccall("tw_stored_file_name", "string", ["string"], [file.name]);
+    storedName = WithCString(file.name,
+                             (name) => module.UTF8ToString(module._tw_stored_file_name(name)));
     module.FS.writeFile(`${dir}/${storedName}`, file.bytes);
   }
   currentFile = file;
@@ -82,7 +103,7 @@ async function StartRun(file, keys = "") {
                                [storedName, speed, keys], { async: true });
   run = started.then((code) => {
     const message = module.UTF8ToString(module._tw_run_message());
-    test.runs.push({ code, message });
+    test.runs.push({ file: file !== null ? file.name : "", code, message });
     if (code === 2 && message) ShowStatus(message, true);
     else if (code !== 5) ShowStatus("Done. Drop or choose a file to type it.");
     run = null;
@@ -173,7 +194,7 @@ function OnKeyDown(event) {
   const name = PcKeyName(event);
   if (name === null) return;
   event.preventDefault();
-  if (module !== null) module.ccall("tw_press_key", "number", ["string"], [name]);
+  if (module !== null) WithCString(name, (pointer) => module._tw_press_key(pointer));
 }
 
 function InstallInput() {
@@ -181,13 +202,13 @@ function InstallInput() {
   document.addEventListener("pointerdown", StartSound);
   fileInput.addEventListener("change", () => {
     StartSound();
-    if (fileInput.files.length > 0) TypeFile(fileInput.files[0]);
+    if (fileInput.files.length > 0) TypeFile(fileInput.files[0], testKeys);
     fileInput.value = "";
   });
-  document.getElementById("help-button").addEventListener("click", () => StartRun(null));
+  document.getElementById("help-button").addEventListener("click", () => StartRun(null, testKeys));
   speedMenu.addEventListener("change", () => {
     // The speed word is the program's command line: the file starts over.
-    if (currentFile !== null) StartRun(currentFile);
+    if (currentFile !== null) StartRun(currentFile, testKeys);
   });
   stage.addEventListener("dragover", (event) => {
     event.preventDefault();
@@ -199,7 +220,7 @@ function InstallInput() {
     stage.classList.remove("dragging");
     StartSound();
     const files = event.dataTransfer ? event.dataTransfer.files : [];
-    if (files.length > 0) TypeFile(files[0]);
+    if (files.length > 0) TypeFile(files[0], testKeys);
   });
   window.addEventListener("resize", FitCanvas);
 }
@@ -260,5 +281,6 @@ window.tickwave.ready = TickwaveModule().then((instance) => {
   InstallInput();
   FitCanvas();
   requestAnimationFrame(OnAnimationFrame);
-  if (!testMode) StartRun(null);
+  // Without a file the program shows its help pages.
+  StartRun(null, testKeys);
 });
