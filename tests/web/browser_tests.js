@@ -176,8 +176,9 @@ kCases.bad_input = async ({ site, tickwave }) => {
   const session = await OpenPage(site, "?test&keys=SPACE");
   try {
     const { page, errors } = session;
-    await RunEnd(page, "");  // the help pages, ended by the scripted key
-    const runsBefore = (await page.evaluate(() => window.tickwave.runs())).length;
+    // The help pages wait for a second key meanwhile.
+    await page.waitForFunction(() => window.tickwave.keyWaitScreens().length >= 2, null,
+                               { polling: 50 });
 
     await DropFile(page, "picture.png", Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0, 0, 13, 0x49]));
     await page.waitForFunction(() => window.tickwave.status().error, null, { polling: 50 });
@@ -198,8 +199,9 @@ kCases.bad_input = async ({ site, tickwave }) => {
     status = await page.evaluate(() => window.tickwave.status());
     assert.equal(status.text, "huge.txt is 200 MB; the page types files up to 16 MB");
     assert.ok(status.error);
-    assert.equal((await page.evaluate(() => window.tickwave.runs())).length, runsBefore,
-                 "a refused file starts no run");
+    assert.deepEqual(await page.evaluate(() => window.tickwave.runs()), [],
+                     "a refused file starts no run and ends none");
+    assert.ok(await page.evaluate(() => window.tickwave.running()), "the help pages still wait");
 
     for (const [name, bytes] of [["empty.txt", Buffer.alloc(0)],
                                  ["My long notes about the PC speaker.txt", kShortText]]) {
