@@ -9,7 +9,7 @@ const kMaxFileBytes = 16 * 1024 * 1024;
 const kBinaryCheckBytes = 64 * 1024;
 
 const canvas = document.getElementById("screen");
-const context2d = canvas.getContext("2d");
+const context2d = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
 const stage = document.getElementById("stage");
 const statusLine = document.getElementById("status");
 const speedMenu = document.getElementById("speed");
@@ -54,9 +54,15 @@ function WithCString(text, fn) {
   }
 }
 
+// A machine that waits for a key sleeps until the page wakes it.
+function WakeMachine() {
+  if (module.tickwaveWake) module.tickwaveWake();
+}
+
 async function StopRun() {
   if (run === null) return;
   module._tw_stop();
+  WakeMachine();
   await run;
 }
 
@@ -140,19 +146,28 @@ function FitCanvas() {
   canvas.style.height = `${canvas.height * scale}px`;
 }
 
+// Copies the rows of the frame that changed onto the canvas.
 function DrawFrame(force) {
   const pixels = module._tw_frame(force ? 1 : 0);
   if (pixels === 0) return false;
   const width = module._tw_frame_width();
   const height = module._tw_frame_height();
+  let top = module._tw_frame_dirty_top();
+  let bottom = module._tw_frame_dirty_bottom();
   if (canvas.width !== width || canvas.height !== height || imageData === null) {
     canvas.width = width;
     canvas.height = height;
     imageData = context2d.createImageData(width, height);
     FitCanvas();
+    top = 0;
+    bottom = height;
   }
-  imageData.data.set(module.HEAPU8.subarray(pixels, pixels + width * height * 4));
-  context2d.putImageData(imageData, 0, 0);
+  if (bottom > top) {
+    const from = top * width * 4;
+    const to = bottom * width * 4;
+    imageData.data.set(module.HEAPU8.subarray(pixels + from, pixels + to), from);
+    context2d.putImageData(imageData, 0, 0, 0, top, width, bottom - top);
+  }
   if (testMode) test.paintedScreen = module.UTF8ToString(module._tw_screen());
   return true;
 }
@@ -166,8 +181,20 @@ function TakeSamples() {
   speaker.Play(samples);
 }
 
+// The page draws on demand: when the program wrote to the screen (the
+// module asks), when a blink turns, and when the window is resized; an
+// idle page takes no frames.
+let framePending = false;
+let blinkTimer = 0;
+
+function RequestFrame() {
+  if (framePending) return;
+  framePending = true;
+  requestAnimationFrame(OnAnimationFrame);
+}
+
 function OnAnimationFrame() {
-  TakeSamples();
+  framePending = false;
   if (DrawFrame(false)) {
     ++stats.frames;
     const lateMs = module._tw_frame_drawn(performance.now());
@@ -178,13 +205,27 @@ function OnAnimationFrame() {
       if (lateMs > 1000 / 60) ++stats.lateFrames;
     }
   }
-  requestAnimationFrame(OnAnimationFrame);
+  clearTimeout(blinkTimer);
+  blinkTimer = setTimeout(RequestFrame, module._tw_ms_to_next_blink());
+}
+
+// The speaker's samples are taken often enough for Web Audio's queue to
+// stay ahead, once there is sound to play (or a test to keep them for).
+let sampleTimer = 0;
+function StartTakingSamples() {
+  if (sampleTimer === 0) sampleTimer = setInterval(TakeSamples, 20);
 }
 
 // ---- Input -------------------------------------------------------------------
 
 function StartSound() {
-  if (speaker !== null) speaker.Start();
+  if (speaker === null) return;
+  if (speaker.context === null && !testMode) {
+    // What was rendered before the sound could start is not played late.
+    module._tw_take_samples();
+  }
+  speaker.Start();
+  StartTakingSamples();
 }
 
 function OnKeyDown(event) {
@@ -194,7 +235,9 @@ function OnKeyDown(event) {
   const name = PcKeyName(event);
   if (name === null) return;
   event.preventDefault();
-  if (module !== null) WithCString(name, (pointer) => module._tw_press_key(pointer));
+  if (module === null) return;
+  WithCString(name, (pointer) => module._tw_press_key(pointer));
+  WakeMachine();
 }
 
 function InstallInput() {
@@ -222,7 +265,10 @@ function InstallInput() {
     const files = event.dataTransfer ? event.dataTransfer.files : [];
     if (files.length > 0) TypeFile(files[0], testKeys);
   });
-  window.addEventListener("resize", FitCanvas);
+  window.addEventListener("resize", () => {
+    FitCanvas();
+    RequestFrame();
+  });
 }
 
 // ---- The test hook -----------------------------------------------------------
@@ -249,7 +295,7 @@ window.tickwave = {
   typeBytes: (name, bytes, keys = "") => TypeFile(new File([bytes], name), keys),
   help: (keys = "") => StartRun(null, keys),
   canvasMatchesFrame: () => {
-    const pixels = module._tw_frame(1);
+    const pixels = module._tw_last_frame();
     const frame = module.HEAPU8.subarray(pixels, pixels + canvas.width * canvas.height * 4);
     const shown = context2d.getImageData(0, 0, canvas.width, canvas.height).data;
     for (let i = 0; i < shown.length; ++i) if (shown[i] !== frame[i]) return false;
@@ -278,9 +324,10 @@ window.tickwave.ready = TickwaveModule().then((instance) => {
   module.FS.mkdirTree(module.UTF8ToString(module._tw_drive_directory()));
   speaker = new SpeakerOut(module._tw_sample_rate_hz());
   document.getElementById("max-size").textContent = FormatBytes(kMaxFileBytes);
+  module.tickwaveRequestFrame = RequestFrame;
   InstallInput();
   FitCanvas();
-  requestAnimationFrame(OnAnimationFrame);
+  if (testMode) StartTakingSamples();
   // Without a file the program shows its help pages.
   StartRun(null, testKeys);
 });

@@ -20,6 +20,30 @@ void AppendJsonGlyph(uint8_t byte, std::string& out) {
   host::AppendUtf8(glyph, out);
 }
 
+// Yields until the page calls Module.tickwaveWake (a key, the end of the
+// run) or `timeout_ms` has passed.
+EM_ASYNC_JS(void, SleepUntilPageInput, (int timeout_ms), {
+  await new Promise((resolve) => {
+    Module.tickwaveWake = resolve;
+    setTimeout(resolve, timeout_ms);
+  });
+  Module.tickwaveWake = null;
+});
+
+// Asks the page to draw a frame (it draws on demand, not every frame).
+EM_JS(void, RequestPageFrame, (), {
+  if (Module.tickwaveRequestFrame) Module.tickwaveRequestFrame();
+});
+
+// A sleep ends this much before the wall clock reaches simulated time, so
+// that what the program draws next is ready for the next frame rather
+// than a frame late.
+constexpr double kWakeLeadMs = 6;
+
+// Long enough to cost nothing, short enough that a lost wake-up would
+// only delay a key.
+constexpr int kInputWaitTimeoutMs = 1000;
+
 double ClocksToMs(uint64_t clocks) {
   return static_cast<double>(clocks) * 1000.0 / static_cast<double>(pcsim::kTimerHz);
 }
@@ -99,6 +123,7 @@ int WebSession::Run(const RunRequest& request, std::string& error) {
   machine_->RemoveObserver(this);
   machine_->RemoveObserver(speaker_.get());
   running_ = false;
+  RequestPageFrame();
   error = reason;
   return code;
 }
@@ -115,6 +140,21 @@ double WebSession::WallMsOfClocks(uint64_t clocks) const {
   return wall_ms_at_zero_ + ClocksToMs(clocks);
 }
 
+bool WebSession::OnWaitForHostInput() {
+  if (machine_->keyboard().pending_host_keys() == 0 && !stop_requested_) {
+    SleepUntilPageInput(kInputWaitTimeoutMs);
+  }
+  if (stop_requested_) machine_->EndRun(kStoppedByPage, "ended by the page");
+  return true;
+}
+
+uint64_t WebSession::BlinkMicroseconds() const {
+  const uint64_t simulated_us = machine_->clock().microseconds();
+  const double wall_us = (emscripten_get_now() - wall_ms_at_zero_) * 1000.0;
+  return wall_us > static_cast<double>(simulated_us) ? static_cast<uint64_t>(wall_us)
+                                                     : simulated_us;
+}
+
 void WebSession::OnKeyWait() {
   key_wait_screens_.push_back(ScreenReadout(host::CaptureScreen(machine_->video()),
                                             machine_->clock().ticks_since_start()));
@@ -124,13 +164,13 @@ void WebSession::OnKeyWait() {
 // console call returns: an INT 10h marks what it wrote as shown from now.
 void WebSession::OnInterrupt(uint8_t number, const ServiceRegisters&, const ServiceRegisters&,
                              uint64_t clocks) {
-  if (number == 0x10 && undrawn_since_clocks_ < 0) {
-    undrawn_since_clocks_ = static_cast<int64_t>(clocks);
-  }
+  if (number != 0x10) return;
+  if (undrawn_since_clocks_ < 0) undrawn_since_clocks_ = static_cast<int64_t>(clocks);
+  RequestPageFrame();
 }
 
 // The clock's sleep: the browser gets the thread back until the wall
-// clock has caught up. The clock's own reckoning follows from how far it
+// clock has nearly caught up. The clock's own reckoning follows from how far it
 // is ahead, which keeps the page's figures on the same footing.
 void WebSession::Yield(int64_t ahead_ns) {
   WebSession& session = Get();
@@ -138,7 +178,7 @@ void WebSession::Yield(int64_t ahead_ns) {
   const double ahead_ms = static_cast<double>(ahead_ns) / 1e6;
   session.wall_ms_at_zero_ =
       emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
-  emscripten_sleep(static_cast<unsigned>(std::ceil(ahead_ms)));
+  if (ahead_ms > kWakeLeadMs) emscripten_sleep(static_cast<unsigned>(ahead_ms - kWakeLeadMs));
   if (session.stop_requested_) machine.EndRun(kStoppedByPage, "ended by the page");
 }
 

@@ -60,12 +60,19 @@ class WebSession : public pcsim::MachineObserver {
   // For the page's pacing figures: the browser's time (ms) at which the
   // machine's clock stood at `clocks`, from the last yield's reckoning.
   double WallMsOfClocks(uint64_t clocks) const;
+  // Where the screen's blinks stand: the simulated time, or while the
+  // machine waits for a key without counting ticks, the browser's time.
+  uint64_t BlinkMicroseconds() const;
   // The simulated time of the earliest screen write not yet drawn, or -1;
   // FrameDrawn says it is on the canvas now.
   int64_t undrawn_since_clocks() const { return undrawn_since_clocks_; }
   void FrameDrawn() { undrawn_since_clocks_ = -1; }
 
   void OnKeyWait() override;
+  // The program waits for a key with the speaker silent: the page's
+  // thread is the browser's until a key comes (or the page ends the run),
+  // with no wake-up a timer tick.
+  bool OnWaitForHostInput() override;
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
                    uint64_t clocks) override;
 
