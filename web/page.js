@@ -289,6 +289,8 @@ window.tickwave = {
     return screens;
   },
   runs: () => test.runs,
+  // "none" until the first key, click or drop; then the AudioContext's state.
+  audio: () => (speaker.context ? speaker.context.state : "none"),
   running: () => module._tw_running() === 1,
   status: () => ({ text: statusLine.textContent, error: statusLine.classList.contains("error") }),
   simulatedMs: () => module._tw_simulated_ms(),

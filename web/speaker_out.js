@@ -28,11 +28,20 @@ class SpeakerOut {
 
   // Plays `samples` (Int16Array) after what is queued. A queue that ran
   // dry starts again a little ahead of now, so a late batch is not cut.
+  // The queue never reaches further ahead than the machine runs ahead of
+  // the clock: after a wait for a key the machine renders the whole wait's
+  // silence at once, and only its end is still to come.
   Play(samples) {
     if (!this.started || samples.length === 0) return;
     const kLeadS = 0.06;
+    const kMaxQueueS = 0.25;
     const now = this.context.currentTime;
     if (this.nextStartS < now + 0.005) this.nextStartS = now + kLeadS;
+    const excessS = this.nextStartS + samples.length / this.sampleRateHz - (now + kMaxQueueS);
+    if (excessS > 0) {
+      samples = samples.subarray(Math.min(samples.length, Math.ceil(excessS * this.sampleRateHz)));
+      if (samples.length === 0) return;
+    }
     const buffer = SpeakerBuffer(this.context, samples, this.sampleRateHz);
     const source = this.context.createBufferSource();
     source.buffer = buffer;

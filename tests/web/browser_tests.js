@@ -129,7 +129,11 @@ kCases.keys_act_live = async ({ site, tickwave }) => {
   try {
     const { page, errors } = session;
     await page.selectOption("#speed", "s");
+    assert.equal(await page.evaluate(() => window.tickwave.audio()), "none",
+                 "no sound before a gesture");
     await DropFile(page, "fox.txt", text);
+    assert.equal(await page.evaluate(() => window.tickwave.audio()), "running",
+                 "the drop starts the sound");
     await page.waitForFunction(() => window.tickwave.simulatedMs() > 1500, null, { polling: 50 });
     await page.focus("#screen");
     // Real key presses, in the browser's time: about 9, 18 and 90
