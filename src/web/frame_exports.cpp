@@ -24,9 +24,9 @@ int dirty_top_px = 0;
 int dirty_bottom_px = 0;
 
 bool SameLayout(const render::ScreenState& a, const render::ScreenState& b) {
-  return a.mode == b.mode && a.columns == b.columns && a.rows == b.rows &&
-         a.palette == b.palette && a.blink_enabled == b.blink_enabled &&
-         a.line_graphics == b.line_graphics && render::IsTextMode(a.mode);
+  return a.mode == b.mode && a.columns == b.columns && a.rows == b.rows && a.palette == b.palette &&
+         a.blink_enabled == b.blink_enabled && a.line_graphics == b.line_graphics &&
+         render::IsTextMode(a.mode);
 }
 
 bool CursorChanged(const render::ScreenState& a, const render::ScreenState& b) {

@@ -22,18 +22,22 @@ void AppendJsonGlyph(uint8_t byte, std::string& out) {
 
 // Yields until the page calls Module.tickwaveWake (a key, the end of the
 // run) or `timeout_ms` has passed.
+// clang-format off
 EM_ASYNC_JS(void, SleepUntilPageInput, (int timeout_ms), {
-  await new Promise((resolve) => {
+  await new Promise(function(resolve) {
     Module.tickwaveWake = resolve;
     setTimeout(resolve, timeout_ms);
   });
   Module.tickwaveWake = null;
 });
+// clang-format on
 
 // Asks the page to draw a frame (it draws on demand, not every frame).
+// clang-format off
 EM_JS(void, RequestPageFrame, (), {
   if (Module.tickwaveRequestFrame) Module.tickwaveRequestFrame();
 });
+// clang-format on
 
 // A sleep ends this much before the wall clock reaches simulated time, so
 // that what the program draws next is ready for the next frame rather
@@ -118,8 +122,8 @@ int WebSession::Run(const RunRequest& request, std::string& error) {
   std::string reason;
   const int code = pcsim::RunProgram(*machine_, ProgramStart, &reason);
   speaker_->Pump();
-  key_wait_screens_.push_back(ScreenReadout(host::CaptureScreen(machine_->video()),
-                                            machine_->clock().ticks_since_start()));
+  key_wait_screens_.push_back(
+      ScreenReadout(host::CaptureScreen(machine_->video()), machine_->clock().ticks_since_start()));
   machine_->RemoveObserver(this);
   machine_->RemoveObserver(speaker_.get());
   running_ = false;
@@ -156,8 +160,8 @@ uint64_t WebSession::BlinkMicroseconds() const {
 }
 
 void WebSession::OnKeyWait() {
-  key_wait_screens_.push_back(ScreenReadout(host::CaptureScreen(machine_->video()),
-                                            machine_->clock().ticks_since_start()));
+  key_wait_screens_.push_back(
+      ScreenReadout(host::CaptureScreen(machine_->video()), machine_->clock().ticks_since_start()));
 }
 
 // The program draws into video memory and sets the BIOS cursor when its
@@ -176,8 +180,7 @@ void WebSession::Yield(int64_t ahead_ns) {
   WebSession& session = Get();
   pcsim::Machine& machine = *session.machine_;
   const double ahead_ms = static_cast<double>(ahead_ns) / 1e6;
-  session.wall_ms_at_zero_ =
-      emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
+  session.wall_ms_at_zero_ = emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
   if (ahead_ms > kWakeLeadMs) emscripten_sleep(static_cast<unsigned>(ahead_ms - kWakeLeadMs));
   if (session.stop_requested_) machine.EndRun(kStoppedByPage, "ended by the page");
 }
