@@ -10,9 +10,11 @@
 #include "host/audio_output.h"
 #include "host/cast_writer.h"
 #include "host/ctrl_c_pair.h"
+#include "host/film_writer.h"
 #include "host/launcher_options.h"
 #include "host/live_front_end.h"
 #include "host/output_guard.h"
+#include "host/picture_writer.h"
 #include "host/screen_json.h"
 #include "host/speaker_feed.h"
 #include "host/terminal_capability.h"
@@ -104,15 +106,24 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     std::printf("tickwave %s\n", LauncherVersion());
     return 0;
   }
+  // --png-at and --fps shape a recording; given without it they would be
+  // lost without a word.
+  if (options.png_tick && options.png_path.empty()) {
+    return Fail("--png-at gives the tick of --png's picture; give --png=FILE too", kUsageError);
+  }
+  if (options.film_fps_given && options.video_path.empty()) {
+    return Fail("--fps gives the frame rate of --video's film; give --video=FILE too", kUsageError);
+  }
   MachineSetup setup = MakeMachineSettings(options, cwd);
   if (!setup.settings) return Fail(setup.error, kUsageError);
 
   // The recordings, before anything runs: a bad path is a usage error,
   // and one that would replace what is not a recording of its own is
   // refused before any of them is opened.
-  const std::string unsafe = CheckOutputs(
-      RunOutputs{options.wav_path, options.trace_path, options.screens_dir, options.cast_path},
-      setup.file_host_path);
+  const std::string unsafe =
+      CheckOutputs(RunOutputs{options.wav_path, options.trace_path, options.screens_dir,
+                              options.cast_path, options.video_path, options.png_path},
+                   setup.file_host_path);
   if (!unsafe.empty()) return Fail(unsafe, kUsageError);
   std::string error;
   TraceWriter trace;
@@ -130,6 +141,15 @@ int RunLauncher(const std::vector<std::string>& arguments) {
 
   CastWriter cast(machine, options.adapter == pcsim::Adapter::Vga ? 30 : 25);
   if (!options.cast_path.empty() && !cast.Open(options.cast_path, error)) {
+    return Fail(error, kUsageError);
+  }
+
+  FilmWriter film(machine, options.film_fps);
+  if (!options.video_path.empty() && !film.Open(options.video_path, kAudioSampleRateHz, error)) {
+    return Fail(error, kUsageError);
+  }
+  PictureWriter picture(machine, options.png_tick);
+  if (!options.png_path.empty() && !picture.Open(options.png_path, error)) {
     return Fail(error, kUsageError);
   }
 
@@ -161,7 +181,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     if (!terminal.Open(error)) return Fail(error, 1);
     live.emplace(machine, terminal);
   }
-  SpeakerFeed speaker(machine, &wav, &audio);
+  SpeakerFeed speaker(machine, &wav, &audio, &film);
   std::optional<UntilTick> until;
   if (options.until_tick) until.emplace(machine, *options.until_tick);
 
@@ -171,6 +191,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     ObserverScope trace_scope(machine, options.trace_path.empty() ? nullptr : &trace);
     ObserverScope screens_scope(machine, screens ? &*screens : nullptr);
     ObserverScope cast_scope(machine, options.cast_path.empty() ? nullptr : &cast);
+    ObserverScope film_scope(machine, options.video_path.empty() ? nullptr : &film);
+    ObserverScope picture_scope(machine, options.png_path.empty() ? nullptr : &picture);
     ObserverScope speaker_scope(machine, &speaker);
     ObserverScope live_scope(machine, live ? &*live : nullptr);
     ObserverScope until_scope(machine, until ? &*until : nullptr);
@@ -191,6 +213,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
         ", the longest a WAV file holds");
   }
   if (!cast.Close()) code = Fail("could not write all of the recording to " + options.cast_path, 1);
+  if (!film.Close()) {
+    code =
+        Fail("could not write all of the film to " + options.video_path + ": " + film.error(), 1);
+  }
+  if (!picture.Close(error)) code = Fail(error, 1);
   if (screens && !screens->error().empty()) code = Fail(screens->error(), 1);
   if (!reason.empty()) Say(reason);
   return code;

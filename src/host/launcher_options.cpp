@@ -1,6 +1,7 @@
 #include "host/launcher_options.h"
 
 #include "host/file_argument.h"
+#include "host/film_writer.h"
 #include "host/start_options.h"
 #include "platform/pcsim/video.h"
 
@@ -193,6 +194,59 @@ const HostOption kHostOptions[] = {
      "simulated time (asciinema play FILE replays it)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
        o.cast_path = v;
+       return true;
+     }},
+    {"video", nullptr, "FILE",
+     "the run as a film, picture and sound: FILE.mp4\n"
+     "(H.264, AAC) or FILE.webm (VP9, Opus), 720x480",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       if (!FilmContainerOf(v)) {
+         error = "--video=" + ShownArgument(v) +
+                 ": a film's name ends in .mp4 (H.264 and AAC) or .webm (VP9 and Opus)";
+         return false;
+       }
+       o.video_path = v;
+       return true;
+     }},
+    {"fps", nullptr, "N", "the film's frames a second, 1 to 70 (default 30)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       int fps = 0;
+       bool numeric = !v.empty() && v.size() <= 2;
+       for (char c : v) {
+         numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
+         if (numeric) fps = fps * 10 + (c - '0');
+       }
+       if (!numeric || fps < 1 || fps > kMaxFilmFps) {
+         error = "--fps wants a frame rate from 1 to 70 (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.film_fps = fps;
+       o.film_fps_given = true;
+       return true;
+     }},
+    {"png", nullptr, "FILE",
+     "the last screen (or --png-at's) as a PNG picture,\n"
+     "720x480 for 30 rows, 720x400 for 25",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string&) {
+       o.png_path = v;
+       return true;
+     }},
+    {"png-at", nullptr, "TICK",
+     "--png takes the screen at that timer tick since\n"
+     "the start instead, 0 to 11011280",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       uint64_t tick = 0;
+       bool numeric = !v.empty();
+       for (char c : v) {
+         numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
+         if (numeric && tick <= pcsim::kMaxScriptedTick) tick = tick * 10 + (c - '0');
+       }
+       if (!numeric || tick > pcsim::kMaxScriptedTick) {
+         error = "--png-at wants a timer tick from 0 to " +
+                 std::to_string(pcsim::kMaxScriptedTick) + " (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.png_tick = tick;
        return true;
      }},
     {"tail", nullptr, "TEXT",
@@ -553,10 +607,11 @@ const char* LauncherUsage() {
         "everything after `--`. FILE must be a regular text file: a FIFO, a\n"
         "device, a directory or a binary file is refused.\n"
         "\n"
-        "A recording (--wav, --trace, --cast, --screens) never replaces FILE,\n"
-        "by any link or name, nor any file but an earlier recording of its own\n"
-        "kind: --wav, --trace and --cast write a new file, an empty one or an\n"
-        "earlier WAV file, trace or cast; anything else is refused before\n"
+        "A recording (--wav, --trace, --cast, --screens, --video, --png) never\n"
+        "replaces FILE, by any link or name, nor any file but an earlier\n"
+        "recording of its own kind: --wav, --trace, --cast, --video and --png\n"
+        "write a new file, an empty one or an earlier WAV file, trace, cast,\n"
+        "film or picture of tickwave's; anything else is refused before\n"
         "anything is written.\n"
         "\n"
         "Host options (the simulated machine's, never the program's):\n";
@@ -581,8 +636,9 @@ const char* LauncherUsage() {
         "  1      a live run without a terminal (standard input and output must\n"
         "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
         "         whose terminal modes cannot be read or set; a recording\n"
-        "         (--trace, --wav, --screens, --cast) not written in full; an\n"
-        "         internal error\n"
+        "         (--trace, --wav, --screens, --cast, --video, --png) not written\n"
+        "         in full (a full disk, an encoder's error); --png-at's tick not\n"
+        "         reached; an internal error\n"
         "  2      a bad command line: an unknown option, a missing or malformed\n"
         "         value, a FILE that is not a regular text file, a command tail\n"
         "         of more than 127 characters, a recording file or directory\n"

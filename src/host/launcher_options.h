@@ -37,6 +37,11 @@ struct LauncherOptions {
   std::string wav_path;                      // --wav
   std::string trace_path;                    // --trace
   std::string cast_path;                     // --cast
+  std::string video_path;                    // --video
+  int film_fps = 30;                         // --fps
+  bool film_fps_given = false;               // --fps given
+  std::string png_path;                      // --png
+  std::optional<uint64_t> png_tick;          // --png-at: the picture's timer tick
   std::optional<std::string> tail_override;  // --tail
   std::vector<pcsim::DriveMapping> drives;   // --drive, in the order given
   pcsim::Adapter adapter = pcsim::Adapter::Vga;

@@ -10,8 +10,10 @@
 #include <optional>
 #include <system_error>
 
+#include "host/film_encoder.h"
 #include "host/launcher_options.h"
 #include "host/output_file.h"
+#include "host/png_file.h"
 
 namespace host {
 namespace {
@@ -73,6 +75,20 @@ bool LooksLikeTrace(const std::string& path) {
 bool LooksLikeCast(const std::string& path) {
   static constexpr char kStart[] = "{\"version\": 2,";
   return HeadOf(path, sizeof kStart - 1) == kStart;
+}
+
+// A film and a picture carry tickwave's mark in their metadata, which
+// both containers and PNG keep near the start of the file.
+bool HeadHolds(const std::string& path, const std::string& mark) {
+  constexpr size_t kHeadBytes = 64 * 1024;
+  return HeadOf(path, kHeadBytes).find(mark) != std::string::npos;
+}
+
+bool LooksLikeFilm(const std::string& path) { return HeadHolds(path, kFilmMark); }
+
+bool LooksLikePicture(const std::string& path) {
+  return HeadOf(path, 8) == "\x89PNG\r\n\x1A\n" &&
+         HeadHolds(path, std::string(kPictureMark, sizeof kPictureMark - 1));
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -164,6 +180,8 @@ std::string CheckOutputs(const RunOutputs& outputs, const std::string& file_host
       {"--wav", outputs.wav_path, LooksLikeWav, "a WAV recording"},
       {"--trace", outputs.trace_path, LooksLikeTrace, "a trace"},
       {"--cast", outputs.cast_path, LooksLikeCast, "an asciicast recording"},
+      {"--video", outputs.video_path, LooksLikeFilm, "a film of tickwave's"},
+      {"--png", outputs.png_path, LooksLikePicture, "a picture of tickwave's"},
   };
   for (const FileOutput& output : files) {
     if (output.path.empty()) continue;

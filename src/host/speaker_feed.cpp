@@ -1,6 +1,7 @@
 #include "host/speaker_feed.h"
 
 #include "host/audio_output.h"
+#include "host/film_writer.h"
 #include "host/wav_writer.h"
 #include "platform/pcsim/clock.h"
 #include "platform/pcsim/speaker.h"
@@ -13,8 +14,9 @@ constexpr uint64_t kPumpClocks = pcsim::kTimerHz / 200;
 
 }  // namespace
 
-SpeakerFeed::SpeakerFeed(pcsim::Machine& machine, WavWriter* wav, AudioOutput* audio)
-    : machine_(machine), wav_(wav), audio_(audio) {}
+SpeakerFeed::SpeakerFeed(pcsim::Machine& machine, WavWriter* wav, AudioOutput* audio,
+                         FilmWriter* film)
+    : machine_(machine), wav_(wav), audio_(audio), film_(film) {}
 
 void SpeakerFeed::OnIdle() {
   if (machine_.clock().clocks() - last_pump_clocks_ >= kPumpClocks) Pump();
@@ -30,14 +32,16 @@ void SpeakerFeed::Pump() {
   const uint64_t now = machine_.clock().clocks();
   last_pump_clocks_ = now;
   pcsim::Speaker& speaker = machine_.speaker();
-  const bool rendering =
-      (wav_ != nullptr && wav_->is_open()) || (audio_ != nullptr && audio_->is_open());
+  const bool rendering = (wav_ != nullptr && wav_->is_open()) ||
+                         (audio_ != nullptr && audio_->is_open()) ||
+                         (film_ != nullptr && film_->is_open());
   if (rendering) {
     for (const pcsim::SpeakerEvent& event : speaker.events()) renderer_.Add(event);
     samples_.clear();
     renderer_.RenderUntil(now, samples_);
     if (wav_ != nullptr) wav_->Write(samples_);
     if (audio_ != nullptr) audio_->Queue(samples_);
+    if (film_ != nullptr) film_->AddSamples(samples_);
   }
   // Every event so far is taken: all are stamped at or before now.
   speaker.DiscardBefore(now + 1);

@@ -13,11 +13,13 @@
 namespace host {
 
 class AudioOutput;
+class FilmWriter;
 class WavWriter;
 
 class SpeakerFeed : public pcsim::MachineObserver {
  public:
-  SpeakerFeed(pcsim::Machine& machine, WavWriter* wav, AudioOutput* audio);
+  SpeakerFeed(pcsim::Machine& machine, WavWriter* wav, AudioOutput* audio,
+              FilmWriter* film = nullptr);
 
   // Every few milliseconds of simulated time: the machine's idle call
   // comes once a timer tick, too seldom for a live sound queue, so the
@@ -33,6 +35,7 @@ class SpeakerFeed : public pcsim::MachineObserver {
   pcsim::Machine& machine_;
   WavWriter* wav_;
   AudioOutput* audio_;
+  FilmWriter* film_;
   SpeakerRenderer renderer_;
   std::vector<int16_t> samples_;
   uint64_t last_pump_clocks_ = 0;

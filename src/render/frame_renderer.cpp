@@ -1,6 +1,7 @@
 #include "render/frame_renderer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "render/vga_font.h"
 
@@ -95,6 +96,41 @@ void DrawScanLine(const ScreenState& state, int y, uint8_t* out, PixelFormat for
   }
 }
 
+// Where the cursor is drawn in a row: nowhere (start > end), or its
+// column and scan lines.
+struct CursorInRow {
+  int col = -1;
+  int start = 1;
+  int end = 0;
+  bool operator==(const CursorInRow&) const = default;
+};
+
+CursorInRow CursorDrawnIn(const ScreenState& state, int row) {
+  if (state.cursor_hidden || !state.cursor_phase_on || state.cursor_row != row) return {};
+  const int start = state.cursor_start & 0x1F;
+  const int end = state.cursor_end & 0x1F;
+  if (start > end) return {};
+  return {state.cursor_col, start, end};
+}
+
+bool SameFrameLayout(const ScreenState& a, const ScreenState& b) {
+  return a.mode == b.mode && a.columns == b.columns && a.rows == b.rows && a.palette == b.palette &&
+         a.blink_enabled == b.blink_enabled && a.line_graphics == b.line_graphics;
+}
+
+// Whether text row `row` looks the same in both (which share a layout).
+bool SameRow(const ScreenState& a, const ScreenState& b, int row) {
+  if (!IsTextMode(a.mode)) return true;
+  if (!(CursorDrawnIn(a, row) == CursorDrawnIn(b, row))) return false;
+  const bool blink_moved = a.blink_enabled && a.blink_phase_on != b.blink_phase_on;
+  for (int col = 0; col < a.columns && col < kMaxColumns; ++col) {
+    const ScreenCell& cell = a.At(row, col);
+    if (!(cell == b.At(row, col))) return false;
+    if (blink_moved && (cell.attribute & 0x80) != 0) return false;
+  }
+  return true;
+}
+
 void Prepare(Frame& frame, int width_px, int height_px, PixelFormat format) {
   frame.width_px = width_px;
   frame.height_px = height_px;
@@ -102,7 +138,50 @@ void Prepare(Frame& frame, int width_px, int height_px, PixelFormat format) {
   frame.pixels.resize(static_cast<size_t>(frame.stride_bytes()) * height_px);
 }
 
+// Draws the picture lines of `state`, all of them or (with `previous`)
+// those of the text rows that differ from it.
+void DrawLines(const ScreenState* previous, const ScreenState& state, Frame& frame) {
+  const int native_height = NativeHeightPx(state);
+  const size_t stride = frame.stride_bytes();
+  std::array<bool, kMaxRows> redraw;
+  for (int row = 0; row < kMaxRows; ++row) {
+    redraw[row] = previous == nullptr || row >= state.rows || !SameRow(*previous, state, row);
+  }
+  int drawn_line = -1;  // the mode's line the previous picture line showed
+  for (int y = 0; y < frame.height_px; ++y) {
+    uint8_t* out = frame.pixels.data() + y * stride;
+    const int source = static_cast<int>(static_cast<int64_t>(y) * native_height / frame.height_px);
+    if (!redraw[source / kCellHeightPx]) {
+      drawn_line = -1;
+    } else if (source == drawn_line) {
+      std::copy_n(out - stride, stride, out);
+    } else {
+      DrawScanLine(state, source, out, frame.format);
+      drawn_line = source;
+    }
+  }
+}
+
 }  // namespace
+
+void RenderFrameToHeight(const ScreenState& state, int height_px, Frame& frame,
+                         PixelFormat format) {
+  Prepare(frame, NativeWidthPx(state), std::max(height_px, 1), format);
+  DrawLines(nullptr, state, frame);
+}
+
+void UpdateFrameToHeight(const ScreenState& previous, const ScreenState& state, int height_px,
+                         Frame& frame, PixelFormat format) {
+  const bool same_frame =
+      frame.width_px == NativeWidthPx(state) && frame.height_px == std::max(height_px, 1) &&
+      frame.format == format &&
+      frame.pixels.size() == static_cast<size_t>(frame.stride_bytes()) * frame.height_px;
+  if (!same_frame || !SameFrameLayout(previous, state)) {
+    RenderFrameToHeight(state, height_px, frame, format);
+    return;
+  }
+  DrawLines(&previous, state, frame);
+}
 
 int NativeWidthPx(const ScreenState&) { return kMaxColumns * kCellWidthPx; }
 
@@ -118,24 +197,6 @@ Frame RenderFrame(const ScreenState& state, PixelFormat format) {
   Frame frame;
   RenderFrame(state, frame, format);
   return frame;
-}
-
-void RenderFrameToHeight(const ScreenState& state, int height_px, Frame& frame,
-                         PixelFormat format) {
-  Prepare(frame, NativeWidthPx(state), std::max(height_px, 1), format);
-  const int native_height = NativeHeightPx(state);
-  const size_t stride = frame.stride_bytes();
-  int drawn_line = -1;  // the mode's line the previous picture line showed
-  for (int y = 0; y < frame.height_px; ++y) {
-    uint8_t* out = frame.pixels.data() + y * stride;
-    const int source = static_cast<int>(static_cast<int64_t>(y) * native_height / frame.height_px);
-    if (source == drawn_line) {
-      std::copy_n(out - stride, stride, out);
-    } else {
-      DrawScanLine(state, source, out, format);
-    }
-    drawn_line = source;
-  }
 }
 
 }  // namespace render

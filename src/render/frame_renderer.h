@@ -47,4 +47,12 @@ Frame RenderFrame(const ScreenState& state, PixelFormat format = PixelFormat::Rg
 void RenderFrameToHeight(const ScreenState& state, int height_px, Frame& frame,
                          PixelFormat format = PixelFormat::Rgb24);
 
+// The same picture as RenderFrameToHeight, for a `frame` that holds
+// `previous` drawn at that height and format: only the text rows that
+// differ are drawn again (a typed character, the cursor's blink), which
+// makes a film's frames cheap. Anything else (a new size, mode or
+// palette) draws the whole frame.
+void UpdateFrameToHeight(const ScreenState& previous, const ScreenState& state, int height_px,
+                         Frame& frame, PixelFormat format = PixelFormat::Rgb24);
+
 }  // namespace render

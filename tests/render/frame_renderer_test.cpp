@@ -203,6 +203,43 @@ TEST(FrameRenderer, FourHundredLinesFillFourHundredAndEightyAsTheMonitorStretche
   EXPECT_EQ(stretched.PixelAt(0, 460), kBlack);
 }
 
+TEST(FrameRenderer, UpdatingAFrameGivesTheSamePixelsAsDrawingItAnew) {
+  ScreenState before = BlankScreen(25);
+  before.cursor_hidden = false;
+  before.cursor_row = 3;
+  before.cursor_col = 5;
+  for (int col = 0; col < 20; ++col) before.At(3, col) = {static_cast<uint8_t>('a' + col), 0x0A};
+  before.At(10, 0) = {'B', 0x8E};  // blinking
+  const struct {
+    const char* change;
+    void (*apply)(ScreenState&);
+  } cases[] = {
+      {"a character typed",
+       [](ScreenState& s) {
+         s.At(3, 5) = {'X', 0x0A};
+       }},
+      {"the cursor moved", [](ScreenState& s) { s.cursor_row = 4; }},
+      {"the cursor's blink", [](ScreenState& s) { s.cursor_phase_on = false; }},
+      {"the characters' blink", [](ScreenState& s) { s.blink_phase_on = false; }},
+      {"a new palette",
+       [](ScreenState& s) {
+         s.palette[0] = Rgb{1, 2, 3};
+       }},
+      {"30 rows", [](ScreenState& s) { s.rows = 30; }},
+      {"a graphics mode", [](ScreenState& s) { s.mode = 0x13; }},
+  };
+  for (const auto& c : cases) {
+    ScreenState after = before;
+    c.apply(after);
+    Frame updated;
+    RenderFrameToHeight(before, 480, updated);
+    UpdateFrameToHeight(before, after, 480, updated);
+    Frame fresh;
+    RenderFrameToHeight(after, 480, fresh);
+    EXPECT_TRUE(updated.pixels == fresh.pixels) << c.change;
+  }
+}
+
 TEST(FrameRenderer, RgbaFramesAreOpaque) {
   ScreenState state = BlankScreen(25);
   state.At(0, 0) = {0xDB, 0x0E};
