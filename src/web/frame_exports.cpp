@@ -1,12 +1,11 @@
 // The page's picture: the screen drawn by the frame renderer as RGBA, the
 // form a canvas's ImageData takes, only when it differs from the last one
-// drawn (a new character, the cursor moved, a blink turned). Only the rows
-// that changed are drawn again, each as a one-row screen: typing changes a
-// row or two at a time, and a whole frame costs thirty rows' work.
+// drawn (a new character, the cursor moved, a blink turned). The renderer
+// draws only the rows that changed, and the page copies only those to the
+// canvas: typing changes a row or two at a time.
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/frame_capture.h"
 #include "platform/pcsim/clock.h"
@@ -16,7 +15,6 @@
 namespace {
 
 render::Frame frame;
-render::Frame strip;
 render::ScreenState drawn_state;
 bool drawn_any = false;
 // The rows of pixels that the last tw_frame changed.
@@ -42,6 +40,8 @@ bool RowHasBlinkingCell(const render::ScreenState& state, int row) {
   return false;
 }
 
+// Whether the renderer draws `row` anew (as it decides: its cells, the
+// cursor in it, a blink in it); only for the range the page copies.
 bool RowChanged(const render::ScreenState& before, const render::ScreenState& now, int row) {
   if (!std::equal(&before.At(row, 0), &before.At(row, 0) + render::kMaxColumns, &now.At(row, 0))) {
     return true;
@@ -51,22 +51,6 @@ bool RowChanged(const render::ScreenState& before, const render::ScreenState& no
   }
   return now.blink_enabled && before.blink_phase_on != now.blink_phase_on &&
          RowHasBlinkingCell(now, row);
-}
-
-// Draws row `row` of `state` into the frame, which has the state's layout.
-void DrawRow(const render::ScreenState& state, int row) {
-  render::ScreenState one_row = state;
-  one_row.rows = 1;
-  std::copy(&state.At(row, 0), &state.At(row, 0) + render::kMaxColumns, &one_row.At(0, 0));
-  if (state.cursor_row == row) {
-    one_row.cursor_row = 0;
-  } else {
-    one_row.cursor_hidden = true;
-  }
-  render::RenderFrame(one_row, strip, render::PixelFormat::Rgba32);
-  const size_t row_bytes = strip.pixels.size();
-  std::memcpy(frame.pixels.data() + static_cast<size_t>(row) * row_bytes, strip.pixels.data(),
-              row_bytes);
 }
 
 }  // namespace
@@ -82,16 +66,17 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tw_frame(int force) {
   const render::ScreenState state =
       host::CaptureScreenState(machine->video(), web::WebSession::Get().BlinkMicroseconds());
   if (drawn_any && force == 0 && state == drawn_state) return nullptr;
-  if (!drawn_any || force != 0 || !SameLayout(drawn_state, state)) {
+  const int height_px = render::NativeHeightPx(state);
+  if (!drawn_any || force != 0 || !SameLayout(drawn_state, state) || frame.height_px != height_px) {
     render::RenderFrame(state, frame, render::PixelFormat::Rgba32);
     dirty_top_px = 0;
     dirty_bottom_px = frame.height_px;
   } else {
+    render::UpdateFrameToHeight(drawn_state, state, height_px, frame, render::PixelFormat::Rgba32);
     dirty_top_px = frame.height_px;
     dirty_bottom_px = 0;
     for (int row = 0; row < state.rows; ++row) {
       if (!RowChanged(drawn_state, state, row)) continue;
-      DrawRow(state, row);
       dirty_top_px = std::min(dirty_top_px, row * render::kCellHeightPx);
       dirty_bottom_px = std::max(dirty_bottom_px, (row + 1) * render::kCellHeightPx);
     }

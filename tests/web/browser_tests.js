@@ -85,6 +85,9 @@ const kCases = {
       const last = linux.screens[linux.screens.length - 1];
       await WaitForScreen(page, last, "the farewell screen");
       assert.ok(last.text.some((row) => row.includes("Bye!")), "Linux's last screen says Bye!");
+      // After a run of frames copied row by row, the canvas is the frame.
+      assert.ok(await page.evaluate(() => window.tickwave.canvasMatchesFrame()),
+                "the canvas holds the frame renderer's pixels");
 
       // The speaker: the samples the page queued, and what an offline Web
       // Audio context makes of them, against the WAV file.
