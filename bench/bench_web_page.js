@@ -50,6 +50,7 @@ async function Measure(speed) {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
     await page.selectOption("#speed", speed);
+    await page.click("#screen");  // a gesture: the sound starts and is rendered and queued
     await page.evaluate((t) => { window.tickwave.typeBytes("fox.txt", new TextEncoder().encode(t)); },
                         text);
     // Past the start pause, then a clean sheet.

@@ -213,7 +213,7 @@ function OnAnimationFrame() {
 // stay ahead, once there is sound to play (or a test to keep them for).
 let sampleTimer = 0;
 function StartTakingSamples() {
-  if (sampleTimer === 0) sampleTimer = setInterval(TakeSamples, 20);
+  if (sampleTimer === 0) sampleTimer = setInterval(TakeSamples, 40);
 }
 
 // ---- Input -------------------------------------------------------------------

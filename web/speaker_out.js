@@ -33,7 +33,7 @@ class SpeakerOut {
   // silence at once, and only its end is still to come.
   Play(samples) {
     if (!this.started || samples.length === 0) return;
-    const kLeadS = 0.06;
+    const kLeadS = 0.1;
     const kMaxQueueS = 0.25;
     const now = this.context.currentTime;
     if (this.nextStartS < now + 0.005) this.nextStartS = now + kLeadS;

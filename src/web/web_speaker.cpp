@@ -32,8 +32,7 @@ void WebSpeaker::Pump() {
   // Every event so far is taken: all are stamped at or before now.
   speaker.DiscardBefore(now + 1);
   if (samples_.size() > kMaxKeptSamples) {
-    samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(
-                                                            samples_.size() - kMaxKeptSamples));
+    samples_.erase(samples_.begin(), samples_.end() - kMaxKeptSamples / 2);
   }
 }
 

@@ -25,9 +25,11 @@ class WebSpeaker : public pcsim::MachineObserver {
   void Pump();
 
   // Moves the samples rendered so far into `taken` (replacing what it
-  // held). A page that takes none keeps only the last kMaxKeptSamples.
+  // held). A page that takes none keeps only the last kMaxKeptSamples or
+  // fewer, dropping the oldest half at a time.
   void Take(std::vector<int16_t>& taken);
   uint64_t samples_rendered() const { return renderer_.samples_rendered(); }
+
 
   // Ten seconds: a page whose sound has not started yet drops the rest.
   static constexpr size_t kMaxKeptSamples = 10 * host::kAudioSampleRateHz;
