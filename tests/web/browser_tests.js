@@ -210,9 +210,16 @@ kCases.bad_input = async ({ site, tickwave }) => {
                      "a refused file starts no run and ends none");
     assert.ok(await page.evaluate(() => window.tickwave.running()), "the help pages still wait");
 
-    for (const [name, bytes] of [["empty.txt", Buffer.alloc(0)],
-                                 ["My long notes about the PC speaker.txt", kShortText]]) {
-      const linux = LinuxRun(tickwave, { name, bytes, keys: "SPACE", speed: "f" });
+    // A name no long name can spell, and one longer than a file record
+    // holds, are stored under a name that can (the Linux run types the
+    // same bytes under a plain name).
+    for (const [name, bytes, linuxName] of [
+      ["empty.txt", Buffer.alloc(0), "empty.txt"],
+      ["My long notes about the PC speaker.txt", kShortText, "My long notes about the PC speaker.txt"],
+      ['Who said "what?".txt', kShortText, "plain.txt"],
+      [`${"A very long name ".repeat(8)}.txt`, kShortText, "plain.txt"],
+    ]) {
+      const linux = LinuxRun(tickwave, { name: linuxName, bytes, keys: "SPACE", speed: "f" });
       await page.selectOption("#speed", "f");
       await DropFile(page, name, bytes);
       const end = await RunEnd(page, name);
