@@ -30,7 +30,6 @@ class WebSpeaker : public pcsim::MachineObserver {
   void Take(std::vector<int16_t>& taken);
   uint64_t samples_rendered() const { return renderer_.samples_rendered(); }
 
-
   // Ten seconds: a page whose sound has not started yet drops the rest.
   static constexpr size_t kMaxKeptSamples = 10 * host::kAudioSampleRateHz;
 
