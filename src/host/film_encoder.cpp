@@ -335,13 +335,17 @@ void FilmEncoder::AddFrame(const render::Frame& frame) {
   }
   State& s = *state_;
   const size_t stride = static_cast<size_t>(frame.stride_bytes());
-  const bool first = s.last_rgb.size() != frame.pixels.size();
+  // swscale reads a little past the last pixel it converts: it converts
+  // from the copy, which has room after the frame.
+  const bool first = s.last_rgb.size() != frame.pixels.size() + AV_INPUT_BUFFER_PADDING_SIZE;
+  if (first) s.last_rgb.assign(frame.pixels.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
   for (int y = 0; y < frame.height_px; y += kBandLines) {
     const int lines = std::min(kBandLines, frame.height_px - y);
     const size_t at = y * stride;
     const size_t bytes = lines * stride;
     if (!first && std::memcmp(&s.last_rgb[at], &frame.pixels[at], bytes) == 0) continue;
-    const uint8_t* source[1] = {frame.pixels.data() + at};
+    std::memcpy(&s.last_rgb[at], &frame.pixels[at], bytes);
+    const uint8_t* source[1] = {s.last_rgb.data() + at};
     const int source_stride[1] = {static_cast<int>(stride)};
     uint8_t* target[3];
     for (int plane = 0; plane < 3; ++plane) {
@@ -351,7 +355,6 @@ void FilmEncoder::AddFrame(const render::Frame& frame) {
     sws_scale(lines == kBandLines ? s.band_scaler : s.last_band_scaler, source, source_stride, 0,
               lines, target, video.frame->linesize);
   }
-  s.last_rgb = frame.pixels;
   RepeatFrame();
 }
 

@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string unsafe =
       host::CheckOutputs(host::RunOutputs{parsed.options->wav_path, parsed.options->trace_path,
-                                          parsed.options->screens_dir, parsed.options->cast_path},
+                                          parsed.options->screens_dir, parsed.options->cast_path,
+                                          parsed.options->video_path, parsed.options->png_path},
                          setup.file_host_path);
   Require(Printable(unsafe));
   return 0;

@@ -22,6 +22,7 @@
 
 #include "platform/pcsim/settings.h"
 #include "render/screen_state.h"
+#include "render/vga_font.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -60,8 +61,12 @@ Result Shell(const std::string& command) {
   return result;
 }
 
+// Runs the program in `cwd`, which is also its drive C:, so that DOS finds
+// the typed file without going through the system's busy temporary
+// directory.
 Result Tickwave(const fs::path& cwd, const std::vector<std::string>& arguments) {
-  std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(TICKWAVE_BINARY);
+  std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(TICKWAVE_BINARY) + " " +
+                        Quote("--drive=C:" + cwd.string());
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   return Shell(command);
 }
@@ -214,6 +219,15 @@ TEST_P(Film, FrameAtATickShowsThePictureOfThatTickPixelForPixel) {
   }
   EXPECT_GT(lit, 1000) << "the picture shows the typed text";
   EXPECT_LE(worst, kLossyStep);
+
+  // The first character typed, 'H' in the top left cell, in the VGA font
+  // (whose table the renderer's tests hold against the font file).
+  for (int line = 0; line < 16; ++line) {
+    for (int dot = 0; dot < 9; ++dot) {
+      const bool font_dot = dot < 8 && (render::kVgaFont8x16['H'][line] & (0x80 >> dot)) != 0;
+      EXPECT_EQ(picture[line * 720 + dot] > 50, font_dot) << "line " << line << ", dot " << dot;
+    }
+  }
 }
 
 TEST_P(Film, ClicksFallWithinAFrameOfTheWavs) {
