@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tickwave needs on Debian, once: the
-# packages below with apt-get, and the DOS emulator package with npm.
+# packages below with apt-get, and with npm the DOS emulator package and
+# playwright-core, which drives chromium in the browser tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
