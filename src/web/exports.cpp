@@ -1,6 +1,6 @@
 // The calls the page makes into the WebAssembly module (web/tickwave.js).
 // Strings are UTF-8; a returned string stays valid until the next call
-// that returns one.
+// that returns one (tw_run_message's, until the next run ends).
 #include <emscripten.h>
 
 #include <string>
@@ -14,6 +14,7 @@
 namespace {
 
 std::string returned_text;
+std::string run_message;
 std::vector<int16_t> taken_samples;
 
 const char* Return(std::string text) {
@@ -36,13 +37,11 @@ EMSCRIPTEN_KEEPALIVE const char* tw_drive_directory() { return web::kDriveDirect
 // yields while it runs); the exit code. tw_run_message says why a run
 // ended that the machine or the page ended.
 EMSCRIPTEN_KEEPALIVE int tw_run(const char* file_name, const char* speed_word, const char* keys) {
-  std::string message;
-  const int code = web::WebSession::Get().Run({file_name, speed_word, keys}, message);
-  returned_text = message;
+  const int code = web::WebSession::Get().Run({file_name, speed_word, keys}, run_message);
   return code;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* tw_run_message() { return returned_text.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* tw_run_message() { return run_message.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE int tw_running() { return web::WebSession::Get().running() ? 1 : 0; }
 
