@@ -9,6 +9,11 @@ set(TICKWAVE_M16_FLAGS
   -mregparm=3 -mpreferred-stack-boundary=2 -fno-sanitize=all)
 
 function(tickwave_m16_guard name)
+  # Emscripten's compiler has no 16-bit target; the Linux build guards the
+  # same sources.
+  if(EMSCRIPTEN)
+    return()
+  endif()
   add_library(${name} OBJECT ${ARGN})
   target_compile_options(${name} PRIVATE ${TICKWAVE_M16_FLAGS} -U_FORTIFY_SOURCE)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tickwave needs on Debian, once: the
-# packages below with apt-get, and the DOS emulator package with npm.
+# packages below with apt-get, and with npm the DOS emulator package and
+# playwright-core, which drives chromium in the browser tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make binutils clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libsdl2-dev libcli11-dev dosbox nodejs asciinema fonts-pc libfreetype-dev ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev zlib1g-dev pkg-config $(command -v npm >/dev/null || echo npm))
+packages=(cmake g++ make binutils clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libsdl2-dev libcli11-dev dosbox nodejs asciinema fonts-pc libfreetype-dev emscripten chromium ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev zlib1g-dev pkg-config $(command -v npm >/dev/null || echo npm))
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -25,4 +26,8 @@ fi
 
 if [ -f tests/emulators/package.json ] && [ ! -d tests/emulators/node_modules/emulators ]; then
   (cd tests/emulators && npm ci --no-audit --no-fund --loglevel=error)
+fi
+# The browser tests drive Debian's chromium with playwright-core.
+if [ -f tests/web/package.json ] && [ ! -d tests/web/node_modules/playwright-core ]; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi

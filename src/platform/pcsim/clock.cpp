@@ -155,6 +155,10 @@ void Clock::Pace() {
     return;
   }
   if (ahead_ns <= static_cast<int64_t>(kPaceSlackUs) * 1000) return;
+  if (sleeper_ != nullptr) {
+    sleeper_(ahead_ns);
+    return;
+  }
   timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000),
               static_cast<long>(ahead_ns % 1'000'000'000)};
   while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {

@@ -108,6 +108,11 @@ class Clock {
   // a sleep is shown before it (MachineObserver::OnBeforeSleep).
   static constexpr uint64_t kPaceSlackUs = 20'000;
   static constexpr uint64_t kMaxLagUs = 250'000;
+  // How Pace sleeps off `ns` of simulated time ahead of the wall clock:
+  // nanosleep unless a host sets its own (a web page, whose one thread
+  // must yield to the browser rather than block).
+  using Sleeper = void (*)(int64_t ns);
+  void set_sleeper(Sleeper sleeper) { sleeper_ = sleeper; }
 
  private:
   static constexpr uint64_t kBillionths = 1'000'000'000;
@@ -118,6 +123,7 @@ class Clock {
   uint64_t ticks_applied_ = 0;
   bool real_time_;
   int64_t wall_start_ns_ = 0;
+  Sleeper sleeper_ = nullptr;
   uint64_t access_serial_ = 0;
   uint64_t last_poll_serial_ = 0;
   bool polled_ = false;

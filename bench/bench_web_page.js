@@ -1,0 +1,107 @@
+#!/usr/bin/env node
+// The web page's pacing at each speed, in Debian's chromium (headless):
+// the share of a core the page's main thread takes (the browser's
+// performance timeline: the TaskDuration of Performance.getMetrics), how
+// late a byte is drawn (from the simulated time of the write, in the
+// browser's time, to the frame that shows it), and how far simulated time
+// drifts from the browser's clock. Prints figures, asserts nothing.
+//   scripts/web-build && node bench/bench_web_page.js [--site=build-web/site] [--seconds=15]
+"use strict";
+
+const path = require("path");
+const root = path.resolve(__dirname, "..");
+const { OpenPage } = require(path.join(root, "tests/web/lib/harness"));
+
+const options = Object.fromEntries(process.argv.slice(2).map((arg) => {
+  const [key, ...value] = arg.replace(/^--/, "").split("=");
+  return [key, value.join("=")];
+}));
+const site = path.resolve(options.site || path.join(root, "build-web/site"));
+const seconds = Number(options.seconds || 15);
+const kFrameMs = 1000 / 60;
+
+// More text than the fast speed types in the time measured.
+const text = "The quick brown fox jumps over the lazy dog.\n".repeat(800);
+
+// The least-squares slope of y over x.
+function Slope(pairs) {
+  const n = pairs.length;
+  const mx = pairs.reduce((sum, [x]) => sum + x, 0) / n;
+  const my = pairs.reduce((sum, [, y]) => sum + y, 0) / n;
+  let sxy = 0;
+  let sxx = 0;
+  for (const [x, y] of pairs) {
+    sxy += (x - mx) * (y - my);
+    sxx += (x - mx) * (x - mx);
+  }
+  return sxy / sxx;
+}
+
+function Percentile(values, fraction) {
+  if (values.length === 0) return NaN;
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))];
+}
+
+async function Measure(speed) {
+  const session = await OpenPage(site, "");
+  try {
+    const { page } = session;
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
+    await page.selectOption("#speed", speed);
+    await page.click("#screen");  // a gesture: the sound starts and is rendered and queued
+    await page.evaluate((t) => { window.tickwave.typeBytes("fox.txt", new TextEncoder().encode(t)); },
+                        text);
+    // Past the start pause, then a clean sheet.
+    await page.waitForFunction(() => window.tickwave.simulatedMs() > 1500, null, { polling: 50 });
+    const metric = async () => Object.fromEntries(
+      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+    // Simulated time against the browser's clock every 100 ms: the slope
+    // of the line through them is the pace (a single pair would carry the
+    // up to a tick that the machine runs ahead between two sleeps).
+    const start = await page.evaluate(() => {
+      window.tickwave.stats.lateMs.length = 0;
+      window.tickwave.stats.frames = 0;
+      window.clockPairs = [];
+      window.clockTimer = setInterval(() => {
+        window.clockPairs.push([performance.now(), window.tickwave.simulatedMs()]);
+      }, 100);
+      return { wallMs: performance.now() };
+    });
+    const before = await metric();
+    await page.waitForTimeout(seconds * 1000);
+    const after = await metric();
+    const end = await page.evaluate(() => ({
+      wallMs: performance.now(),
+      pairs: (clearInterval(window.clockTimer), window.clockPairs),
+      lateMs: window.tickwave.stats.lateMs.slice(),
+      frames: window.tickwave.stats.frames,
+      running: window.tickwave.running(),
+    }));
+    const wallS = (end.wallMs - start.wallMs) / 1000;
+    const cpu = (after.TaskDuration - before.TaskDuration) / wallS * 100;
+    const script = (after.ScriptDuration - before.ScriptDuration) / wallS * 100;
+    const drift = (Slope(end.pairs) - 1) * 100;
+    const late = end.lateMs;
+    const overFrame = late.filter((ms) => ms > kFrameMs).length;
+    console.log(
+      `${speed}: CPU ${cpu.toFixed(2)} % of a core (script ${script.toFixed(2)} %), ` +
+      `drift ${drift >= 0 ? "+" : ""}${drift.toFixed(3)} %, ` +
+      `${late.length} frames with new writes (${(end.frames / wallS).toFixed(1)} drawn/s): ` +
+      `lateness median ${Percentile(late, 0.5).toFixed(1)} ms, ` +
+      `99th ${Percentile(late, 0.99).toFixed(1)} ms, max ${Math.max(...late).toFixed(1)} ms, ` +
+      `${overFrame} more than a frame (${kFrameMs.toFixed(1)} ms) late` +
+      (end.running ? "" : "  [the run ended early]"));
+  } finally {
+    await session.close();
+  }
+}
+
+(async () => {
+  console.log(`the page in headless chromium, ${seconds} s of typing a speed`);
+  for (const speed of ["s", "m", "f"]) await Measure(speed);
+})().catch((error) => {
+  console.error(error.stack || String(error));
+  process.exit(1);
+});
