@@ -34,6 +34,9 @@ class SpeakerRenderer {
   // Appends the samples up to simulated time `clocks` (timer clocks).
   void RenderUntil(uint64_t clocks, std::vector<int16_t>& out);
 
+  // How many samples have been rendered since the start (the page's sound
+  // queue measures how far ahead of the machine it is by it).
+  uint64_t samples_rendered() const { return next_sample_; }
   uint32_t sample_rate_hz() const { return sample_rate_hz_; }
 
  private:

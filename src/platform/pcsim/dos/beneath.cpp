@@ -20,6 +20,19 @@ namespace {
 // Cleared the first time the kernel answers that it has no openat2.
 std::atomic<bool> kernel_has_openat2{true};
 
+#ifdef __EMSCRIPTEN__
+// The page's in-memory file system has no openat2 (nor a syscall entry):
+// the walk does the work there.
+long Openat2(int, const char*, open_how*, size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+#else
+long Openat2(int dir_fd, const char* path, open_how* how, size_t size) {
+  return syscall(SYS_openat2, dir_fd, path, how, size);
+}
+#endif
+
 int CloseKeepingErrno(int fd) {
   const int saved = errno;
   close(fd);
@@ -73,7 +86,7 @@ int OpenBeneath(int dir_fd, const std::string& relative, int flags, mode_t mode)
     // not vouch for; a few more tries, then the caller hears of it.
     long fd = -1;
     for (int attempt = 0; attempt < 8; ++attempt) {
-      fd = syscall(SYS_openat2, dir_fd, path, &how, sizeof how);
+      fd = Openat2(dir_fd, path, &how, sizeof how);
       if (fd >= 0 || errno != EAGAIN) break;
     }
     if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 
 #include "platform/pcsim/dos/cp437_decoder.h"
 #include "platform/pcsim/dos/handles.h"
+
 
 namespace pcsim::dos {
 namespace {
@@ -208,8 +210,14 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
   if (!view->encoding_.empty()) view->decoding_->decoder = Cp437Decoder::Open(view->encoding_);
   view->checkpoints_.push_back(first);
   TextView* self = view.get();
-  view->size_scan_ =
-      std::async(std::launch::async, [self, first] { return self->ScanSize(first); });
+  const auto scan = [self, first] { return self->ScanSize(first); };
+  try {
+    view->size_scan_ = std::async(std::launch::async, scan);
+  } catch (const std::system_error&) {
+    // A host without threads (the page's build): the size is worked out
+    // when it is first asked for.
+    view->size_scan_ = std::async(std::launch::deferred, scan);
+  }
   return view;
 }
 
