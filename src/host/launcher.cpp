@@ -1,6 +1,7 @@
 #include "host/launcher.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,14 +72,17 @@ std::string DurationText(uint64_t seconds) {
   return text + std::to_string(seconds % 60) + " s";
 }
 
-// Why the program could not open FILE, in the host's words: what an open
-// of the file the program looked for answers (nothing is read; a FIFO or
-// a terminal is never opened, FileRefusal has refused those).
+// Why the program could not open FILE, in the host's words: what the host
+// answers for the file the program looked for. It is asked by name and
+// never opened: the name may have been swapped since it was checked, and
+// an open alone acts on a FIFO or a device.
 std::string HostReasonForFailedOpen(const std::string& host_path) {
   if (host_path.empty()) return "no drive of the simulated PC holds it";
-  const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
+  struct stat info {};
+  if (stat(host_path.c_str(), &info) != 0 ||
+      faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) != 0) {
+    return std::strerror(errno);
+  }
   return "the program could not open it";
 }
 
