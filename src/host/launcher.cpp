@@ -83,6 +83,18 @@ std::string HostReasonForFailedOpen(const std::string& host_path) {
       faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) != 0) {
     return std::strerror(errno);
   }
+  // A directory that may be entered but not listed (mode 0711) hides the
+  // short names of what it holds: a long name there has none that plain
+  // DOS could use.
+  std::string dir = host_path;
+  for (size_t slash = dir.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = dir.rfind('/')) {
+    dir.resize(slash);
+    if (faccessat(AT_FDCWD, dir.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES) {
+      return "the program could not open it: " + dir +
+             " cannot be listed, so the simulated DOS knows no short name of what it holds";
+    }
+  }
   return "the program could not open it";
 }
 
