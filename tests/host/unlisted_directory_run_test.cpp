@@ -57,7 +57,8 @@ TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
   chmod(dir.c_str(), 0755);
   chmod((dir / "home").c_str(), 0755);
   chmod((dir / "screens").c_str(), 0777);
-  chmod((dir / "home" / "me").c_str(), 0711);
+  // 0311: its owner (a test run by an ordinary user) cannot list it either.
+  chmod((dir / "home" / "me").c_str(), 0311);
 
   struct Case {
     const char* what;
