@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/cast_writer.h"
+#include "host/screens_marker.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
 
@@ -596,6 +597,43 @@ TEST_F(HostFilesRun, TheReasonForAFailedOpenOpensNothing) {
   close(watch);
   EXPECT_GT(failed_opens, 0);
   EXPECT_LE(read_bytes, 0) << "the FIFO was opened";
+}
+
+// The screens directory's marker is checked when the run starts and
+// rewritten a moment later: a second thread that swaps it for another name
+// of the user's letter (a hard link) in between must not get the letter
+// emptied. The marker is checked again on the descriptor it is rewritten
+// through.
+TEST_F(HostFilesRun, ScreensMarkerSwappedForAHardLinkAfterTheCheck) {
+  fs::create_directory(dir_ / "shots");
+  Write(dir_ / "marker", host::kScreensMarkerFirstLine);
+  Write(dir_ / "letter.txt", "Dear user, keep me.\n");
+  const fs::path marker = dir_ / "shots" / host::kScreensMarkerName;
+  ASSERT_EQ(link((dir_ / "marker").c_str(), marker.c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const fs::path spare = dir_ / "spare";
+    while (!stop) {
+      for (const char* source : {"marker", "letter.txt"}) {
+        // (rename leaves both names when they are one file already)
+        unlink(spare.c_str());
+        link((dir_ / source).c_str(), spare.c_str());
+        rename(spare.c_str(), marker.c_str());
+      }
+    }
+  });
+  int runs = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_);
+    ++runs;
+  }
+  stop = true;
+  swapper.join();
+  std::ifstream in(dir_ / "letter.txt");
+  std::stringstream letter;
+  letter << in.rdbuf();
+  EXPECT_EQ(letter.str(), "Dear user, keep me.\n") << "after " << runs << " runs";
 }
 
 // A value of 100 KB is refused with a message of one short line: the
