@@ -1,6 +1,7 @@
 #include "host/launcher.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,14 +74,29 @@ std::string DurationText(uint64_t seconds) {
   return text + std::to_string(seconds % 60) + " s";
 }
 
-// Why the program could not open FILE, in the host's words: what an open
-// of the file the program looked for answers (nothing is read; a FIFO or
-// a terminal is never opened, FileRefusal has refused those).
+// Why the program could not open FILE, in the host's words: what the host
+// answers for the file the program looked for. It is asked by name and
+// never opened: the name may have been swapped since it was checked, and
+// an open alone acts on a FIFO or a device.
 std::string HostReasonForFailedOpen(const std::string& host_path) {
   if (host_path.empty()) return "no drive of the simulated PC holds it";
-  const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
+  struct stat info {};
+  if (stat(host_path.c_str(), &info) != 0 ||
+      faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) != 0) {
+    return std::strerror(errno);
+  }
+  // A directory that may be entered but not listed (mode 0711) hides the
+  // short names of what it holds: a long name there has none that plain
+  // DOS could use.
+  std::string dir = host_path;
+  for (size_t slash = dir.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = dir.rfind('/')) {
+    dir.resize(slash);
+    if (faccessat(AT_FDCWD, dir.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES) {
+      return "the program could not open it: " + dir +
+             " cannot be listed, so the simulated DOS knows no short name of what it holds";
+    }
+  }
   return "the program could not open it";
 }
 

@@ -82,12 +82,19 @@ bool ScreensWriter::Prepare(std::string& error) {
       }
     }
   }
+  // The marker was checked before the run; the name may have been swapped
+  // since (another name of a user's file put there), so it is emptied only
+  // once the file opened has been checked again, on its descriptor.
   const int fd = openat(dir_fd_, kScreensMarkerName,
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  struct stat info {};
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd >= 0 && !MayRewriteAsMarker(fd)) {
     close(fd);
-    errno = EINVAL;
+    error = "--screens=" + ShownArgument(dir_) + ": its marker " + kScreensMarkerName +
+            " changed while it was being checked; nothing was written";
+    return false;
+  }
+  if (fd >= 0 && ftruncate(fd, 0) != 0) {
+    close(fd);
   } else if (fd >= 0) {
     marker_ = fdopen(fd, "wb");
     if (marker_ == nullptr) close(fd);

@@ -69,6 +69,14 @@ std::optional<std::vector<WrittenScreen>> ReadScreensMarker(int dir_fd) {
   return screens;
 }
 
+bool MayRewriteAsMarker(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_size == 0) return true;
+  return static_cast<uint64_t>(info.st_size) <= kMaxMarkerBytes &&
+         ParseMarker(HeadOf(fd, static_cast<size_t>(info.st_size))).has_value();
+}
+
 std::string ForeignScreensEntry(int dir_fd, bool& marked) {
   const std::optional<std::vector<WrittenScreen>> screens = ReadScreensMarker(dir_fd);
   marked = screens.has_value();

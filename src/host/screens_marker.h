@@ -29,6 +29,10 @@ bool IsScreenFileName(const std::string& name);
 // when the directory holds no marker of ours.
 std::optional<std::vector<WrittenScreen>> ReadScreensMarker(int dir_fd);
 
+// Whether the file open at `fd` (for reading) may be rewritten as the
+// marker: a regular file that is empty or a marker of ours.
+bool MayRewriteAsMarker(int fd);
+
 // The first entry of the directory open at `dir_fd` that is neither the
 // marker nor a screen it lists (the same name, a regular file, the same
 // inode): the user's, which --screens never removes. "" when there is none;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +23,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/cast_writer.h"
+#include "host/screens_marker.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
 
@@ -560,6 +564,76 @@ TEST_F(HostFilesRun, DotDotAfterALinkGoesToTheParentOfItsTarget) {
     std::erase_if(after, [](const auto& entry) { return entry.first.rfind("shots", 0) == 0; });
     EXPECT_EQ(after, before);
   }
+}
+
+// The line that names FILE's reason after a failed open asks the host
+// without opening anything: FILE is a name another user may swap, and an
+// open alone acts on a FIFO or a device. A second thread swaps the name
+// between nothing and a FIFO for 2 s while runs fail to open it; the FIFO
+// is never opened.
+TEST_F(HostFilesRun, TheReasonForAFailedOpenOpensNothing) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (dir_ / "fifo").c_str(), IN_OPEN), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const fs::path hidden = dir_ / "fifo";
+    const fs::path shown = dir_ / "gone.txt";
+    while (!stop) {
+      rename(hidden.c_str(), shown.c_str());
+      rename(shown.c_str(), hidden.c_str());
+    }
+  });
+  int failed_opens = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    if (Tickwave({"--headless", "--keys=SPACE", "gone.txt"}, dir_).exit_code == 5) ++failed_opens;
+  }
+  stop = true;
+  swapper.join();
+  inotify_event events[64];
+  const ssize_t read_bytes = read(watch, events, sizeof events);
+  close(watch);
+  EXPECT_GT(failed_opens, 0);
+  EXPECT_LE(read_bytes, 0) << "the FIFO was opened";
+}
+
+// The screens directory's marker is checked when the run starts and
+// rewritten a moment later: a second thread that swaps it for another name
+// of the user's letter (a hard link) in between must not get the letter
+// emptied. The marker is checked again on the descriptor it is rewritten
+// through.
+TEST_F(HostFilesRun, ScreensMarkerSwappedForAHardLinkAfterTheCheck) {
+  fs::create_directory(dir_ / "shots");
+  Write(dir_ / "marker", host::kScreensMarkerFirstLine);
+  Write(dir_ / "letter.txt", "Dear user, keep me.\n");
+  const fs::path marker = dir_ / "shots" / host::kScreensMarkerName;
+  ASSERT_EQ(link((dir_ / "marker").c_str(), marker.c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const fs::path spare = dir_ / "spare";
+    while (!stop) {
+      for (const char* source : {"marker", "letter.txt"}) {
+        // (rename leaves both names when they are one file already)
+        unlink(spare.c_str());
+        link((dir_ / source).c_str(), spare.c_str());
+        rename(spare.c_str(), marker.c_str());
+      }
+    }
+  });
+  int runs = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_);
+    ++runs;
+  }
+  stop = true;
+  swapper.join();
+  std::ifstream in(dir_ / "letter.txt");
+  std::stringstream letter;
+  letter << in.rdbuf();
+  EXPECT_EQ(letter.str(), "Dear user, keep me.\n") << "after " << runs << " runs";
 }
 
 // A value of 100 KB is refused with a message of one short line: the

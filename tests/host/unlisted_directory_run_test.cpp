@@ -57,7 +57,8 @@ TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
   chmod(dir.c_str(), 0755);
   chmod((dir / "home").c_str(), 0755);
   chmod((dir / "screens").c_str(), 0777);
-  chmod((dir / "home" / "me").c_str(), 0711);
+  // 0311: its owner (a test run by an ordinary user) cannot list it either.
+  chmod((dir / "home" / "me").c_str(), 0311);
 
   struct Case {
     const char* what;
@@ -82,6 +83,17 @@ TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
         << c.what << ": " << text.str().substr(0, 200);
     for (const auto& entry : fs::directory_iterator(dir / "screens")) fs::remove(entry.path());
   }
+  // Plain DOS needs a short name, which a directory that cannot be listed
+  // hides: the run fails, and the host line says why, where cat would
+  // read the file.
+  const auto [exit_code, output] =
+      RunShell(prefix + Quote(TICKWAVE_BINARY) + " --headless --host=plain " +
+               Quote((dir / "home" / "me" / "My Notes.txt").string()));
+  EXPECT_EQ(exit_code, 5) << output;
+  EXPECT_NE(output.find((dir / "home" / "me").string() +
+                        " cannot be listed, so the simulated DOS knows no short name"),
+            std::string::npos)
+      << output;
   chmod((dir / "home" / "me").c_str(), 0755);
 }
 

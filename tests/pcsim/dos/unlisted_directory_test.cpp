@@ -56,7 +56,8 @@ TEST_F(UnlistedDirectory, AnEntryNamedExactlyOpensItsAliasesAreUnknown) {
   MakeDir("home/sub");
   MakeFile("home/sub/inner.txt", "inner");
   chmod(root_.c_str(), 0755);
-  chmod(Host("home").c_str(), 0711);
+  // 0311: its owner (a test run by an ordinary user) cannot list it either.
+  chmod(Host("home").c_str(), 0311);
   host_ = HostKind::WindowsDosBox;
 
   RunAsOrdinaryUser([this] {
