@@ -10,7 +10,6 @@
 #include "platform/pcsim/dos/cp437_decoder.h"
 #include "platform/pcsim/dos/handles.h"
 
-
 namespace pcsim::dos {
 namespace {
 
