@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "host/launcher_options.h"
 #include "host/output_file.h"
 #include "host/pseudo_file_system.h"
 #include "platform/pcsim/dos/alias_table.h"
+#include "platform/pcsim/dos/cp437_decoder.h"
 #include "platform/pcsim/dos/long_paths.h"
 #include "platform/pcsim/dos/names.h"
 
@@ -239,7 +241,8 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
           pcsim::DriveMapping{letter, absolute.parent_path().string(), ""}};
 }
 
-std::string FileRefusal(const std::string& shown_argument, const std::string& host_path) {
+std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
+                        const std::string& encoding) {
   if (host_path.empty()) return "";
   // A pseudo-file system's file is looked at by its file system alone,
   // before anything opens it: a read there may consume what it returns
@@ -279,10 +282,20 @@ std::string FileRefusal(const std::string& shown_argument, const std::string& ho
     have += static_cast<size_t>(n);
   }
   close(fd);
+  head.resize(have);
+  // In a named encoding the program reads the text converted: a NUL byte
+  // of UTF-16 is half of a character, not a NUL the program would type.
+  if (!encoding.empty()) {
+    if (std::unique_ptr<pcsim::dos::Cp437Decoder> decoder =
+            pcsim::dos::Cp437Decoder::Open(encoding)) {
+      std::vector<uint8_t> converted;
+      decoder->Convert(reinterpret_cast<const uint8_t*>(head.data()), head.size(), converted);
+      head.assign(converted.begin(), converted.end());
+    }
+  }
   // Typed byte by byte, a binary file is a long run of clicks, bells and
   // beeps over garbage.
-  if (std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(have), '\0') !=
-      head.begin() + static_cast<std::ptrdiff_t>(have)) {
+  if (std::find(head.begin(), head.end(), '\0') != head.end()) {
     return shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files";
   }
   return "";

@@ -84,9 +84,11 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
 // Why FILE, found at `host_path`, is not handed to the program ("" when it
 // is): a FIFO, device, socket or directory is never opened (a FIFO would
 // wait for a writer for ever, a terminal would read the user's line), and
-// a regular file holding a NUL byte among its first 64 KiB is a binary
-// file, not text. A file that does not exist or cannot be read is handed
-// over, so the program reports it.
-std::string FileRefusal(const std::string& shown_argument, const std::string& host_path);
+// a regular file holding a NUL byte among its first 64 KiB (read in
+// `encoding`, an iconv name, when one is given) is a binary file, not
+// text. A file that does not exist or cannot be read is handed over, so
+// the program reports it.
+std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
+                        const std::string& encoding = "");
 
 }  // namespace host

@@ -594,7 +594,8 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
     const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
     const std::string& argument = kernel_path.empty() ? typed : kernel_path;
     file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
-    const std::string refusal = FileRefusal(ShownArgument(typed), file_host_path);
+    const std::string refusal =
+        FileRefusal(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
     if (!refusal.empty()) return {std::nullopt, refusal, ""};
     // FILE goes by a name the program can open: by its long path, quoted
     // when it holds a space, where the host offers long names, else by its

@@ -179,6 +179,8 @@ TEST_F(EndToEnd, TabsTransliterationAndEncodingsAreTypedAsAnEditorShowsThem) {
        "\"q\" a (C) -- ?"},
       {"caf\xE9\t|\n", "--encoding=latin1", "caf\xC3\xA9    |"},
       {"\x93q\x94 \x80\n", "--encoding=cp1252", "\"q\" EUR"},
+      // UTF-16 holds a NUL in every ASCII character: text all the same.
+      {std::string("\xFF\xFEh\0i\0\n\0", 8), "--encoding=utf-16", "hi"},
   };
   for (const Row& row : rows) {
     std::ofstream(dir_ / "text.txt", std::ios::binary) << row.host;
