@@ -100,11 +100,19 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
   for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
     const std::string name = component.string();
     if (name.empty() || name == "/") continue;
+    dos_path += '\\';
     const pcsim::dos::AliasTable* table = tables->Table(directory.string());
-    if (table == nullptr) return std::nullopt;
+    if (table == nullptr) {
+      // A directory that can be entered but not listed (mode 0711) has no
+      // aliases to give; a component that is an 8.3 name already is found
+      // there by that name, which the simulated DOS tries directly.
+      if (!pcsim::dos::IsValidShortName(name)) return std::nullopt;
+      dos_path += pcsim::dos::UpperAscii(name);
+      directory /= name;
+      continue;
+    }
     const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
     if (entry == nullptr) return std::nullopt;
-    dos_path += '\\';
     dos_path += entry->short_name;
     directory /= entry->host_name;
   }
