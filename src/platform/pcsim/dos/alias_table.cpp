@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/pcsim/dos/keyed_sort.h"
 #include "platform/pcsim/dos/names.h"
 
 namespace pcsim::dos {
@@ -261,7 +262,7 @@ bool AliasTable::Load(const std::string& host_dir) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     by_short_name_.emplace_back(NameHash(ShortNameAt(i)), static_cast<uint32_t>(i));
   }
-  std::sort(by_short_name_.begin(), by_short_name_.end());
+  SortByKey(by_short_name_.data(), by_short_name_.size());
   return true;
 }
 
@@ -293,8 +294,7 @@ void AliasTable::SortByHostName() {
       }
       keyed[i].first = key;
     }
-    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(run.begin),
-              keyed.begin() + static_cast<std::ptrdiff_t>(run.end));
+    SortByKey(keyed.data() + run.begin, run.end - run.begin);
     for (size_t i = run.begin; i < run.end;) {
       size_t j = i + 1;
       while (j < run.end && keyed[j].first == keyed[i].first) ++j;
@@ -380,7 +380,7 @@ void AliasTable::IndexUpperCase() const {
   for (size_t i = 0; i < entries_.size(); ++i) {
     by_upper_host_name_.emplace_back(NameHash(UpperAscii(HostNameAt(i))), static_cast<uint32_t>(i));
   }
-  std::sort(by_upper_host_name_.begin(), by_upper_host_name_.end());
+  SortByKey(by_upper_host_name_.data(), by_upper_host_name_.size());
 }
 
 }  // namespace pcsim::dos
