@@ -58,10 +58,12 @@ uint8_t ColumnAfter(const uint8_t* bytes, size_t length, uint8_t column) {
 size_t AsciiPrefix(const uint8_t* bytes, size_t count) {
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
   size_t i = 0;
-  for (; i + 32 <= count; i += 32) {
-    uint64_t words[4];
-    std::memcpy(words, bytes + i, sizeof words);
-    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
+  for (; i + 64 <= count; i += 64) {
+    const Bytes16 any = Load16(bytes + i) | Load16(bytes + i + 16) | Load16(bytes + i + 32) |
+                        Load16(bytes + i + 48);
+    uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    if (((halves[0] | halves[1]) & kHighBits) != 0) break;
   }
   while (i < count && bytes[i] < 0x80) ++i;
   return i;
