@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -266,6 +267,24 @@ bool AliasTable::Load(const std::string& host_dir) {
   return true;
 }
 
+namespace {
+
+// The eight bytes of `name` from `from` (zeros past its end) as one number
+// whose first byte is the highest, so that numbers order as the bytes do.
+uint64_t BigEndianKey(std::string_view name, size_t from) {
+  uint64_t key = 0;
+  if (from + 8 <= name.size() && std::endian::native == std::endian::little) {
+    std::memcpy(&key, name.data() + from, sizeof key);
+    return __builtin_bswap64(key);
+  }
+  for (size_t k = from; k < from + 8; ++k) {
+    key = key << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+  }
+  return key;
+}
+
+}  // namespace
+
 // Byte order, as std::string_view compares, eight bytes at a time: the
 // names are sorted by their first eight bytes read as one number, then
 // each run of names alike in those by the next eight, and so on. The
@@ -288,11 +307,7 @@ void AliasTable::SortByHostName() {
     for (size_t i = run.begin; i < run.end; ++i) {
       const Entry& e = entries_[keyed[i].second];
       const std::string_view name = names.substr(e.name_offset, e.name_size);
-      uint64_t key = 0;
-      for (size_t k = run.depth; k < run.depth + 8; ++k) {
-        key = key << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-      }
-      keyed[i].first = key;
+      keyed[i].first = BigEndianKey(name, run.depth);
     }
     SortByKey(keyed.data() + run.begin, run.end - run.begin);
     for (size_t i = run.begin; i < run.end;) {
