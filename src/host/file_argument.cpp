@@ -92,7 +92,8 @@ char FreeDriveLetter(const std::vector<pcsim::DriveMapping>& drives) {
 }  // namespace
 
 std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
-                                         pcsim::dos::DirectoryTables* tables) {
+                                         pcsim::dos::DirectoryTables* tables,
+                                         bool through_unlisted) {
   pcsim::dos::DirectoryTables own_tables;
   if (tables == nullptr) tables = &own_tables;
   std::string dos_path;
@@ -106,7 +107,7 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
       // A directory that can be entered but not listed (mode 0711) has no
       // aliases to give; a component that is an 8.3 name already is found
       // there by that name, which the simulated DOS tries directly.
-      if (!pcsim::dos::IsValidShortName(name)) return std::nullopt;
+      if (!through_unlisted || !pcsim::dos::IsValidShortName(name)) return std::nullopt;
       dos_path += pcsim::dos::UpperAscii(name);
       directory /= name;
       continue;
@@ -220,7 +221,10 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   const fs::path absolute = fs::path(host_path).lexically_normal();
   std::error_code ec;
   if (!fs::is_regular_file(absolute, ec)) return typed;
-  const std::optional<std::string> short_path = ShortHostPath(absolute.string(), tables);
+  // With long names the argument as typed reaches a file in a directory
+  // that cannot be listed; plain DOS needs its short path.
+  const std::optional<std::string> short_path =
+      ShortHostPath(absolute.string(), tables, naming == FileNaming::ShortNames);
   if (!short_path) return typed;
 
   // A path with a space goes quoted; the program drops the quotes.

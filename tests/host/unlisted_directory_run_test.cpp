@@ -73,6 +73,8 @@ TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
       // unlisted directory's 8.3 name is taken as it stands.
       {"by its absolute path on plain DOS", "/", (dir / "home" / "me" / "notes.txt").string(),
        "Plain one", "plain"},
+      {"from inside the directory on plain DOS", dir / "home" / "me", "notes.txt", "Plain one",
+       "plain"},
   };
   for (const Case& c : cases) {
     const auto [exit_code, output] =
