@@ -8,7 +8,9 @@
 // directory and deleted afterwards.
 //
 // Before the view scanned as it read, the open scanned the whole file:
-// 0.33 to 0.39 s before the first byte in every case.
+// 0.33 to 0.39 s before the first byte in every case. While the scan
+// decoded every block, a headless run still waited 0.33 to 0.38 s for the
+// size; counted without decoding, it waits about 0.03 s.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>

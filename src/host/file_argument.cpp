@@ -94,7 +94,8 @@ char FreeDriveLetter(const std::vector<pcsim::DriveMapping>& drives) {
 }  // namespace
 
 std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
-                                         pcsim::dos::DirectoryTables* tables) {
+                                         pcsim::dos::DirectoryTables* tables,
+                                         bool through_unlisted) {
   pcsim::dos::DirectoryTables own_tables;
   if (tables == nullptr) tables = &own_tables;
   std::string dos_path;
@@ -102,11 +103,19 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
   for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
     const std::string name = component.string();
     if (name.empty() || name == "/") continue;
+    dos_path += '\\';
     const pcsim::dos::AliasTable* table = tables->Table(directory.string());
-    if (table == nullptr) return std::nullopt;
+    if (table == nullptr) {
+      // A directory that can be entered but not listed (mode 0711) has no
+      // aliases to give; a component that is an 8.3 name already is found
+      // there by that name, which the simulated DOS tries directly.
+      if (!through_unlisted || !pcsim::dos::IsValidShortName(name)) return std::nullopt;
+      dos_path += pcsim::dos::UpperAscii(name);
+      directory /= name;
+      continue;
+    }
     const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
     if (entry == nullptr) return std::nullopt;
-    dos_path += '\\';
     dos_path += entry->short_name;
     directory /= entry->host_name;
   }
@@ -214,7 +223,10 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   const fs::path absolute = fs::path(host_path).lexically_normal();
   std::error_code ec;
   if (!fs::is_regular_file(absolute, ec)) return typed;
-  const std::optional<std::string> short_path = ShortHostPath(absolute.string(), tables);
+  // With long names the argument as typed reaches a file in a directory
+  // that cannot be listed; plain DOS needs its short path.
+  const std::optional<std::string> short_path =
+      ShortHostPath(absolute.string(), tables, naming == FileNaming::ShortNames);
   if (!short_path) return typed;
 
   // A path with a space goes quoted; the program drops the quotes.

@@ -40,9 +40,13 @@ struct FileArgument {
 // a directory once), or through tables of its own when given none.
 
 // The short DOS path of an existing host path below "/" ("\HOME\ME\A~1.TXT"),
-// or nullopt when a component does not exist.
+// or nullopt when a component does not exist. In a directory that cannot
+// be listed (mode 0711) a component that is an 8.3 name goes upper-cased,
+// as DOS finds it there by trying the name; `through_unlisted` false gives
+// nullopt there instead.
 std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
-                                         pcsim::dos::DirectoryTables* tables = nullptr);
+                                         pcsim::dos::DirectoryTables* tables = nullptr,
+                                         bool through_unlisted = true);
 
 // The host path that DOS opens for FILE as the command tail spells it, on
 // a machine with `drives` and `current_drive`: an absolute host path on

@@ -65,16 +65,23 @@ TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
     fs::path cwd;
     std::string file;
     const char* typed;
+    const char* host = "lfn";
   };
   const Case cases[] = {
       {"by its absolute path", "/", (dir / "home" / "me" / "My Notes.txt").string(), "Hi there"},
       {"from inside the directory", dir / "home" / "me", "notes.txt", "Plain one"},
+      // Plain DOS has no long names: the path goes by short names, and the
+      // unlisted directory's 8.3 name is taken as it stands.
+      {"by its absolute path on plain DOS", "/", (dir / "home" / "me" / "notes.txt").string(),
+       "Plain one", "plain"},
+      {"from inside the directory on plain DOS", dir / "home" / "me", "notes.txt", "Plain one",
+       "plain"},
   };
   for (const Case& c : cases) {
     const auto [exit_code, output] =
         RunShell("cd " + Quote(c.cwd.string()) + " && " + prefix + Quote(TICKWAVE_BINARY) +
-                 " --headless --keys=SPACE " + Quote("--screens=" + (dir / "screens").string()) +
-                 " " + Quote(c.file) + " f");
+                 " --headless --keys=SPACE --host=" + c.host + " " +
+                 Quote("--screens=" + (dir / "screens").string()) + " " + Quote(c.file) + " f");
     EXPECT_EQ(exit_code, 0) << c.what << ": " << output;
     std::ifstream screen(dir / "screens" / "001.json", std::ios::binary);
     std::stringstream text;

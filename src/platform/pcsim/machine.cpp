@@ -211,7 +211,8 @@ void Machine::OutPort8(uint16_t port, uint8_t value) {
   clock_->NoteAccess();
   Charge(port_cost_);
   const uint64_t now = clock_->clocks();
-  PortWrite8(port, value, now);
+  // The speaker's write is inline: the click burst makes 400 a byte.
+  if (!speaker_->PortWrite8(port, value, now)) video_->PortWrite8(port, value);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 8, now); });
   AccessBoundary();
 }

@@ -10,9 +10,6 @@ namespace pcsim {
 
 namespace {
 
-constexpr uint16_t kCounter2 = 0x42;
-constexpr uint16_t kTimerCommand = 0x43;
-constexpr uint16_t kSystemControl = 0x61;
 // The refresh request (bit 4 of 61h) flips every 15.085 us, 18 timer clocks.
 constexpr uint64_t kRefreshClocks = 18;
 
@@ -24,18 +21,10 @@ bool Speaker::PortWrite8(uint16_t port, uint8_t value) {
   return PortWrite8(port, value, machine_.clock().clocks());
 }
 
-bool Speaker::PortWrite8(uint16_t port, uint8_t value, uint64_t now) {
+bool Speaker::WriteTimerPort(uint16_t port, uint8_t value, uint64_t now) {
   switch (port) {
     case kCounter2: WriteCounter(value); break;
     case kTimerCommand: WriteCommand(value); break;
-    case kSystemControl: {
-      const bool gate_was = state_.gate;
-      port61_ = value & 0x0F;
-      state_.gate = (value & 0x01) != 0;
-      state_.data = (value & 0x02) != 0;
-      if (state_.gate && !gate_was) count_start_clocks_ = now;  // a rising gate restarts mode 3
-      break;
-    }
     default: return false;
   }
   events_.push_back(SpeakerEvent{now, port, value});

@@ -29,11 +29,24 @@ struct SpeakerState {
 
 class Speaker {
  public:
+  static constexpr uint16_t kCounter2 = 0x42;
+  static constexpr uint16_t kTimerCommand = 0x43;
+  static constexpr uint16_t kSystemControl = 0x61;
+
   explicit Speaker(Machine& machine);
 
   // A write at simulated time `now` (the machine's clock, handed in: the
-  // click burst writes 61h 400 times).
-  bool PortWrite8(uint16_t port, uint8_t value, uint64_t now);
+  // click burst writes 61h 400 times, so the write of 61h is inline).
+  bool PortWrite8(uint16_t port, uint8_t value, uint64_t now) {
+    if (port != kSystemControl) return WriteTimerPort(port, value, now);
+    const bool gate_was = state_.gate;
+    port61_ = value & 0x0F;
+    state_.gate = (value & 0x01) != 0;
+    state_.data = (value & 0x02) != 0;
+    if (state_.gate && !gate_was) count_start_clocks_ = now;  // a rising gate restarts mode 3
+    events_.push_back(SpeakerEvent{now, port, value});
+    return true;
+  }
   bool PortWrite8(uint16_t port, uint8_t value);  // at the machine's time now
   bool PortRead8(uint16_t port, uint8_t& value);
 
@@ -46,6 +59,8 @@ class Speaker {
   bool timer2_output() const;
 
  private:
+  // A write of 42h or 43h (false for any other port).
+  bool WriteTimerPort(uint16_t port, uint8_t value, uint64_t now);
   void WriteCommand(uint8_t value);
   void WriteCounter(uint8_t value);
   uint8_t ReadCounter();

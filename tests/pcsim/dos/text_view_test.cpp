@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/pcsim/dos/cp437_decoder.h"
 
@@ -164,6 +165,56 @@ TEST(TextViewEncoding, AnUnknownNameGivesNoView) {
   const auto view =
       TextView::Open([](uint64_t, uint8_t*, size_t) { return ssize_t{0}; }, "no-such-encoding");
   EXPECT_EQ(view, nullptr);
+}
+
+// The size scan counts what needs no decoding and decodes the rest: over
+// files of several blocks, with tabs, line ends of every kind and
+// characters that need the decoder mixed at random, the size it gives is
+// what the reads give.
+TEST(TextViewScan, TheCountedSizeIsWhatTheReadsGive) {
+  struct Mix {
+    const char* name;
+    std::vector<std::string> pieces;
+    TextForm form;
+  };
+  const Mix mixes[] = {
+      {"utf8", {"word", " ", "\t", "\n", "\r\n", "\r", "\xC3\xA9", "\xE2\x82\xAC"}, TextForm::Utf8},
+      {"cp437", {"word", " ", "\t", "\n", "\r\n", "\r", "\xFF", "\x82"}, TextForm::Cp437},
+  };
+  for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.name);
+    std::string host;
+    uint32_t state = 12345;
+    while (host.size() < 3 * TextView::kCheckpointSpacing * TextView::kCountedBlocks) {
+      state = state * 1103515245u + 12345u;
+      const uint32_t pick = (state >> 16) % 1000;
+      // Mostly words, spaces and line ends; now and then a stretch with
+      // characters to decode, and a long one once.
+      const size_t piece = pick < 995 ? pick % 6 : 6 + pick % 2;
+      const size_t times = pick == 999 ? 100000 : 1;
+      for (size_t t = 0; t < times; ++t) host += mix.pieces[piece];
+    }
+    const auto read_at = [&host](uint64_t offset, uint8_t* out, size_t count) {
+      if (offset >= host.size()) return ssize_t{0};
+      const size_t n = std::min<size_t>(count, host.size() - offset);
+      std::copy_n(host.data() + offset, n, out);
+      return static_cast<ssize_t>(n);
+    };
+    for (const size_t spacing : {size_t{7}, size_t{4096}, TextView::kCheckpointSpacing}) {
+      SCOPED_TRACE("blocks of " + std::to_string(spacing) + " bytes");
+      const auto scanned = TextView::Open(read_at, "", spacing);
+      const auto read = TextView::Open(read_at, "", spacing);
+      ASSERT_NE(scanned, nullptr);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(scanned->form(), mix.form);
+      const uint64_t size = scanned->size();
+      std::vector<uint8_t> buffer(64 * 1024);
+      uint64_t total = 0;
+      for (ssize_t n; (n = read->Read(total, buffer.data(), buffer.size())) > 0;) total += n;
+      EXPECT_EQ(size, total);
+      EXPECT_GT(size, host.size());
+    }
+  }
 }
 
 // The first bytes are read before the scan for the size has ended, and a

@@ -5,29 +5,42 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/pcsim/dos/keyed_sort.h"
 #include "platform/pcsim/dos/names.h"
 
 namespace pcsim::dos {
 
 namespace {
 
+// A few characters kept in place, with no allocation and no copy of a
+// std::string for each of a directory's names.
+template <size_t kMost>
+struct ShortText {
+  char chars[kMost] = {};
+  uint8_t size = 0;
+
+  std::string_view view() const { return {chars, size}; }
+  bool operator==(const ShortText& other) const { return view() == other.view(); }
+};
+
 // Upper case, without the characters an 8.3 name cannot hold; at most
-// `most` of them (an alias takes no more, and so they fit in a short
-// string, with no allocation for each of a directory's names).
-std::string ShortChars(std::string_view text, size_t most) {
+// kMost of them (an alias takes no more).
+template <size_t kMost>
+ShortText<kMost> ShortChars(std::string_view text) {
   static const auto kKept = [] {
     std::array<bool, 256> kept{};
     for (int c = 0; c < 256; ++c) kept[c] = IsShortNameChar(static_cast<char>(c));
     return kept;
   }();
-  std::string out;
+  ShortText<kMost> out;
   for (char c : text) {
     if (!kKept[static_cast<unsigned char>(c)]) continue;
-    out += UpperAscii(c);
-    if (out.size() == most) break;
+    out.chars[out.size++] = UpperAscii(c);
+    if (out.size == kMost) break;
   }
   return out;
 }
@@ -37,8 +50,10 @@ std::string ShortChars(std::string_view text, size_t most) {
 // to the six characters an alias keeps at most, and the first three such
 // characters of the last extension.
 struct AliasParts {
-  std::string basis;
-  std::string ext;
+  ShortText<6> basis;
+  ShortText<3> ext;
+
+  bool operator==(const AliasParts& other) const = default;
 };
 
 AliasParts PartsOf(std::string_view host_name) {
@@ -46,9 +61,9 @@ AliasParts PartsOf(std::string_view host_name) {
   while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
   const size_t last_dot = rest.rfind('.');
   AliasParts parts;
-  parts.basis = ShortChars(rest.substr(0, last_dot), 6);
-  if (last_dot != std::string_view::npos) parts.ext = ShortChars(rest.substr(last_dot + 1), 3);
-  if (parts.basis.empty()) parts.basis.push_back('_');
+  parts.basis = ShortChars<6>(rest.substr(0, last_dot));
+  if (last_dot != std::string_view::npos) parts.ext = ShortChars<3>(rest.substr(last_dot + 1));
+  if (parts.basis.size == 0) parts.basis.chars[parts.basis.size++] = '_';
   return parts;
 }
 
@@ -62,12 +77,26 @@ uint32_t FirstNumberOfWidth(uint32_t digits) {
   return n;
 }
 
-std::string Alias(std::string_view prefix, uint32_t n, const std::string& ext) {
-  std::string alias(prefix);
-  alias += '~';
-  alias += std::to_string(n);
-  if (!ext.empty()) alias += "." + ext;
-  return alias;
+// PREFIX~N.EXT, in a short string (at most 12 characters, which the
+// string holds in place).
+std::string Alias(std::string_view prefix, uint32_t n, std::string_view ext) {
+  char text[32];
+  size_t size = prefix.size();
+  std::memcpy(text, prefix.data(), size);
+  text[size++] = '~';
+  char digits[12];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) text[size++] = digits[--count];
+  if (!ext.empty()) {
+    text[size++] = '.';
+    std::memcpy(text + size, ext.data(), ext.size());
+    size += ext.size();
+  }
+  return std::string(text, size);
 }
 
 // Gives each entry the lowest N whose alias no other entry holds. The
@@ -89,28 +118,27 @@ class AliasNumbering {
 
   std::string Next(std::string_view host_name) {
     const AliasParts parts = PartsOf(host_name);
-    std::string run = parts.basis;
-    run += '\0';
-    run += parts.ext;
-    if (run != run_) {
-      run_ = std::move(run);
+    if (!has_run_ || !(parts == run_)) {
+      run_ = parts;
+      has_run_ = true;
       run_digits_ = 1;
       run_next_ = nullptr;
     }
+    const std::string_view basis = parts.basis.view();
+    const std::string_view ext = parts.ext.view();
     for (uint32_t digits = run_digits_; digits <= kWidestNumber; ++digits) {
-      const std::string_view prefix =
-          std::string_view(parts.basis).substr(0, std::min<size_t>(6, 7 - digits));
+      const std::string_view prefix = basis.substr(0, std::min<size_t>(6, 7 - digits));
       uint32_t* n = digits == run_digits_ ? run_next_ : nullptr;
       if (n == nullptr) {
         std::string group(prefix);
         group += '\0';
         group += static_cast<char>('0' + digits);
-        group += parts.ext;
+        group += ext;
         n = &next_.try_emplace(std::move(group), FirstNumberOfWidth(digits)).first->second;
       }
       const uint32_t last = FirstNumberOfWidth(digits + 1) - 1;
       for (; *n <= last; ++*n) {
-        std::string alias = Alias(prefix, *n, parts.ext);
+        std::string alias = Alias(prefix, *n, ext);
         if (own_names_.empty() || own_names_.count(alias) == 0) {
           ++*n;
           run_digits_ = digits;
@@ -119,13 +147,14 @@ class AliasNumbering {
         }
       }
     }
-    return Alias("", FirstNumberOfWidth(kWidestNumber + 1), parts.ext);  // ten million alike
+    return Alias("", FirstNumberOfWidth(kWidestNumber + 1), ext);  // ten million alike
   }
 
  private:
   const std::unordered_set<std::string>& own_names_;
   std::unordered_map<std::string, uint32_t> next_;  // stable: the run keeps a pointer
-  std::string run_;               // the basis cut to six and the extension of the last entry
+  AliasParts run_;  // the basis cut to six and the extension of the last entry
+  bool has_run_ = false;
   uint32_t run_digits_ = 1;       // its first group with a number left
   uint32_t* run_next_ = nullptr;  // that group's next number
 };
@@ -261,9 +290,27 @@ bool AliasTable::Load(const std::string& host_dir) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     by_short_name_.emplace_back(NameHash(ShortNameAt(i)), static_cast<uint32_t>(i));
   }
-  std::sort(by_short_name_.begin(), by_short_name_.end());
+  SortByKey(by_short_name_.data(), by_short_name_.size());
   return true;
 }
+
+namespace {
+
+// The eight bytes of `name` from `from` (zeros past its end) as one number
+// whose first byte is the highest, so that numbers order as the bytes do.
+uint64_t BigEndianKey(std::string_view name, size_t from) {
+  uint64_t key = 0;
+  if (from + 8 <= name.size() && std::endian::native == std::endian::little) {
+    std::memcpy(&key, name.data() + from, sizeof key);
+    return __builtin_bswap64(key);
+  }
+  for (size_t k = from; k < from + 8; ++k) {
+    key = key << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+  }
+  return key;
+}
+
+}  // namespace
 
 // Byte order, as std::string_view compares, eight bytes at a time: the
 // names are sorted by their first eight bytes read as one number, then
@@ -287,14 +334,9 @@ void AliasTable::SortByHostName() {
     for (size_t i = run.begin; i < run.end; ++i) {
       const Entry& e = entries_[keyed[i].second];
       const std::string_view name = names.substr(e.name_offset, e.name_size);
-      uint64_t key = 0;
-      for (size_t k = run.depth; k < run.depth + 8; ++k) {
-        key = key << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-      }
-      keyed[i].first = key;
+      keyed[i].first = BigEndianKey(name, run.depth);
     }
-    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(run.begin),
-              keyed.begin() + static_cast<std::ptrdiff_t>(run.end));
+    SortByKey(keyed.data() + run.begin, run.end - run.begin);
     for (size_t i = run.begin; i < run.end;) {
       size_t j = i + 1;
       while (j < run.end && keyed[j].first == keyed[i].first) ++j;
@@ -380,7 +422,7 @@ void AliasTable::IndexUpperCase() const {
   for (size_t i = 0; i < entries_.size(); ++i) {
     by_upper_host_name_.emplace_back(NameHash(UpperAscii(HostNameAt(i))), static_cast<uint32_t>(i));
   }
-  std::sort(by_upper_host_name_.begin(), by_upper_host_name_.end());
+  SortByKey(by_upper_host_name_.data(), by_upper_host_name_.size());
 }
 
 }  // namespace pcsim::dos

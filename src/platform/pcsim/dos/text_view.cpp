@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/pcsim/dos/cp437_decoder.h"
+#include "platform/pcsim/dos/dos_text_count.h"
 #include "platform/pcsim/dos/handles.h"
 
 namespace pcsim::dos {
@@ -232,8 +233,29 @@ uint64_t TextView::ScanSize(Checkpoint start) {
   Decoding decoding;
   if (!encoding_.empty()) decoding.decoder = Cp437Decoder::Open(encoding_);
   std::vector<uint8_t> view;
+  // Where every byte is one view character (all of code page 437 text,
+  // the ASCII of UTF-8), the size is counted without decoding; a stretch
+  // that needs the decoder is decoded a block at a time, as the reads do,
+  // and counting then starts again with one block's bytes.
+  const bool counted = form_ != TextForm::Named;
+  const size_t most_counted = spacing_ * kCountedBlocks;
+  size_t to_count = most_counted;
+  std::vector<uint8_t> bytes(counted ? most_counted : 0);
   for (;;) {
     if (stop_scan_) return start.view;
+    if (counted) {
+      const ssize_t read = read_at_(start.source, bytes.data(), to_count);
+      if (read < 0) return start.view;  // the reads fail there too
+      const size_t have = static_cast<size_t>(read);
+      const size_t plain = form_ == TextForm::Cp437 ? have : AsciiPrefix(bytes.data(), have);
+      CountDosText(bytes.data(), plain, start);
+      if (plain == have) {
+        if (have < to_count) return start.view;
+        to_count = std::min(most_counted, to_count * 2);
+        continue;
+      }
+      to_count = spacing_;
+    }
     view.clear();
     Checkpoint next;
     bool at_end = false;
@@ -301,10 +323,12 @@ ssize_t TextView::Read(uint64_t position, uint8_t* out, size_t count) {
 }
 
 size_t TextView::MemoryBytes() const {
-  // The scan's thread holds one more Decoding of the same size.
+  // The scan's thread holds one more Decoding of the same size, and the
+  // bytes it counts.
   const size_t decoding = decoding_ != nullptr ? decoding_->MemoryBytes() : 0;
+  const size_t counted = form_ != TextForm::Named ? spacing_ * kCountedBlocks : 0;
   return sizeof *this + checkpoints_.capacity() * sizeof(Checkpoint) + block_.capacity() +
-         2 * decoding;
+         2 * decoding + counted;
 }
 
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,

@@ -18,11 +18,13 @@
 // converted as it is read, a block of about 64 KiB of the host file at a
 // time, and where each block starts (host byte, view byte, column) is
 // noted as a checkpoint, so that a seek back decodes one block. The size
-// needs the whole file converted: a scan on a thread of its own starts at
-// the open and is waited for only when the size is asked for (a seek to
-// the end). It reads the file and its own state only, never the
-// machine's. The memory is the checkpoints (24 bytes a block) and two
-// blocks' buffers, whatever the file's size.
+// needs the whole file: a scan on a thread of its own starts at the open
+// and is waited for only when the size is asked for (a seek to the end).
+// It counts what it can without decoding (dos_text_count.h), which for
+// code page 437 text and the ASCII of UTF-8 is as fast as the file can be
+// read, and decodes the rest. It reads the file and its own state only,
+// never the machine's. The memory is the checkpoints (24 bytes a block),
+// two blocks' buffers and the scan's bytes, whatever the file's size.
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +52,8 @@ enum class TextForm : uint8_t {
 class TextView {
  public:
   static constexpr size_t kCheckpointSpacing = 64 * 1024;
+  // The size scan counts up to this many blocks' bytes in one read.
+  static constexpr size_t kCountedBlocks = 4;
   // The head that decides between UTF-8 and code page 437.
   static constexpr size_t kSniffBytes = 64 * 1024;
 
