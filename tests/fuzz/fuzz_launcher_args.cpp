@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "host/cast_writer.h"
+#include "host/film_writer.h"
 #include "host/launcher_options.h"
 #include "host/output_guard.h"
+#include "host/picture_writer.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
 
