@@ -10,7 +10,6 @@
 #include "platform/pcsim/dos/cp437_decoder.h"
 #include "platform/pcsim/dos/handles.h"
 
-
 namespace pcsim::dos {
 namespace {
 
@@ -211,13 +210,21 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
   view->checkpoints_.push_back(first);
   TextView* self = view.get();
   const auto scan = [self, first] { return self->ScanSize(first); };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The page's build has no threads, and its C++ library cannot fail a
+  // thread's launch cleanly: the half-made future waits for a thread that
+  // never starts, and the page hangs. The size is worked out when it is
+  // first asked for.
+  view->size_scan_ = std::async(std::launch::deferred, scan);
+#else
   try {
     view->size_scan_ = std::async(std::launch::async, scan);
   } catch (const std::system_error&) {
-    // A host without threads (the page's build): the size is worked out
-    // when it is first asked for.
+    // No thread to be had now: the size is worked out when it is first
+    // asked for.
     view->size_scan_ = std::async(std::launch::deferred, scan);
   }
+#endif
   return view;
 }
 
