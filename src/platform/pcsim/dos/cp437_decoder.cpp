@@ -36,7 +36,10 @@ const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
 std::unique_ptr<Cp437Decoder> Cp437Decoder::Open(const std::string& encoding) {
   if (encoding.empty()) return nullptr;
-  const iconv_t descriptor = iconv_open("CP437//TRANSLIT", encoding.c_str());
+  iconv_t descriptor = iconv_open("CP437//TRANSLIT", encoding.c_str());
+  // A C library without transliteration (the page's) refuses the suffix;
+  // its plain conversion puts `*` for a character code page 437 lacks.
+  if (descriptor == kNoDescriptor) descriptor = iconv_open("CP437", encoding.c_str());
   if (descriptor == kNoDescriptor) return nullptr;
   return std::unique_ptr<Cp437Decoder>(new Cp437Decoder(descriptor));
 }

@@ -4,7 +4,9 @@
 // `€` `EUR`, `©` `(C)`), `?` where it has none, and a zero-width one (a
 // byte order mark) nothing. The transliteration follows the C.UTF-8
 // locale, which knows the accented letters, whatever the process's locale
-// is; without that locale the C locale's smaller table serves.
+// is; without that locale the C locale's smaller table serves. A C library
+// that cannot transliterate converts plainly (the page's puts `*` for a
+// character code page 437 lacks).
 #pragma once
 
 #include <iconv.h>

@@ -211,13 +211,21 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
   view->checkpoints_.push_back(first);
   TextView* self = view.get();
   const auto scan = [self, first] { return self->ScanSize(first); };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The page's build has no threads, and its C++ library cannot fail a
+  // thread's launch cleanly: the half-made future waits for a thread that
+  // never starts, and the page hangs. The size is worked out when it is
+  // first asked for.
+  view->size_scan_ = std::async(std::launch::deferred, scan);
+#else
   try {
     view->size_scan_ = std::async(std::launch::async, scan);
   } catch (const std::system_error&) {
-    // A host without threads (the page's build): the size is worked out
-    // when it is first asked for.
+    // No thread to be had now: the size is worked out when it is first
+    // asked for.
     view->size_scan_ = std::async(std::launch::deferred, scan);
   }
+#endif
   return view;
 }
 
