@@ -25,6 +25,16 @@ std::string AbsoluteHostPath(const std::string& dir, const std::string& cwd) {
   return path.lexically_normal().string();
 }
 
+// iconv reads an encoding name up to its first '/' (what follows names
+// ways of converting, as in "latin1//TRANSLIT") and drops the characters
+// that are no part of a name; a name left with no letter or digit is
+// taken as the locale's encoding, which would read FILE as ASCII here.
+bool NamesAnEncoding(const std::string& name) {
+  const std::string_view before_slash = std::string_view(name).substr(0, name.find('/'));
+  return std::any_of(before_slash.begin(), before_slash.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 // What an option's action sees besides its value.
 struct OptionContext {
   const std::string& cwd;  // the host working directory
@@ -142,7 +152,7 @@ const HostOption kHostOptions[] = {
      "knows: latin1, cp1252, utf-16, ...; iconv -l lists\n"
      "them), read in code page 437 as a UTF-8 file is",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
-       if (!pcsim::dos::Cp437Decoder::Knows(v)) {
+       if (!NamesAnEncoding(v) || !pcsim::dos::Cp437Decoder::Knows(v)) {
          error = "--encoding: iconv knows no encoding '" + ShownArgument(v) +
                  "' (iconv -l lists those it knows)";
          return false;

@@ -195,11 +195,14 @@ TEST_F(EndToEnd, TabsTransliterationAndEncodingsAreTypedAsAnEditorShowsThem) {
     EXPECT_NE(Screen(1).find(expected), std::string::npos) << row.typed << ": " << Screen(1);
     fs::remove_all(dir_ / "screens");
   }
-  const RunResult unknown = Tickwave({"--headless", "--encoding=klingon", "text.txt"}, dir_);
-  EXPECT_EQ(unknown.exit_code, 2);
-  EXPECT_EQ(unknown.output,
-            "tickwave: --encoding: iconv knows no encoding 'klingon' (iconv -l lists those it "
-            "knows)\n");
+  // iconv would take a name of no letters or digits before its first '/'
+  // as the locale's encoding.
+  for (const std::string name : {"klingon", "", " ", "//", "  //TRANSLIT", "/latin1", "!"}) {
+    const RunResult unknown = Tickwave({"--headless", "--encoding=" + name, "text.txt"}, dir_);
+    EXPECT_EQ(unknown.exit_code, 2) << "'" << name << "'";
+    EXPECT_EQ(unknown.output, "tickwave: --encoding: iconv knows no encoding '" + name +
+                                  "' (iconv -l lists those it knows)\n");
+  }
   const RunResult both = Tickwave({"--headless", "--raw", "--encoding=latin1", "text.txt"}, dir_);
   EXPECT_EQ(both.exit_code, 2);
   EXPECT_NE(both.output.find("give one"), std::string::npos) << both.output;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,83 @@ TEST(TextViewScan, AViewIsReadAndDroppedWhileItsScanRuns) {
   uint8_t first[4] = {};
   EXPECT_EQ(view->Read(0, first, 4), 4);
   EXPECT_EQ(std::string(first, first + 4), "xxxx");
+}
+
+// A file cut short after the size was worked out: a reader that reads
+// on while its position is below the size (as the program does) comes to
+// the end, which is where the bytes end, whether the cut falls in blocks
+// not read yet or in blocks read already.
+TEST(TextViewEnd, AFileCutShortWhileItIsReadEndsWhereItsBytesEnd) {
+  std::string host;
+  for (int line = 0; host.size() < 2000; ++line) host += "line " + std::to_string(line) + "\n";
+  const auto dos_text = [](const std::string& text) {
+    std::string dos;
+    for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return dos;
+  };
+  struct Cut {
+    const char* name;
+    size_t read_before;  // view bytes read before the cut
+    size_t cut_to;       // the host bytes left
+    size_t read_from;    // where the reader goes on
+  };
+  const Cut cuts[] = {
+      {"InBlocksNotReadYet", 10, 700, 10},
+      {"InBlocksReadAlready", 100000, 700, 300},
+      {"ToNothing", 10, 0, 10},
+      {"BehindTheReader", 1500, 300, 1500},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    std::atomic<size_t> host_bytes{host.size()};
+    const auto read_at = [&](uint64_t offset, uint8_t* out, size_t count) {
+      const size_t length = host_bytes;
+      if (offset >= length) return ssize_t{0};
+      const size_t n = std::min<size_t>(count, length - offset);
+      std::copy_n(host.data() + offset, n, out);
+      return static_cast<ssize_t>(n);
+    };
+    const auto view = TextView::Open(read_at, "", 64);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->size(), dos_text(host).size());
+    std::vector<uint8_t> buffer(cut.read_before);
+    ASSERT_GT(view->Read(0, buffer.data(), buffer.size()), 0);
+
+    host_bytes = cut.cut_to;
+    const std::string expected = dos_text(host.substr(0, cut.cut_to));
+    std::string read;
+    uint64_t position = cut.read_from;
+    uint8_t piece[7];
+    for (int reads = 0; position < view->size(); ++reads) {
+      ASSERT_LT(reads, 10000) << "the reader never comes to the end";
+      const ssize_t n = view->Read(position, piece, sizeof piece);
+      ASSERT_GE(n, 0);
+      read.append(piece, piece + n);
+      position += static_cast<uint64_t>(n);
+    }
+    if (cut.read_from < expected.size()) {
+      EXPECT_EQ(read, expected.substr(cut.read_from));
+      EXPECT_EQ(view->size(), expected.size());
+    }
+    // Reads from the start end where the bytes end, and the size agrees.
+    uint64_t total = 0;
+    for (ssize_t n; (n = view->Read(total, piece, sizeof piece)) > 0;) total += n;
+    EXPECT_EQ(total, expected.size());
+    EXPECT_EQ(view->size(), expected.size());
+  }
+}
+
+// A DOS seek answers at most 4 GiB less one byte, so the scan of a longer
+// file stops there, as the size of a longer file on a plain handle does.
+TEST(TextViewScan, AFileOverFourGibibytesIsAsLongAsASeekCanAnswer) {
+  constexpr uint64_t kHostBytes = 5ull << 30;
+  // Bytes left as they are: zeros, which are read as themselves.
+  const auto view = TextView::Open([](uint64_t offset, uint8_t*, size_t count) {
+    if (offset >= kHostBytes) return ssize_t{0};
+    return static_cast<ssize_t>(std::min<uint64_t>(count, kHostBytes - offset));
+  });
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->size(), TextView::kMostViewBytes);
 }
 
 }  // namespace

@@ -251,6 +251,7 @@ uint64_t TextView::ScanSize(Checkpoint start) {
   std::vector<uint8_t> bytes(counted ? most_counted : 0);
   for (;;) {
     if (stop_scan_) return start.view;
+    if (start.view >= kMostViewBytes) return kMostViewBytes;
     if (counted) {
       const ssize_t read = read_at_(start.source, bytes.data(), to_count);
       if (read < 0) return start.view;  // the reads fail there too
@@ -299,17 +300,26 @@ bool TextView::LoadBlockAt(uint64_t position) {
       return false;
     }
     block_view_start_ = start.view;
-    if (index + 1 == checkpoints_.size() && !end_reached_) {
-      if (at_end) {
-        end_reached_ = true;
-        end_view_ = following.view;
-      } else {
-        checkpoints_.push_back(following);
-      }
+    if (at_end) {
+      NoteEndAt(index, following.view);
+    } else if (index + 1 == checkpoints_.size() && !end_reached_) {
+      checkpoints_.push_back(following);
     }
     if (position < following.view || at_end) return true;
     ++index;
   }
+}
+
+void TextView::NoteEndAt(size_t index, uint64_t end_view) {
+  // Growth after the end was found is ignored; an end below the one known
+  // means the file was cut short while it was read. The size comes down to
+  // what can be read, so that a reader that compares its position with the
+  // size stops there instead of reading nothing for ever.
+  if (end_reached_ && end_view >= end_view_) return;
+  checkpoints_.resize(index + 1);  // the blocks after it are gone
+  end_reached_ = true;
+  end_view_ = end_view;
+  if (size_known_ && end_view < size_) size_ = end_view;
 }
 
 ssize_t TextView::Read(uint64_t position, uint8_t* out, size_t count) {

@@ -56,6 +56,9 @@ class TextView {
   static constexpr size_t kCountedBlocks = 4;
   // The head that decides between UTF-8 and code page 437.
   static constexpr size_t kSniffBytes = 64 * 1024;
+  // The largest size the view gives: a DOS seek answers no more, so
+  // counting a longer file on would only keep the reader waiting.
+  static constexpr uint64_t kMostViewBytes = 0xFFFFFFFF;
 
   // Reads up to `count` bytes of the host file at `offset` into `out`:
   // the count read (fewer only at the end), 0 at the end, -1 on an error.
@@ -78,8 +81,9 @@ class TextView {
   TextView& operator=(const TextView&) = delete;
 
   TextForm form() const { return form_; }
-  // The size of the file as the view reads it; the first call waits for
-  // the scan unless the reads have reached the end already.
+  // The size of the file as the view reads it (at most kMostViewBytes);
+  // the first call waits for the scan unless the reads have reached the
+  // end already. It comes down when a read finds the file cut short.
   uint64_t size();
   // Up to `count` bytes of the view from `position` into `out`: the count
   // read (0 at or past the end), or -1 when the host file cannot be read.
@@ -102,7 +106,11 @@ class TextView {
   // Decodes the block that holds view byte `position` into block_; false
   // on a read error.
   bool LoadBlockAt(uint64_t position);
-  // The size, by decoding from `start` to the end (the scan's thread).
+  // A block decode reached the host file's end at `end_view`, in the block
+  // of checkpoint `index`: the view ends there.
+  void NoteEndAt(size_t index, uint64_t end_view);
+  // The size, by decoding from `start` to the end (the scan's thread), at
+  // most kMostViewBytes.
   uint64_t ScanSize(Checkpoint start);
 
   ReadAt read_at_;
