@@ -37,7 +37,7 @@ TEST(SpeakerFeed, TakesTheEventsWithOrWithoutARecording) {
     if (recording) {
       ASSERT_TRUE(wav.Close());
       // 4000 accesses, each with a loop of 100 counts: ten click bursts.
-      const pcsim::PeriodMachine& period = machine.settings().period;
+      const pcsim::AccessCosts& period = machine.settings().period;
       const double seconds =
           4000 * (period.port_access_ns + 100.0 * period.delay_loop_iteration_ns) / 1e9;
       const auto bytes = std::filesystem::file_size(wav_path);
