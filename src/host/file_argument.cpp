@@ -122,14 +122,15 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
   return dos_path.empty() ? "\\" : dos_path;
 }
 
-std::string HostPathOfFile(const std::string& host_argument,
-                           const std::vector<pcsim::DriveMapping>& drives, char current_drive,
-                           pcsim::dos::DirectoryTables* tables) {
-  // DOS reads both slashes as separators.
-  std::string path = host_argument;
-  std::replace(path.begin(), path.end(), '\\', '/');
+namespace {
+
+// The drive a path names (by its letter, the host root's drive for an
+// absolute host path, else the current drive), with the letter taken off
+// `path`; null when no drive has that letter.
+const pcsim::DriveMapping* DriveOfPath(std::string& path,
+                                       const std::vector<pcsim::DriveMapping>& drives,
+                                       char current_drive) {
   char letter = current_drive;
-  bool from_root = false;
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     path.erase(0, 2);
@@ -139,15 +140,18 @@ std::string HostPathOfFile(const std::string& host_argument,
       if (drive.host_dir == "/") letter = drive.letter;
     }
   }
-  from_root = !path.empty() && path[0] == '/';
   const pcsim::DriveMapping* drive = nullptr;
   for (const pcsim::DriveMapping& mapping : drives) {
     if (mapping.letter == letter) drive = &mapping;
   }
-  if (drive == nullptr) return "";
+  return drive;
+}
 
-  // The components below the drive's root, lexically as DOS takes them:
-  // "." stays, ".." climbs one level, "..." two, never above the root.
+// The components below the drive's root, lexically as DOS takes them:
+// "." stays, ".." climbs one level, "..." two, never above the root.
+std::vector<std::string> ComponentsBelowRoot(const pcsim::DriveMapping& drive,
+                                             const std::string& path) {
+  const bool from_root = !path.empty() && path[0] == '/';
   std::vector<std::string> components;
   auto add = [&components](const std::string& part) {
     if (part.empty()) return;
@@ -165,15 +169,20 @@ std::string HostPathOfFile(const std::string& host_argument,
       start = end + 1;
     }
   };
-  if (!from_root) add_all(drive->current_dir, '\\');
+  if (!from_root) add_all(drive.current_dir, '\\');
   add_all(path, '/');
+  return components;
+}
 
-  // Each component by the name the host has for it: as typed when that
-  // exists, else the entry whose long name (in any case) or short name it
-  // is, as the simulated DOS finds it.
+// Each component by the name the host has for it: as typed when that
+// exists, else the entry whose long name (in any case) or short name it
+// is, as the simulated DOS finds it.
+fs::path HostNamesOfComponents(const std::string& host_dir,
+                               const std::vector<std::string>& components,
+                               pcsim::dos::DirectoryTables* tables) {
   pcsim::dos::DirectoryTables own_tables;
   if (tables == nullptr) tables = &own_tables;
-  fs::path host = drive->host_dir;
+  fs::path host = host_dir;
   for (const std::string& component : components) {
     std::error_code ec;
     std::string name = component;
@@ -186,7 +195,21 @@ std::string HostPathOfFile(const std::string& host_argument,
     }
     host /= name;
   }
-  return host.lexically_normal().string();
+  return host;
+}
+
+}  // namespace
+
+std::string HostPathOfFile(const std::string& host_argument,
+                           const std::vector<pcsim::DriveMapping>& drives, char current_drive,
+                           pcsim::dos::DirectoryTables* tables) {
+  // DOS reads both slashes as separators.
+  std::string path = host_argument;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const pcsim::DriveMapping* drive = DriveOfPath(path, drives, current_drive);
+  if (drive == nullptr) return "";
+  const std::vector<std::string> components = ComponentsBelowRoot(*drive, path);
+  return HostNamesOfComponents(drive->host_dir, components, tables).lexically_normal().string();
 }
 
 std::string KernelResolvedFile(const std::string& host_argument, const std::string& start_dir) {

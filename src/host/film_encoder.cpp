@@ -118,6 +118,31 @@ struct FilmEncoder::State {
   bool EncodeAudioFrames(bool flush);
 };
 
+namespace {
+
+// The video encoder's settings, for H.264 (`mp4`) or VP9; the caller
+// frees the dictionary.
+AVDictionary* VideoEncoderOptions(bool mp4) {
+  AVDictionary* options = nullptr;
+  if (mp4) {
+    // Text on a flat background: sharp edges, few changes between frames.
+    av_dict_set(&options, "preset", "superfast", 0);
+    av_dict_set(&options, "tune", "stillimage", 0);
+    av_dict_set(&options, "crf", "16", 0);
+    av_dict_set(&options, "profile", "high", 0);
+  } else {
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set(&options, "cpu-used", "8", 0);
+    av_dict_set(&options, "crf", "20", 0);
+    av_dict_set(&options, "b", "0", 0);
+    av_dict_set(&options, "lag-in-frames", "0", 0);
+    av_dict_set(&options, "row-mt", "0", 0);
+  }
+  return options;
+}
+
+}  // namespace
+
 bool FilmEncoder::State::OpenVideo() {
   const bool mp4 = format.container == FilmContainer::Mp4;
   const AVCodec* codec = avcodec_find_encoder_by_name(mp4 ? "libx264" : "libvpx-vp9");
@@ -142,21 +167,7 @@ bool FilmEncoder::State::OpenVideo() {
   c->color_primaries = AVCOL_PRI_SMPTE170M;
   c->color_trc = AVCOL_TRC_SMPTE170M;
   if (muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  AVDictionary* options = nullptr;
-  if (mp4) {
-    // Text on a flat background: sharp edges, few changes between frames.
-    av_dict_set(&options, "preset", "superfast", 0);
-    av_dict_set(&options, "tune", "stillimage", 0);
-    av_dict_set(&options, "crf", "16", 0);
-    av_dict_set(&options, "profile", "high", 0);
-  } else {
-    av_dict_set(&options, "deadline", "realtime", 0);
-    av_dict_set(&options, "cpu-used", "8", 0);
-    av_dict_set(&options, "crf", "20", 0);
-    av_dict_set(&options, "b", "0", 0);
-    av_dict_set(&options, "lag-in-frames", "0", 0);
-    av_dict_set(&options, "row-mt", "0", 0);
-  }
+  AVDictionary* options = VideoEncoderOptions(mp4);
   const int result = avcodec_open2(c, codec, &options);
   av_dict_free(&options);
   if (result < 0) return Fail("the video encoder would not start: " + AvError(result));

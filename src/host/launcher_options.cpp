@@ -551,23 +551,22 @@ std::string DosCurrentDirectory(const std::string& host_cwd) {
   return dir;
 }
 
-MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd) {
-  pcsim::MachineSettings settings;
-  settings.host = options.host;
-  settings.unsupported_services = options.unsupported_services;
-  settings.adapter = options.adapter;
-  settings.real_time = !options.headless;
-  if (!pcsim::IsVideoMode(options.start_mode, options.adapter)) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%02Xh", options.start_mode);
-    return {std::nullopt,
-            std::string("--start-mode: the EGA has no mode ") + mode +
-                " (modes 11h to 13h are the VGA's)",
-            ""};
-  }
-  settings.start_ticks = options.start_ticks;
-  settings.start_mode = options.start_mode;
+namespace {
 
+// The start mode must be one the adapter has: the error's text, or empty.
+std::string StartModeError(const LauncherOptions& options) {
+  if (pcsim::IsVideoMode(options.start_mode, options.adapter)) return "";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%02Xh", options.start_mode);
+  return std::string("--start-mode: the EGA has no mode ") + mode +
+         " (modes 11h to 13h are the VGA's)";
+}
+
+// The drives given, and C: at the host's root in the host working
+// directory when none is C:. Returns the letter of the drive on the host's
+// root, 0 when there is none.
+char MapDrives(const LauncherOptions& options, const std::string& host_cwd,
+               pcsim::MachineSettings& settings) {
   settings.drives = options.drives;
   char root_drive = 0;
   bool c_mapped = false;
@@ -582,48 +581,74 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   // The first --drive is the current drive, at its root; otherwise C: in
   // the host working directory.
   settings.current_drive = options.drives.empty() ? 'C' : options.drives.front().letter;
+  return root_drive;
+}
+
+// FILE is looked at where the program will open it: on the current drive,
+// which need not be the working directory's. Not a text file (a FIFO, a
+// device, a binary file) is refused here, before the screen is taken.
+// (--tail still hands the program any name.) A ".." after a link goes
+// where the kernel takes it: FILE is then handed over by its resolved path
+// (DOS knows no links). Sets the command tail and FILE's host path; the
+// refusal's text, or empty.
+std::string PlaceFile(const LauncherOptions& options, char root_drive,
+                      pcsim::MachineSettings& settings, std::string& tail,
+                      std::string& file_host_path) {
+  const std::string& typed = options.program_arguments.front();
+  // The directories listed here are listed once for the run: the
+  // simulated DOS goes on with the same tables.
+  settings.directory_tables = std::make_shared<pcsim::dos::DirectoryTables>();
+  pcsim::dos::DirectoryTables* tables = settings.directory_tables.get();
+  const std::string start_dir =
+      HostPathOfFile(".", settings.drives, settings.current_drive, tables);
+  const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
+  const std::string& argument = kernel_path.empty() ? typed : kernel_path;
+  file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
+  const std::string refusal =
+      FileRefusal(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
+  if (!refusal.empty()) return refusal;
+  // FILE goes by a name the program can open: by its long path, quoted
+  // when it holds a space, where the host offers long names, else by its
+  // short path; the words after it as typed.
+  const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
+                            settings.unsupported_services.count(0x716C) == 0;
+  const FileArgument file =
+      PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
+                        by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
+  if (file.own_drive) settings.drives.push_back(*file.own_drive);
+  if (!options.raw) {
+    settings.text_view_file = file_host_path;
+    settings.text_view_encoding = options.encoding;
+  }
+  tail = " " + file.dos_text;
+  for (size_t i = 1; i < options.program_arguments.size(); ++i) {
+    tail += " " + DosArgument(options.program_arguments[i], false, root_drive);
+  }
+  return "";
+}
+
+}  // namespace
+
+MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd) {
+  pcsim::MachineSettings settings;
+  settings.host = options.host;
+  settings.unsupported_services = options.unsupported_services;
+  settings.adapter = options.adapter;
+  settings.real_time = !options.headless;
+  if (const std::string error = StartModeError(options); !error.empty()) {
+    return {std::nullopt, error, ""};
+  }
+  settings.start_ticks = options.start_ticks;
+  settings.start_mode = options.start_mode;
+  const char root_drive = MapDrives(options, host_cwd, settings);
 
   std::string tail;
   std::string file_host_path;
   if (options.tail_override) {
     tail = *options.tail_override;
   } else if (!options.program_arguments.empty()) {
-    // FILE is looked at where the program will open it: on the current
-    // drive, which need not be the working directory's. Not a text file
-    // (a FIFO, a device, a binary file) is refused here, before the screen
-    // is taken. (--tail still hands the program any name.)
-    // A ".." after a link goes where the kernel takes it: FILE is then
-    // handed over by its resolved path (DOS knows no links).
-    const std::string& typed = options.program_arguments.front();
-    // The directories listed here are listed once for the run: the
-    // simulated DOS goes on with the same tables.
-    settings.directory_tables = std::make_shared<pcsim::dos::DirectoryTables>();
-    pcsim::dos::DirectoryTables* tables = settings.directory_tables.get();
-    const std::string start_dir =
-        HostPathOfFile(".", settings.drives, settings.current_drive, tables);
-    const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
-    const std::string& argument = kernel_path.empty() ? typed : kernel_path;
-    file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
-    const std::string refusal =
-        FileRefusal(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
+    const std::string refusal = PlaceFile(options, root_drive, settings, tail, file_host_path);
     if (!refusal.empty()) return {std::nullopt, refusal, ""};
-    // FILE goes by a name the program can open: by its long path, quoted
-    // when it holds a space, where the host offers long names, else by its
-    // short path; the words after it as typed.
-    const bool by_long_path = settings.host == pcsim::HostKind::WindowsDosBox &&
-                              settings.unsupported_services.count(0x716C) == 0;
-    const FileArgument file =
-        PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
-                          by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
-    if (file.own_drive) settings.drives.push_back(*file.own_drive);
-    if (!options.raw) {
-      settings.text_view_file = file_host_path;
-      settings.text_view_encoding = options.encoding;
-    }
-    tail = " " + file.dos_text;
-    for (size_t i = 1; i < options.program_arguments.size(); ++i) {
-      tail += " " + DosArgument(options.program_arguments[i], false, root_drive);
-    }
   }
   if (tail.size() > kMaxCommandTail) {
     return {std::nullopt,
@@ -636,80 +661,92 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   return {settings, "", file_host_path};
 }
 
-const char* LauncherUsage() {
-  static const std::string usage = [] {
-    std::string text =
-        "usage: tickwave [HOST OPTIONS] [--] FILE [SPEED]\n"
-        "\n"
-        "Types FILE onto a simulated PC text screen in this terminal, one byte\n"
-        "at a time, with a speaker click per byte. SPEED is s, m (the default)\n"
-        "or f; keys 1, 2 and 3 change it while typing, ESC ends. Without FILE\n"
-        "the program shows its help pages. FILE may be a relative or absolute\n"
-        "host path: drive C: is the host root, its current directory the\n"
-        "working directory. FILE and everything after it go to the program\n"
-        "untouched (in `tickwave notes.txt -S`, -S is the program's); so does\n"
-        "everything after `--`. Before FILE, an argument that begins with -\n"
-        "is an option: use -- before a file whose name begins with -. FILE\n"
-        "must be a regular text file: a FIFO, a device, a directory or a\n"
-        "binary file is refused.\n"
-        "\n"
-        "A recording (--wav, --trace, --cast, --screens, --video, --png) never\n"
-        "replaces FILE, by any link or name, nor any file but an earlier\n"
-        "recording of its own kind, known by the mark tickwave puts in each:\n"
-        "--wav, --trace, --cast, --video and --png write a new file, an empty\n"
-        "one or an earlier WAV file, trace, cast, film or picture of tickwave;\n"
-        "--screens a new or empty directory or one of its own earlier screens\n"
-        "(listed in its .tickwave-screens). A recording is never written\n"
-        "through a symbolic link, into another, or on a pseudo-file system\n"
-        "(/proc, /sys, ...); anything else is refused before anything is\n"
-        "written. FILE on a pseudo-file system is refused too: copy it first.\n"
-        "\n"
-        "In a live run Ctrl+Z (the terminal's suspend key) suspends tickwave as\n"
-        "it does any job, the terminal given back first; `fg` draws the screen\n"
-        "again and the run goes on where it stopped. Ctrl+C is the program's\n"
-        "key: pressed twice within two seconds it ends the run.\n"
-        "\n"
-        "Host options (the simulated machine's, never the program's):\n";
-    constexpr size_t kColumn = 20;  // where the help text starts, after "  "
-    for (const HostOption& option : kHostOptions) {
-      std::string left = option.short_name != nullptr ? std::string(option.short_name) + ", " : "";
-      left += LongName(option);
-      if (option.value_name != nullptr) left += std::string("=") + option.value_name;
-      left.resize(std::max(left.size() + 2, kColumn), ' ');
-      text += "  " + left;
-      for (const char* c = option.help; *c != '\0'; ++c) {
-        text += *c;
-        if (*c == '\n') text += std::string(kColumn + 2, ' ');
-      }
-      text += '\n';
+namespace {
+
+// What tickwave does, and what it takes and refuses.
+constexpr char kUsageIntroduction[] =
+    "usage: tickwave [HOST OPTIONS] [--] FILE [SPEED]\n"
+    "\n"
+    "Types FILE onto a simulated PC text screen in this terminal, one byte\n"
+    "at a time, with a speaker click per byte. SPEED is s, m (the default)\n"
+    "or f; keys 1, 2 and 3 change it while typing, ESC ends. Without FILE\n"
+    "the program shows its help pages. FILE may be a relative or absolute\n"
+    "host path: drive C: is the host root, its current directory the\n"
+    "working directory. FILE and everything after it go to the program\n"
+    "untouched (in `tickwave notes.txt -S`, -S is the program's); so does\n"
+    "everything after `--`. Before FILE, an argument that begins with -\n"
+    "is an option: use -- before a file whose name begins with -. FILE\n"
+    "must be a regular text file: a FIFO, a device, a directory or a\n"
+    "binary file is refused.\n"
+    "\n"
+    "A recording (--wav, --trace, --cast, --screens, --video, --png) never\n"
+    "replaces FILE, by any link or name, nor any file but an earlier\n"
+    "recording of its own kind, known by the mark tickwave puts in each:\n"
+    "--wav, --trace, --cast, --video and --png write a new file, an empty\n"
+    "one or an earlier WAV file, trace, cast, film or picture of tickwave;\n"
+    "--screens a new or empty directory or one of its own earlier screens\n"
+    "(listed in its .tickwave-screens). A recording is never written\n"
+    "through a symbolic link, into another, or on a pseudo-file system\n"
+    "(/proc, /sys, ...); anything else is refused before anything is\n"
+    "written. FILE on a pseudo-file system is refused too: copy it first.\n"
+    "\n"
+    "In a live run Ctrl+Z (the terminal's suspend key) suspends tickwave as\n"
+    "it does any job, the terminal given back first; `fg` draws the screen\n"
+    "again and the run goes on where it stopped. Ctrl+C is the program's\n"
+    "key: pressed twice within two seconds it ends the run.\n"
+    "\n"
+    "Host options (the simulated machine's, never the program's):\n";
+
+// One line of each host option, its help text in a column.
+std::string HostOptionLines() {
+  std::string text;
+  constexpr size_t kColumn = 20;  // where the help text starts, after "  "
+  for (const HostOption& option : kHostOptions) {
+    std::string left = option.short_name != nullptr ? std::string(option.short_name) + ", " : "";
+    left += LongName(option);
+    if (option.value_name != nullptr) left += std::string("=") + option.value_name;
+    left.resize(std::max(left.size() + 2, kColumn), ' ');
+    text += "  " + left;
+    for (const char* c = option.help; *c != '\0'; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(kColumn + 2, ' ');
     }
-    text +=
-        "\n"
-        "Exit codes:\n"
-        "  0      the program ended; --help; --version\n"
-        "  1      a live run without a terminal (standard input and output must\n"
-        "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
-        "         whose terminal modes cannot be read or set; a recording\n"
-        "         (--trace, --wav, --screens, --cast, --video, --png) not written\n"
-        "         in full (a full disk, an encoder's error); --png-at's tick not\n"
-        "         reached; --help or --version that cannot be written out; an\n"
-        "         internal error\n"
-        "  2      a bad command line: an unknown option, a missing or malformed\n"
-        "         value, a FILE that is not a regular text file, a command tail\n"
-        "         of more than 127 characters, a recording file or directory\n"
-        "         that cannot be created, or one that would replace FILE or a\n"
-        "         file that is not an earlier recording of its kind\n"
-        "  3      a headless run waits for a key that --keys does not give\n"
-        "  4      the run reached the tick of --until\n"
-        "  5      the program could not open FILE (its own exit code, the\n"
-        "         errorlevel it ends with on DOS too): its screen says so, and\n"
-        "         a line after the run names FILE and the host's reason\n"
-        "  130    Ctrl+C pressed twice within two seconds (the first goes to\n"
-        "         the program, as a key), the terminal given back first\n"
-        "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"
-        "         first\n";
-    return text;
-  }();
+    text += '\n';
+  }
+  return text;
+}
+
+constexpr char kExitCodeLines[] =
+    "\n"
+    "Exit codes:\n"
+    "  0      the program ended; --help; --version\n"
+    "  1      a live run without a terminal (standard input and output must\n"
+    "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
+    "         whose terminal modes cannot be read or set; a recording\n"
+    "         (--trace, --wav, --screens, --cast, --video, --png) not written\n"
+    "         in full (a full disk, an encoder's error); --png-at's tick not\n"
+    "         reached; --help or --version that cannot be written out; an\n"
+    "         internal error\n"
+    "  2      a bad command line: an unknown option, a missing or malformed\n"
+    "         value, a FILE that is not a regular text file, a command tail\n"
+    "         of more than 127 characters, a recording file or directory\n"
+    "         that cannot be created, or one that would replace FILE or a\n"
+    "         file that is not an earlier recording of its kind\n"
+    "  3      a headless run waits for a key that --keys does not give\n"
+    "  4      the run reached the tick of --until\n"
+    "  5      the program could not open FILE (its own exit code, the\n"
+    "         errorlevel it ends with on DOS too): its screen says so, and\n"
+    "         a line after the run names FILE and the host's reason\n"
+    "  130    Ctrl+C pressed twice within two seconds (the first goes to\n"
+    "         the program, as a key), the terminal given back first\n"
+    "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"
+    "         first\n";
+
+}  // namespace
+
+const char* LauncherUsage() {
+  static const std::string usage =
+      std::string(kUsageIntroduction) + HostOptionLines() + kExitCodeLines;
   return usage.c_str();
 }
 

@@ -90,31 +90,112 @@ OutputGuard::Id OutputGuard::AddScreensDirectory(const std::string& path) {
   return outputs_.size() - 1;
 }
 
-std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
-  const std::string named = Named(output.option, output.path);
-  const bool is_file = output.kind != nullptr;
-  std::string parent = output.path;
+namespace {
+
+// The directory an output is made in and its last component. A file
+// output that names a directory is refused; the screens directory itself
+// stands in as "." when its path ends in one.
+std::string SplitParent(const std::string& named, const std::string& path, bool is_file,
+                        std::string& parent, std::string& name) {
+  parent = path;
   if (!is_file) {
     while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   }
   const size_t slash = parent.rfind('/');
-  output.name = slash == std::string::npos ? parent : parent.substr(slash + 1);
+  name = slash == std::string::npos ? parent : parent.substr(slash + 1);
   parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
-  if (output.name.empty() || output.name == "." || output.name == "..") {
+  if (name.empty() || name == "." || name == "..") {
     if (is_file) return named + ": that names a directory, not a file";
-    parent = output.path;  // the directory itself, which exists or cannot be made
-    output.name = ".";
+    parent = path;  // the directory itself, which exists or cannot be made
+    name = ".";
   }
+  return "";
+}
 
-  output.parent_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (output.parent_fd < 0) {
+// Opens the directory an output is made in, O_PATH, and refuses one on a
+// pseudo-file system.
+std::string ReachParent(const std::string& named, const std::string& parent, int& parent_fd) {
+  parent_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       return named + ": there is no directory " + ShownArgument(parent) + " to make it in";
     }
     return named + ": cannot reach " + ShownArgument(parent) + " (" + ErrnoText() + ")";
   }
-  if (const std::string system = PseudoFileSystemOf(output.parent_fd); !system.empty()) {
+  if (const std::string system = PseudoFileSystemOf(parent_fd); !system.empty()) {
     return OnPseudoFileSystem(named, system);
+  }
+  return "";
+}
+
+// What is there must be of the output's own kind, and neither FILE nor a
+// link (even one to FILE).
+std::string FoundKindError(const std::string& named, int parent_fd, const std::string& name,
+                           bool is_file, const struct stat& found, const struct stat* file) {
+  if (S_ISLNK(found.st_mode)) {
+    struct stat target {};
+    if (file != nullptr && fstatat(parent_fd, name.c_str(), &target, 0) == 0 &&
+        SameFile(target, *file)) {
+      return named + ": that is FILE, the file being typed; a recording never replaces it";
+    }
+    return named +
+           ": that is a symbolic link; a recording is written to the file or directory"
+           " itself, never through a link";
+  }
+  if (file != nullptr && SameFile(found, *file)) {
+    return named + ": that is FILE, the file being typed; a recording never replaces it";
+  }
+  if (is_file && !S_ISREG(found.st_mode)) {
+    return named + ": that is " + KindOfFile(found.st_mode) + ", not a file to write";
+  }
+  if (!is_file && !S_ISDIR(found.st_mode)) {
+    return named + ": that is " + KindOfFile(found.st_mode) + ", not a directory";
+  }
+  return "";
+}
+
+// An existing screens directory: one tickwave can write in and that holds
+// only its own earlier screens, none of them FILE.
+std::string ScreensDirectoryError(const std::string& named, int fd, const struct stat* file) {
+  // The screens and their marker are made in it.
+  if (faccessat(fd, ".", W_OK | X_OK, 0) != 0) {
+    return named + ": cannot write in that directory (" + ErrnoText() + ")";
+  }
+  bool marked = false;
+  const std::string foreign = ForeignScreensEntry(fd, marked);
+  if (foreign == ".") return named + ": cannot read that directory";
+  if (!foreign.empty()) {
+    return named + ": that directory holds " + ShownArgument(foreign) +
+           ", which is not a screen an earlier run wrote there; --screens removes only its own "
+           "screens (choose a new or empty directory)";
+  }
+  // FILE as one of the earlier screens: the run would remove it first.
+  if (file != nullptr && marked) {
+    for (const WrittenScreen& screen :
+         ReadScreensMarker(fd).value_or(std::vector<WrittenScreen>{})) {
+      struct stat info {};
+      if (fstatat(fd, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(info, *file)) {
+        return named + ": " + ShownArgument(screen.name) +
+               " there is FILE, the file being typed; --screens would remove it";
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
+  const std::string named = Named(output.option, output.path);
+  const bool is_file = output.kind != nullptr;
+  std::string parent;
+  if (std::string error = SplitParent(named, output.path, is_file, parent, output.name);
+      !error.empty()) {
+    return error;
+  }
+  if (std::string error = ReachParent(named, parent, output.parent_fd); !error.empty()) {
+    return error;
   }
 
   // What is there, not followed if a link, and not opened for reading or
@@ -134,24 +215,10 @@ std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
   close(probe);
   if (!known) return named + ": cannot look at that (" + ErrnoText() + ")";
   if (!system.empty()) return OnPseudoFileSystem(named, system);
-  if (S_ISLNK(found.st_mode)) {
-    struct stat target {};
-    if (file != nullptr && fstatat(output.parent_fd, output.name.c_str(), &target, 0) == 0 &&
-        SameFile(target, *file)) {
-      return named + ": that is FILE, the file being typed; a recording never replaces it";
-    }
-    return named +
-           ": that is a symbolic link; a recording is written to the file or directory"
-           " itself, never through a link";
-  }
-  if (file != nullptr && SameFile(found, *file)) {
-    return named + ": that is FILE, the file being typed; a recording never replaces it";
-  }
-  if (is_file && !S_ISREG(found.st_mode)) {
-    return named + ": that is " + KindOfFile(found.st_mode) + ", not a file to write";
-  }
-  if (!is_file && !S_ISDIR(found.st_mode)) {
-    return named + ": that is " + KindOfFile(found.st_mode) + ", not a directory";
+  if (std::string error =
+          FoundKindError(named, output.parent_fd, output.name, is_file, found, file);
+      !error.empty()) {
+    return error;
   }
 
   // Opened once: the mark is read, and later the file truncated, on this
@@ -174,31 +241,7 @@ std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
     }
     return "";
   }
-  // The screens and their marker are made in it.
-  if (faccessat(output.fd, ".", W_OK | X_OK, 0) != 0) {
-    return named + ": cannot write in that directory (" + ErrnoText() + ")";
-  }
-  bool marked = false;
-  const std::string foreign = ForeignScreensEntry(output.fd, marked);
-  if (foreign == ".") return named + ": cannot read that directory";
-  if (!foreign.empty()) {
-    return named + ": that directory holds " + ShownArgument(foreign) +
-           ", which is not a screen an earlier run wrote there; --screens removes only its own "
-           "screens (choose a new or empty directory)";
-  }
-  // FILE as one of the earlier screens: the run would remove it first.
-  if (file != nullptr && marked) {
-    for (const WrittenScreen& screen :
-         ReadScreensMarker(output.fd).value_or(std::vector<WrittenScreen>{})) {
-      struct stat info {};
-      if (fstatat(output.fd, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-          SameFile(info, *file)) {
-        return named + ": " + ShownArgument(screen.name) +
-               " there is FILE, the file being typed; --screens would remove it";
-      }
-    }
-  }
-  return "";
+  return ScreensDirectoryError(named, output.fd, file);
 }
 
 // By the places the paths name, before anything is opened: outputs that

@@ -148,48 +148,47 @@ int TerminalRenderer::ScrollRow() const {
 // When rows of the view are the old ones moved up a row (text scrolling at
 // the bottom of the screen or of a window of it), scrolls those rows of the
 // terminal with one LF at the bottom margin, and draws only what is new.
+bool TerminalRenderer::RowShown(const ScreenImage& screen, int screen_row, int shadow_row) const {
+  for (int col = 0; col < kScreenColumns; ++col) {
+    if (shadow_[shadow_row * kScreenColumns + col] !=
+        Pack(screen.At(static_cast<uint8_t>(screen_row), static_cast<uint8_t>(col)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TerminalRenderer::ScrollPays(const ScreenImage& screen, int from, int to) const {
+  int changed_in_place = 0;
+  int changed_after_scroll = 0;
+  for (int row = from; row <= to; ++row) {
+    for (int col = 0; col < kScreenColumns; ++col) {
+      const uint32_t want = Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
+      if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
+      if (row < to && shadow_[(row + 1) * kScreenColumns + col] != want) ++changed_after_scroll;
+    }
+  }
+  return changed_after_scroll * 4 <= changed_in_place && changed_in_place >= kScreenColumns;
+}
+
 bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
   const int view_end = top_ + ViewRows();
-  auto row_equal = [&](int screen_row, int shadow_row) {
-    for (int col = 0; col < kScreenColumns; ++col) {
-      if (shadow_[shadow_row * kScreenColumns + col] !=
-          Pack(screen.At(static_cast<uint8_t>(screen_row), static_cast<uint8_t>(col)))) {
-        return false;
-      }
-    }
-    return true;
-  };
   int first = -1;
   int last = -1;
   for (int row = top_; row < view_end; ++row) {
-    if (row_equal(row, row)) continue;
+    if (RowShown(screen, row, row)) continue;
     if (first < 0) first = row;
     last = row;
   }
   if (first < 0 || last == first) return false;
-  // A scroll costs a few bytes and must save a row's worth of cells.
-  auto scroll_pays = [&](int from, int to) {
-    int changed_in_place = 0;
-    int changed_after_scroll = 0;
-    for (int row = from; row <= to; ++row) {
-      for (int col = 0; col < kScreenColumns; ++col) {
-        const uint32_t want = Pack(screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col)));
-        if (shadow_[row * kScreenColumns + col] != want) ++changed_in_place;
-        if (row < to && shadow_[(row + 1) * kScreenColumns + col] != want) {
-          ++changed_after_scroll;
-        }
-      }
-    }
-    return changed_after_scroll * 4 <= changed_in_place && changed_in_place >= kScreenColumns;
-  };
   // The margins already set, when the change lies within them (a blank row
   // scrolling in leaves the window's last row as it was); else the rows
   // that changed.
   if (margin_first_ >= 0 && margin_first_ <= first && last <= margin_last_ &&
-      margin_last_ < view_end && scroll_pays(margin_first_, margin_last_)) {
+      margin_last_ < view_end && ScrollPays(screen, margin_first_, margin_last_)) {
     first = margin_first_;
     last = margin_last_;
-  } else if (!scroll_pays(first, last)) {
+  } else if (!ScrollPays(screen, first, last)) {
     return false;
   }
   SetMargins(first, last, out);

@@ -56,6 +56,12 @@ class TerminalRenderer {
   void MoveTo(int row, int col, const ScreenImage& screen, std::string& out);
   bool RewriteGap(int row, int col, const ScreenImage& screen, std::string& out);
   void SetAttribute(uint8_t attribute, std::string& out);
+  // Whether screen row `screen_row` is what the terminal shows on
+  // `shadow_row`.
+  bool RowShown(const ScreenImage& screen, int screen_row, int shadow_row) const;
+  // Whether scrolling rows `from` to `to` up by one saves more than it
+  // costs: a scroll costs a few bytes and must save a row's worth of cells.
+  bool ScrollPays(const ScreenImage& screen, int from, int to) const;
   bool TryScroll(const ScreenImage& screen, std::string& out);
   void SetMargins(int first, int last, std::string& out);
   int ScrollRow() const;

@@ -152,18 +152,12 @@ bool TerminalSession::Available(std::string& error) {
   return false;
 }
 
-bool TerminalSession::Open(std::string& error) {
-  if (!Available(error)) return false;
-  if (tcgetattr(fd_in_, &g_saved_termios) != 0) {
-    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
-    return false;
-  }
-  g_fd_in = fd_in_;
-  g_fd_out = fd_out_;
+namespace {
 
-  struct termios raw = g_saved_termios;
-  // Raw input: bytes as typed, reads that never wait (VMIN=VTIME=0), Ctrl+C and Ctrl+Z as keys, no
-  // echo.
+// Raw input: bytes as typed, reads that never wait (VMIN=VTIME=0), Ctrl+C
+// and Ctrl+Z as keys, no echo.
+struct termios RawModes(const struct termios& saved) {
+  struct termios raw = saved;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -172,8 +166,12 @@ bool TerminalSession::Open(std::string& error) {
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  g_raw_termios = raw;
+  return raw;
+}
 
+// The restore on exit and on a fatal signal; a signal the parent ignores
+// stays ignored.
+void CatchFatalSignals() {
   static bool exit_hook = false;
   if (!exit_hook) {
     std::atexit(RestoreAtExit);
@@ -190,6 +188,10 @@ bool TerminalSession::Open(std::string& error) {
     if (ignored) return;  // as the parent wants it: the signal cannot end the run
     g_caught[signal_number] = sigaction(signal_number, &action, nullptr) == 0;
   });
+}
+
+// A window change, a stop and a continue.
+void CatchJobSignals() {
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   sigemptyset(&winch.sa_mask);
@@ -208,6 +210,24 @@ bool TerminalSession::Open(std::string& error) {
   sigemptyset(&resume.sa_mask);
   resume.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &resume, &g_previous_continue);
+}
+
+}  // namespace
+
+bool TerminalSession::Open(std::string& error) {
+  if (!Available(error)) return false;
+  if (tcgetattr(fd_in_, &g_saved_termios) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  g_fd_in = fd_in_;
+  g_fd_out = fd_out_;
+
+  const struct termios raw = RawModes(g_saved_termios);
+  g_raw_termios = raw;
+
+  CatchFatalSignals();
+  CatchJobSignals();
   g_continued = 0;
   open_ = true;  // from here on Restore() puts the handlers back too
 

@@ -47,13 +47,13 @@ void ToneOff() {
 // The empty counting loop after each flip is the burst's only timing
 // element; the machine runs it (machine.h), so that on a real PC every
 // iteration runs and on the simulated PC its time passes unspun.
-void ClickBurst(int16_t count, int16_t n) {
+void ClickBurst(int16_t delay_loop_count, int16_t flip_pairs) {
   uint8_t control = machine::InPort8(kSystemControlPort);
-  const int32_t flips = 2 * static_cast<int32_t>(n);
+  const int32_t flips = 2 * static_cast<int32_t>(flip_pairs);
   for (int32_t flip = 0; flip < flips; ++flip) {
     control ^= kSpeakerDataBit;
     machine::OutPort8(kSystemControlPort, control);
-    machine::SpendDelayLoop(count);
+    machine::SpendDelayLoop(delay_loop_count);
   }
 }
 

@@ -11,9 +11,10 @@ void ToneOn(int32_t freq_hz);
 // Clears the gate and data bits of port 61h: the speaker is silent.
 void ToneOff();
 
-// Flips the speaker's data bit 2n times, each flip followed by an empty
-// counting loop of `count` iterations. Bit 1 ends as it was read.
-void ClickBurst(int16_t count, int16_t n);
+// Flips the speaker's data bit 2 * `flip_pairs` times, each flip followed
+// by an empty counting loop of `delay_loop_count` iterations. Bit 1 ends
+// as it was read.
+void ClickBurst(int16_t delay_loop_count, int16_t flip_pairs);
 
 // 19 Hz for PauseSeconds(0.03), then silence.
 void LineFeedBeep();

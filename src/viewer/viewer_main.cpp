@@ -27,7 +27,7 @@ constexpr uint16_t kArchiveOnly = 0x20;
 constexpr uint16_t kByteRecord = 1;
 constexpr uint8_t kLineFeed = 10;
 constexpr int16_t kEscape = 27;
-constexpr int16_t kClickCount = 100;
+constexpr int16_t kClickDelayLoopCount = 100;
 constexpr int16_t kClickFlipPairs = 200;
 
 // Every comparison takes a fresh copy of parameter 2; at most one matches.
@@ -86,7 +86,7 @@ void CheckKeys() {
 void TypeOneByte() {
   ReadRecord(ViewedFile, &current_byte);
   if (current_byte == kLineFeed) LineFeedBeep();
-  ClickBurst(kClickCount, kClickFlipPairs);
+  ClickBurst(kClickDelayLoopCount, kClickFlipPairs);
   SpeedPause();
   ToneOff();
   ConsoleWrite(static_cast<char>(current_byte));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/pcsim/settings.h"
+#include "support/temp_directory.h"
 #include "text_terminal.h"
 
 namespace host {
@@ -109,8 +110,8 @@ std::string AsciinemaCat(const std::string& cast) {
 TEST(Cast, AsciinemaReplaysAHeadlessRunToItsLastScreen) {
   ASSERT_EQ(std::system("command -v asciinema >/dev/null"), 0)
       << "asciinema is not installed (scripts/install-deps.sh installs it)";
-  char pattern[] = "/tmp/tw_cast_XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
+  const test_support::TempDirectory scratch("tw_cast_");
+  const fs::path dir = scratch.path();
   // More lines than the screen holds, so that it scrolls; box glyphs too.
   std::ofstream text(dir / "text.txt", std::ios::binary);
   for (int i = 1; i <= 40; ++i) text << "line " << i << " \xE2\x95\x94\xE2\x95\x90 caf\xC3\xA9\n";
@@ -163,7 +164,6 @@ TEST(Cast, AsciinemaReplaysAHeadlessRunToItsLastScreen) {
     }
   }
   EXPECT_TRUE(seen);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "host/screens_marker.h"
 #include "host/trace_writer.h"
 #include "host/wav_writer.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -169,12 +171,11 @@ class HostFiles : public ::testing::TestWithParam<HostCase> {
     // A directory of its own: ctest runs each row in a process of its own,
     // side by side with the others; an 8.3 name, so that it needs no alias
     // among the entries other tests make beside it.
-    std::string pattern = (fs::temp_directory_path() / "twXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    temp_.emplace("tw");
+    dir_ = temp_->path();
     Write(dir_ / "notes.txt", "ab\r\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  std::optional<test_support::TempDirectory> temp_;
   fs::path dir_;
 };
 

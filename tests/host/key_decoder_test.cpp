@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 namespace host {
 namespace {
 
@@ -15,6 +17,7 @@ struct KeyCase {
   std::string bytes;
   std::vector<PcKey> keys;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << test_support::ReadableBytes(c.bytes); }
 
 class KeyDecoding : public ::testing::TestWithParam<KeyCase> {};
 
@@ -38,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"\x1b"
                               "d",
                               {0x2000}},  // Alt+D
-                      KeyCase{"\x1b[A1\x1b", {0x4800, 0x0231, 0x011B}},
-                      KeyCase{"\x1b[99~", {}}));  // unknown: dropped
+                      KeyCase{"\x1b[A1\x1b", {0x4800, 0x0231, 0x011B}}, KeyCase{"\x1b[99~", {}}),
+    [](const auto& row) {
+      return test_support::CaseName(row.index, test_support::ReadableBytes(row.param.bytes));
+    });  // unknown: dropped
 
 TEST(KeyDecoder, LoneEscWaitsForItsTimeout) {
   KeyDecoder decoder;

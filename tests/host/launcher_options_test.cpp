@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "support/param_name.h"
+
 namespace host {
 namespace {
 
@@ -11,6 +13,9 @@ struct TailCase {
   std::vector<std::string> arguments;
   std::string tail;
 };
+void PrintTo(const TailCase& c, std::ostream* os) {
+  *os << test_support::ReadableWords(c.arguments);
+}
 
 class CommandTail : public ::testing::TestWithParam<TailCase> {};
 
@@ -32,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{{"--headless", "notes.txt", "--keys=x"}, " notes.txt --keys=x"},
                       TailCase{{"--headless", "--", "--odd name", "m"}, " \"--odd name\" m"},
                       TailCase{{"--tail= My File.txt s"}, " My File.txt s"},
-                      TailCase{{"--tail="}, ""}));
+                      TailCase{{"--tail="}, ""}),
+    [](const auto& row) {
+      return test_support::CaseName(row.index, test_support::ReadableWords(row.param.arguments));
+    });
 
 TEST(LauncherOptions, HostOptionsAreReadBeforeTheFile) {
   const ParseResult parsed = ParseLauncherArguments(
@@ -62,6 +70,9 @@ struct ParsedCase {
   bool show_version = false;
   std::string keys_list;
 };
+void PrintTo(const ParsedCase& c, std::ostream* os) {
+  *os << test_support::ReadableWords(c.arguments);
+}
 
 class Parsed : public ::testing::TestWithParam<ParsedCase> {};
 
@@ -87,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{{"--", "-x", "--help"}, {"-x", "--help"}, false, false, ""},
         ParsedCase{{"-", "s"}, {"-", "s"}, false, false, ""},  // a lone dash is a file name
         ParsedCase{{"--keys=a", "--keys=b,c", "f.txt"}, {"f.txt"}, false, false, "b,c"},
-        ParsedCase{{"--keys=", "f.txt"}, {"f.txt"}, false, false, ""}));
+        ParsedCase{{"--keys=", "f.txt"}, {"f.txt"}, false, false, ""}),
+    [](const auto& row) {
+      return test_support::CaseName(row.index, test_support::ReadableWords(row.param.arguments));
+    });
 
 TEST(LauncherOptions, UnsupportedServicesReachTheMachine) {
   const ParseResult parsed =
@@ -105,6 +119,9 @@ struct ErrorCase {
   std::vector<std::string> arguments;
   std::string error;  // a part of the message
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << test_support::ReadableWords(c.arguments);
+}
 
 class Refused : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -150,12 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--until=1e3"}, "(a simulated week; got '1e3')"},
         ErrorCase{{"--until=" + std::string(40, '9')}, "--until wants a timer tick"},
         ErrorCase{{"--adapter=\x1b[2J" + std::string(100, 'e')},
-                  "(got '\\x1b[2J" + std::string(53, 'e') + "...')"}));
+                  "(got '\\x1b[2J" + std::string(53, 'e') + "...')"}),
+    [](const auto& row) {
+      return test_support::CaseName(row.index, test_support::ReadableWords(row.param.arguments));
+    });
 
 struct ShownCase {
   std::string text;
   std::string shown;
 };
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << test_support::ReadableBytes(c.text); }
 
 class Shown : public ::testing::TestWithParam<ShownCase> {};
 
@@ -174,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"\xff\xc3", "\\xff\\xc3"},  // nor bytes that are not UTF-8
                       ShownCase{std::string(60, 'a'), std::string(60, 'a')},
                       ShownCase{std::string(61, 'a'), std::string(60, 'a') + "..."},
-                      ShownCase{std::string(58, 'a') + "\x1b", std::string(58, 'a') + "..."}));
+                      ShownCase{std::string(58, 'a') + "\x1b", std::string(58, 'a') + "..."}),
+    [](const auto& row) {
+      return test_support::CaseName(row.index, test_support::ReadableBytes(row.param.text));
+    });
 
 TEST(LauncherOptions, TailOfMoreThan127CharactersIsRefused) {
   const std::string long_name(126, 'a');  // " " + name = 127: still fits

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace {
 
 class LiveTerminal : public ::testing::Test {
@@ -119,6 +121,16 @@ class LiveTerminal : public ::testing::Test {
     EXPECT_EQ(after.c_cflag, before_.c_cflag);
   }
 
+  // Waits for the run to end; its wait status.
+  int WaitForEnd() {
+    int status = -1;
+    if (waitpid(child_, &status, 0) != child_) ADD_FAILURE() << "the run could not be waited for";
+    return status;
+  }
+  static bool ExitedWith(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+  }
+
   void Type(const char* keys) {
     ASSERT_GT(write(master_, keys, std::char_traits<char>::length(keys)), 0);
   }
@@ -139,11 +151,10 @@ TEST_F(LiveTerminal, NormalEndRestoresAndLeavesTheLastScreen) {
   Type(" ");
   ASSERT_TRUE(ReadUntil("Published"));  // the second help page
   Type(" ");
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  const int status = WaitForEnd();
   ReadUntil("\x1b[?1049l");
   ReadUntil("continue.\x1b[0m\r\n");  // the last rows, written after leaving
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(ExitedWith(status, 0));
   const size_t left = output_.rfind("\x1b[?1049l");
   ASSERT_NE(left, std::string::npos);
   EXPECT_NE(output_.find("Published", left), std::string::npos);
@@ -205,9 +216,7 @@ TEST_F(LiveTerminal, SignalsTheParentIgnoresStayIgnored) {
   Type(" ");
   ASSERT_TRUE(ReadUntil("Published"));
   Type(" ");
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(ExitedWith(WaitForEnd(), 0));
   ExpectModesAsBefore();
 }
 
@@ -220,9 +229,7 @@ TEST_F(LiveTerminal, NarrowTerminalTellsTheKeyThatTurnsAHelpPage) {
   ASSERT_TRUE(ReadUntil("space"));
   Type(" ");
   Type(" ");
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(ExitedWith(WaitForEnd(), 0));
   ExpectModesAsBefore();
 }
 
@@ -234,9 +241,7 @@ TEST_F(LiveTerminal, ShortTerminalShowsTheHelpPages) {
   Type(" ");
   ASSERT_TRUE(ReadUntil("Published"));
   Type(" ");
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(ExitedWith(WaitForEnd(), 0));
   ExpectModesAsBefore();
 }
 
@@ -272,9 +277,7 @@ TEST_F(LiveTerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     Type(" ");
     ASSERT_TRUE(ReadUntil("Published")) << by_key;
     Type(" ");
-    int status = 0;
-    ASSERT_EQ(waitpid(child_, &status, 0), child_);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << by_key;
+    EXPECT_TRUE(ExitedWith(WaitForEnd(), 0)) << by_key;
     ExpectModesAsBefore();
     close(master_);
     master_ = -1;
@@ -288,11 +291,10 @@ TEST_F(LiveTerminal, CtrlCTwiceEndsTheRunWithCode130) {
   ASSERT_TRUE(ReadUntil("space"));
   Type("\x03");
   usleep(200 * 1000);
-  int status = 0;
-  EXPECT_EQ(waitpid(child_, &status, WNOHANG), 0);  // one is only a key
+  EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0);  // one is only a key
   Type("\x03");
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  const int status = WaitForEnd();
+  EXPECT_TRUE(ExitedWith(status, 130)) << status;
   EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
   ExpectModesAsBefore();
 }
@@ -301,9 +303,8 @@ TEST_F(LiveTerminal, CtrlCTwiceEndsTheRunWithCode130) {
 // user took is not slept off afterwards (it was: an idle minute, then a
 // key, froze the run for another minute).
 TEST_F(LiveTerminal, KeyAfterIdleTimeIsAnsweredAtOnce) {
-  char dir[] = "/tmp/live_idle_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string file = std::string(dir) + "/short.txt";
+  const test_support::TempDirectory dir("live_idle_");
+  const std::string file = dir.Host("short.txt");
   std::ofstream(file) << "ab\n";
   struct Case {
     const char* name;
@@ -327,9 +328,7 @@ TEST_F(LiveTerminal, KeyAfterIdleTimeIsAnsweredAtOnce) {
     if (*c.answer != '\0') {
       ASSERT_TRUE(ReadUntil(c.answer)) << c.name;
     } else {
-      int status = 0;
-      ASSERT_EQ(waitpid(child_, &status, 0), child_) << c.name;
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+      EXPECT_TRUE(ExitedWith(WaitForEnd(), 0)) << c.name;
     }
     const auto answered_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - typed)
@@ -340,8 +339,6 @@ TEST_F(LiveTerminal, KeyAfterIdleTimeIsAnsweredAtOnce) {
     close(master_);
     master_ = -1;
   }
-  std::remove(file.c_str());
-  rmdir(dir);
 }
 
 // The first Ctrl+C says how to leave, outside the PC's screen: in the
@@ -366,9 +363,7 @@ TEST_F(LiveTerminal, FirstCtrlCSaysHowToLeaveForTwoSeconds) {
   Type(" ");  // the run goes on: a Ctrl+C alone is only the program's key
   ASSERT_TRUE(ReadUntil("Published"));
   Type(" ");
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(ExitedWith(WaitForEnd(), 0));
   ExpectModesAsBefore();
 }
 
@@ -394,13 +389,12 @@ TEST_F(LiveTerminal, SignalDuringTheCtrlCNoticeGivesTheTitleBack) {
 TEST_F(LiveTerminal, DumbTerminalIsToldToUseHeadless) {
   term_ = "dumb";
   Start();
-  int status = 0;
-  ASSERT_EQ(waitpid(child_, &status, 0), child_);
+  const int status = WaitForEnd();
   ReadUntil("--headless");
   EXPECT_NE(output_.find("TERM=dumb) cannot move its cursor"), std::string::npos) << output_;
   EXPECT_NE(output_.find("--headless"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("\x1b["), std::string::npos) << output_;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_TRUE(ExitedWith(status, 1)) << status;
   ExpectModesAsBefore();
 }
 

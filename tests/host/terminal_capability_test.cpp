@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_directory.h"
+
 namespace host {
 namespace {
 
@@ -43,8 +45,8 @@ TEST(TerminalCapability, CompiledEntriesInBothFormats) {
 }
 
 TEST(TerminalCapability, TermIsLookedUpInTheDatabase) {
-  char pattern[] = "/tmp/tw_terminfo_XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const test_support::TempDirectory scratch("tw_terminfo_");
+  const std::string& dir = scratch.path();
   std::filesystem::create_directories(dir + "/n");
   std::filesystem::create_directories(dir + "/63");  // 'c', as some systems store it
   std::ofstream(dir + "/n/nocup", std::ios::binary) << Entry(0432, -1);
@@ -56,7 +58,6 @@ TEST(TerminalCapability, TermIsLookedUpInTheDatabase) {
   EXPECT_TRUE(TerminalMovesCursor("unheard-of", dirs));  // not found: taken to be able
   EXPECT_TRUE(TerminalMovesCursor("", dirs));
   EXPECT_TRUE(TerminalMovesCursor("../n/nocup", dirs));  // never looked up outside
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

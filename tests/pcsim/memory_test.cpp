@@ -139,7 +139,8 @@ TEST_F(FixedLayout, BiosDataAreaHasAnEmptyKeyboardBufferAndTheStartTicks) {
 TEST(LongCommandTail, IsCutToWhatThePrefixHolds) {
   MachineSettings settings;
   settings.command_tail = std::string(200, 'x');
-  Machine machine(settings);
+  test_support::TestMachine test_machine;
+  Machine& machine = test_machine.Start(settings);
   EXPECT_EQ(machine.memory().Byte(Linear(kPrefixSegment, 0x80)), 127);
   EXPECT_EQ(machine.memory().Byte(Linear(kPrefixSegment, 0xFF)), 'x');
   EXPECT_EQ(machine.memory().Byte(Linear(kPrefixSegment, 0x100)), 0x0D);

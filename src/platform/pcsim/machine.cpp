@@ -44,7 +44,7 @@ Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
   video_ = std::make_unique<Video>(*this);
   speaker_ = std::make_unique<Speaker>(*this);
   dos_ = std::make_unique<DosKernel>(*this);
-  const PeriodMachine& period = settings_.period;
+  const AccessCosts& period = settings_.period;
   port_cost_ = Clock::CostOfNs(period.port_access_ns);
   memory_cost_ = Clock::CostOfNs(period.memory_access_ns);
   bios_call_cost_ = Clock::CostOfNs(period.bios_call_ns);

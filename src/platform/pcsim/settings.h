@@ -29,7 +29,7 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 // farewell screen at the same timer tick as in DOSBox and DOSBox-X. The
 // viewer's click burst (400 writes to port 61h, each followed by a loop of
 // 100 counts) then lasts about 13 ms.
-struct PeriodMachine {
+struct AccessCosts {
   uint32_t port_access_ns = 1'500;
   uint32_t delay_loop_iteration_ns = 320;
   uint32_t memory_access_ns = 1'000;
@@ -60,7 +60,7 @@ struct DriveMapping {
 };
 
 struct MachineSettings {
-  PeriodMachine period;
+  AccessCosts period;
   HostKind host = HostKind::WindowsDosBox;
   uint16_t windows_version = 0x0400;
   Adapter adapter = Adapter::Vga;

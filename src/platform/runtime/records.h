@@ -1,5 +1,6 @@
-// The run-time's file records, modes and error words (with TakeIoResult),
-// its start-up and its exit. The interrupt calls are in dos_service.h.
+// The run-time's file records, their modes and the run-time's own error
+// codes. The error words, start-up and exit are in runtime_state.h, the
+// interrupt calls in dos_service.h.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/runtime/dos_service.h"
+#include "platform/runtime/runtime_state.h"
 
 constexpr uint16_t ModeClosed = 0xD7B0;  // not open
 constexpr uint16_t ModeInput = 0xD7B1;   // text, reading
@@ -70,18 +72,3 @@ static_assert(offsetof(FileRecord, name) == offsetof(TextFileRecord, name),
 static_assert(offsetof(FileRecord, name) == 48, "name after 48 bytes of fields");
 static_assert(sizeof(FileRecord) == 128, "record file record is 128 bytes");
 static_assert(sizeof(TextFileRecord) == 256, "text file record is 256 bytes");
-
-// Program-wide state of the run-time.
-extern uint16_t PendingIoResult;  // file and directory operations
-extern uint16_t ServiceError;     // attribute, time and search operations
-extern uint8_t FileModeSetting;   // open mode of record files, default 2
-extern uint16_t PrefixSegment;    // segment of the program segment prefix
-
-// Returns PendingIoResult and resets it to 0.
-uint16_t TakeIoResult();
-
-// Resets the run-time's state; the first thing the program does.
-void RuntimeStartup(uint16_t prefix_segment);
-
-// Ends the program with the given exit code.
-[[noreturn]] void ExitProgram(uint8_t code);

@@ -1,4 +1,5 @@
 // The run-time's program-wide state, its service calls, start-up and exit.
+#include "platform/runtime/runtime_state.h"
 #include "platform/runtime/dos_call.h"
 #include "platform/runtime/operations.h"
 #include "platform/runtime/records.h"

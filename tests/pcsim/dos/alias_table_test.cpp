@@ -236,8 +236,9 @@ TEST(DirectoryCache, CachesOnSharedTablesGiveTheOneTable) {
 // kernel says it changed it; a directory whose time is too young to tell
 // a change made in the same instant is read again at every use.
 TEST(DirectoryCache, KeepsATableUntilTheDirectoryChanges) {
-  char pattern[] = "/tmp/tw_cache_test_XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const test_support::TempDirectory scratch("tw_cache_test_");
+  const std::string dir = scratch.Host("listed");
+  std::filesystem::create_directory(dir);
   std::ofstream(dir + "/a.txt") << "a";
   const timespec hour_ago{time(nullptr) - 3600, 0};
   SetTime(dir, hour_ago);

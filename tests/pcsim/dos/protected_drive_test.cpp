@@ -219,8 +219,8 @@ TEST_F(DriveProtection, AttributesAndTimesSetOnAProtectedDriveReadBackForTheRun)
 // A writable drive whose tree holds links out of it: changes through them
 // are refused or kept for the run, never made on the outside file.
 TEST_F(DriveProtection, AWritableDriveNeverChangesAnythingThroughALinkOutOfIt) {
-  char pattern[] = "/tmp/tw_outside_XXXXXX";
-  const std::string outside = mkdtemp(pattern);
+  const test_support::TempDirectory outside_dir("tw_outside_");
+  const std::string& outside = outside_dir.path();
   std::ofstream(outside + "/victim.txt") << "outside";
   chmod((outside + "/victim.txt").c_str(), 0444);
   Prepare(true);
@@ -249,15 +249,13 @@ TEST_F(DriveProtection, AWritableDriveNeverChangesAnythingThroughALinkOutOfIt) {
   machine_.Stop();
   EXPECT_EQ(SnapshotHostTree(outside), before);
   std::filesystem::remove(Host("OUTDIR"));
-  chmod((outside + "/victim.txt").c_str(), 0644);
-  std::filesystem::remove_all(outside);
 }
 
 // A hard link in a writable drive may be the other name of a file outside
 // it: such a file is changed no more than on a protected drive.
 TEST_F(DriveProtection, AFileWithAnotherHardLinkIsTreatedAsOnAProtectedDrive) {
-  char pattern[] = "/tmp/tw_outside_XXXXXX";
-  const std::string outside = mkdtemp(pattern);
+  const test_support::TempDirectory outside_dir("tw_outside_");
+  const std::string& outside = outside_dir.path();
   const std::string victim = outside + "/victim.txt";
   std::ofstream(victim) << "outside";
   const timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
@@ -290,7 +288,6 @@ TEST_F(DriveProtection, AFileWithAnotherHardLinkIsTreatedAsOnAProtectedDrive) {
   std::filesystem::remove(victim);
   StartMachine();
   EXPECT_EQ(NameCall(0x4100, "D:\\HARD.TXT"), (Answer{false, 0x4100}));
-  std::filesystem::remove_all(outside);
 }
 
 // The host kernel's pseudo-files: never changed and never opened (a read

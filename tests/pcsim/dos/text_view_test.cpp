@@ -28,6 +28,9 @@ struct ViewCase {
   const char* encoding = "";  // as --encoding names it
 };
 
+// gtest shows a case by its name, not by its bytes.
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
 const ViewCase kCases[] = {
     {"LfOnly", "one\ntwo\n\nthree", "one\r\ntwo\r\n\r\nthree", TextForm::Utf8},
     {"CrLfIsReadAsItIs", "one\r\ntwo\r\n", "one\r\ntwo\r\n", TextForm::Utf8},

@@ -23,17 +23,13 @@ using test_support::SnapshotHostTree;
 
 class WritableDriveRace : public DosTest {
  protected:
-  void TearDown() override { std::filesystem::remove_all(outside_); }
-
   std::string MakeOutside() {
-    char pattern[] = "/tmp/tw_outside_XXXXXX";
-    outside_ = mkdtemp(pattern);
-    std::ofstream(outside_ + "/VICTIM.TXT") << "outside";
-    std::ofstream(outside_ + "/F1.TXT") << "outside too";
-    return outside_;
+    std::ofstream(outside_.Host("VICTIM.TXT")) << "outside";
+    std::ofstream(outside_.Host("F1.TXT")) << "outside too";
+    return outside_.path();
   }
 
-  std::string outside_;
+  const test_support::TempDirectory outside_{"tw_outside_"};
 };
 
 TEST_F(WritableDriveRace, SwappingADirectoryForALinkOutNeverLetsAChangeOut) {

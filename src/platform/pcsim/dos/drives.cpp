@@ -154,18 +154,96 @@ std::optional<std::string> DriveTable::WalkCached(
   return host;
 }
 
+namespace {
+
+// Takes a leading "X:" off `dos_path` into `drive`; false for a letter
+// that is no drive letter.
+bool TakeDriveLetter(std::string_view& dos_path, uint8_t& drive) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return true;
+  const char letter = UpperAscii(dos_path[0]);
+  if (letter < 'A' || letter > 'Z') return false;
+  drive = static_cast<uint8_t>(letter - 'A');
+  dos_path.remove_prefix(2);
+  return true;
+}
+
+// Spaces inside a path are skipped, as the DOS emulators' kernels do:
+// "READ ME.TXT" names README.TXT.
+std::string WithoutSpaces(std::string_view dos_path) {
+  std::string path;
+  for (char c : dos_path) {
+    if (c != ' ') path += c;
+  }
+  return path;
+}
+
+// Adds the components of `rest` to `components` (the directory it starts
+// from) by their short names. 0, or the DOS error; `names_directory` says
+// whether the path ends in the directory `components` itself.
+uint16_t WalkComponents(std::string_view rest, PathUse use, std::vector<std::string>& components,
+                        bool& names_directory) {
+  size_t length = 0;  // of "DIR\SUB\NAME", which DOS keeps under 80 characters
+  for (const std::string& c : components) length += c.size() + 1;
+  names_directory = true;
+  if (rest.empty()) return 0;
+  const std::vector<std::string_view> parts = SplitComponents(rest);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const std::string_view part = parts[i];
+    names_directory = true;
+    if (part.empty()) {
+      if (!last) return kErrorPathNotFound;  // two separators in a row
+      continue;                              // a trailing separator
+    }
+    if (part.find_first_not_of('.') == std::string_view::npos) {
+      // "." stays, ".." climbs one level, "..." two, and so on.
+      for (size_t up = 1; up < part.size() && !components.empty(); ++up) {
+        length -= components.back().size() + 1;
+        components.pop_back();
+      }
+      continue;
+    }
+    std::string short_name;
+    const bool pattern = last && use == PathUse::Pattern;
+    switch (CutComponent(part, pattern, short_name)) {
+      case ComponentCut::Ok: break;
+      case ComponentCut::Wildcard:
+      case ComponentCut::SecondDot: return last ? kErrorFileNotFound : kErrorPathNotFound;
+      case ComponentCut::Invalid: return kErrorPathNotFound;
+    }
+    length += short_name.size() + 1;
+    if (length > kLongestPath + 1) return kErrorPathNotFound;
+    components.push_back(std::move(short_name));
+    names_directory = false;
+  }
+  return 0;
+}
+
+// The directory entry of the final name, when it is no pattern: from the
+// directory's listing, else by trying the host name directly.
+void FindFinalEntry(DirectoryCache& directories, ResolvedPath& out) {
+  if (out.final_name.empty()) return;
+  const bool has_wildcard = out.final_name.find_first_of("*?") != std::string::npos;
+  const AliasTable* table = has_wildcard ? nullptr : directories.Table(out.parent_host);
+  if (table != nullptr) {
+    if (const DirectoryEntry* entry = table->FindByShortName(out.final_name)) {
+      DirectoryEntry fresh = *entry;
+      if (directories.Refresh(out.parent_host, fresh)) out.entry = std::move(fresh);
+    }
+  } else if (!has_wildcard) {
+    out.entry = TryUnlistedEntry(directories, out.parent_host, out.final_name);
+  }
+}
+
+}  // namespace
+
 uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPath& out,
                              NameCheck check) const {
   out = ResolvedPath{};
   // An empty name, or one that starts with a space, names nothing.
   if (dos_path.empty() || dos_path.front() == ' ') return kErrorFileNotFound;
   uint8_t drive = current_drive_;
-  if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    const char letter = UpperAscii(dos_path[0]);
-    if (letter < 'A' || letter > 'Z') return kErrorPathNotFound;
-    drive = static_cast<uint8_t>(letter - 'A');
-    dos_path.remove_prefix(2);
-  }
+  if (!TakeDriveLetter(dos_path, drive)) return kErrorPathNotFound;
   if (!IsMapped(drive)) return kErrorPathNotFound;
   if (check == NameCheck::WholePath) {
     for (char c : dos_path) {
@@ -173,12 +251,7 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
     }
   }
   out.drive = drive;
-  // Spaces inside a path are skipped, as the DOS emulators' kernels do:
-  // "READ ME.TXT" names README.TXT.
-  std::string path;
-  for (char c : dos_path) {
-    if (c != ' ') path += c;
-  }
+  const std::string path = WithoutSpaces(dos_path);
 
   std::vector<std::string> components;
   std::string_view rest = path;
@@ -187,40 +260,9 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
   } else {
     components = drives_[drive].current;
   }
-  size_t length = 0;  // of "DIR\SUB\NAME", which DOS keeps under 80 characters
-  for (const std::string& c : components) length += c.size() + 1;
   bool names_directory = true;  // the path ends in the directory `components` itself
-  if (!rest.empty()) {
-    const std::vector<std::string_view> parts = SplitComponents(rest);
-    for (size_t i = 0; i < parts.size(); ++i) {
-      const bool last = i + 1 == parts.size();
-      const std::string_view part = parts[i];
-      names_directory = true;
-      if (part.empty()) {
-        if (!last) return kErrorPathNotFound;  // two separators in a row
-        continue;                              // a trailing separator
-      }
-      if (part.find_first_not_of('.') == std::string_view::npos) {
-        // "." stays, ".." climbs one level, "..." two, and so on.
-        for (size_t up = 1; up < part.size() && !components.empty(); ++up) {
-          length -= components.back().size() + 1;
-          components.pop_back();
-        }
-        continue;
-      }
-      std::string short_name;
-      const bool pattern = last && use == PathUse::Pattern;
-      switch (CutComponent(part, pattern, short_name)) {
-        case ComponentCut::Ok: break;
-        case ComponentCut::Wildcard:
-        case ComponentCut::SecondDot: return last ? kErrorFileNotFound : kErrorPathNotFound;
-        case ComponentCut::Invalid: return kErrorPathNotFound;
-      }
-      length += short_name.size() + 1;
-      if (length > kLongestPath + 1) return kErrorPathNotFound;
-      components.push_back(std::move(short_name));
-      names_directory = false;
-    }
+  if (const uint16_t error = WalkComponents(rest, use, components, names_directory); error != 0) {
+    return error;
   }
   if (!names_directory) {
     out.final_name = std::move(components.back());
@@ -230,18 +272,7 @@ uint16_t DriveTable::Resolve(std::string_view dos_path, PathUse use, ResolvedPat
   if (!host) return kErrorPathNotFound;
   out.parent = std::move(components);
   out.parent_host = std::move(*host);
-  if (!out.final_name.empty()) {
-    const bool has_wildcard = out.final_name.find_first_of("*?") != std::string::npos;
-    const AliasTable* table = has_wildcard ? nullptr : directories_.Table(out.parent_host);
-    if (table != nullptr) {
-      if (const DirectoryEntry* entry = table->FindByShortName(out.final_name)) {
-        DirectoryEntry fresh = *entry;
-        if (directories_.Refresh(out.parent_host, fresh)) out.entry = std::move(fresh);
-      }
-    } else if (!has_wildcard) {
-      out.entry = TryUnlistedEntry(directories_, out.parent_host, out.final_name);
-    }
-  }
+  FindFinalEntry(directories_, out);
   return 0;
 }
 
