@@ -11,6 +11,11 @@
 // 0.33 to 0.39 s before the first byte in every case. While the scan
 // decoded every block, a headless run still waited 0.33 to 0.38 s for the
 // size; counted without decoding, it waits about 0.03 s.
+//
+// Then a sparse file, 64 KiB of text and a 20 GB hole (all NUL bytes, read
+// as they are): the wait for its size. Scanned to the end, 7 to 21 s;
+// stopped at 4 GiB of view, the most a DOS seek answers, 0.8 to 12 s (the
+// kernel's zero-filled reads of the hole, faster once its pages are cached).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -121,6 +126,26 @@ int main() {
   view.reset();
   close(fd);
   unlink(path.c_str());
+
+  constexpr uint64_t kSparseBytes = 20ull * 1000 * 1000 * 1000;
+  const std::string sparse_path = std::string(dir_pattern) + "/sparse.txt";
+  const int sparse_fd = open(sparse_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  if (sparse_fd < 0) return 1;
+  const bool made = write(sparse_fd, chunk.data(), 64 * 1024) == 64 * 1024 &&
+                    ftruncate(sparse_fd, static_cast<off_t>(kSparseBytes)) == 0;
+  if (made) {
+    start = std::chrono::steady_clock::now();
+    view = pcsim::dos::TextView::Open(sparse_fd);
+    const uint64_t sparse_size = view != nullptr ? view->size() : 0;
+    const double sparse_s = SecondsSince(start);
+    std::printf("sparse file of %llu bytes (64 KiB of text, then a hole):\n",
+                static_cast<unsigned long long>(kSparseBytes));
+    std::printf("  view size                %llu bytes, after %.3f s\n",
+                static_cast<unsigned long long>(sparse_size), sparse_s);
+    view.reset();
+  }
+  close(sparse_fd);
+  unlink(sparse_path.c_str());
   rmdir(dir_pattern);
-  return 0;
+  return made ? 0 : 1;
 }

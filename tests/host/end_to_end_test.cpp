@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <vector>
 #include "host/launcher_options.h"
@@ -34,8 +36,13 @@ struct RunResult {
   std::string output;  // standard output and error
 };
 
-RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd) {
-  std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(TICKWAVE_BINARY);
+// `within_seconds`: the run is ended after that long (exit code 124), for
+// a run that might not end by itself; 0 for no bound.
+RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd,
+                   int within_seconds = 0) {
+  std::string command = "cd " + Quote(cwd.string()) + " && ";
+  if (within_seconds > 0) command += "timeout " + std::to_string(within_seconds) + " ";
+  command += Quote(TICKWAVE_BINARY);
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   command += " 2>&1 </dev/null";
   RunResult run{-1, ""};
@@ -206,6 +213,30 @@ TEST_F(EndToEnd, TabsTransliterationAndEncodingsAreTypedAsAnEditorShowsThem) {
   const RunResult both = Tickwave({"--headless", "--raw", "--encoding=latin1", "text.txt"}, dir_);
   EXPECT_EQ(both.exit_code, 2);
   EXPECT_NE(both.output.find("give one"), std::string::npos) << both.output;
+}
+
+// FILE cut short while it is typed: the run ends where its bytes end,
+// with the farewell, whether the view reads it or a plain handle does.
+TEST_F(EndToEnd, AFileCutShortWhileItIsTypedEndsTheRun) {
+  std::string text;
+  while (text.size() < 2000000) text += "alpha\tbeta gamma\n";
+  for (const std::string option : {"", "--raw"}) {
+    SCOPED_TRACE(option.empty() ? "the text view" : option);
+    temp_.WriteFile("cut.txt", text);
+    std::vector<std::string> arguments = {"--headless", "--keys=SPACE", "--screens=screens"};
+    if (!option.empty()) arguments.push_back(option);
+    arguments.insert(arguments.end(), {"cut.txt", "f"});
+    // Typing it all would take seconds: it is cut long before.
+    std::thread cut([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      fs::resize_file(dir_ / "cut.txt", 100000);
+    });
+    const RunResult run = Tickwave(arguments, dir_, 60);
+    cut.join();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(Screen(1).find("beta gamma"), std::string::npos) << Screen(1);
+    fs::remove_all(dir_ / "screens");
+  }
 }
 
 // On the default host a quoted parameter reaches the program whole, from
