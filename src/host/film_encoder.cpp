@@ -26,15 +26,6 @@ constexpr int kIoBufferBytes = 1 << 16;
 // not depend on what came before.
 constexpr int kBandLines = 16;
 
-std::string LowerExtension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
-
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -73,7 +64,29 @@ struct Stream {
 
 }  // namespace
 
-struct FilmEncoder::State {
+// The encoder on FFmpeg's libraries, the one the film module exports.
+class FfmpegFilmEncoder final : public FilmEncoder {
+ public:
+  FfmpegFilmEncoder();
+  ~FfmpegFilmEncoder() override;
+  FfmpegFilmEncoder(const FfmpegFilmEncoder&) = delete;
+  FfmpegFilmEncoder& operator=(const FfmpegFilmEncoder&) = delete;
+
+  bool Open(std::FILE* file, const FilmFormat& format, std::string& error) override;
+  void AddFrame(const render::Frame& frame) override;
+  void RepeatFrame() override;
+  void AddSamples(const int16_t* samples, size_t count) override;
+  bool Close() override;
+  bool is_open() const override;
+  const std::string& error() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::string closed_error_;  // error() once closed
+};
+
+struct FfmpegFilmEncoder::State {
   FilmFormat format;
   std::FILE* file = nullptr;
   AVFormatContext* muxer = nullptr;
@@ -143,7 +156,7 @@ AVDictionary* VideoEncoderOptions(bool mp4) {
 
 }  // namespace
 
-bool FilmEncoder::State::OpenVideo() {
+bool FfmpegFilmEncoder::State::OpenVideo() {
   const bool mp4 = format.container == FilmContainer::Mp4;
   const AVCodec* codec = avcodec_find_encoder_by_name(mp4 ? "libx264" : "libvpx-vp9");
   if (codec == nullptr)
@@ -192,7 +205,7 @@ bool FilmEncoder::State::OpenVideo() {
          Fail("swscale cannot convert RGB to YUV 4:2:0");
 }
 
-bool FilmEncoder::State::OpenAudio() {
+bool FfmpegFilmEncoder::State::OpenAudio() {
   const bool mp4 = format.container == FilmContainer::Mp4;
   const AVCodec* codec = avcodec_find_encoder_by_name(mp4 ? "aac" : "libopus");
   if (codec == nullptr)
@@ -238,7 +251,7 @@ bool FilmEncoder::State::OpenAudio() {
 }
 
 // Sends a frame (nullptr: the end) and writes every packet that comes out.
-bool FilmEncoder::State::Encode(Stream& s, AVFrame* frame) {
+bool FfmpegFilmEncoder::State::Encode(Stream& s, AVFrame* frame) {
   if (!error.empty()) return false;
   int result = avcodec_send_frame(s.codec, frame);
   if (result < 0) return Fail("the encoder failed: " + AvError(result));
@@ -256,7 +269,7 @@ bool FilmEncoder::State::Encode(Stream& s, AVFrame* frame) {
 
 // Encodes whole frames of the FIFO; at the end also the last, shorter one
 // (padded with silence when the encoder wants whole frames).
-bool FilmEncoder::State::EncodeAudioFrames(bool flush) {
+bool FfmpegFilmEncoder::State::EncodeAudioFrames(bool flush) {
   const int frame_size = audio.frame->nb_samples;
   while (av_audio_fifo_size(fifo) >= frame_size || (flush && av_audio_fifo_size(fifo) > 0)) {
     if (av_frame_make_writable(audio.frame) < 0) return Fail("out of memory for the sound");
@@ -282,23 +295,18 @@ bool FilmEncoder::State::EncodeAudioFrames(bool flush) {
   return true;
 }
 
-std::optional<FilmContainer> FilmContainerOf(const std::string& path) {
-  const std::string extension = LowerExtension(path);
-  if (extension == "mp4") return FilmContainer::Mp4;
-  if (extension == "webm") return FilmContainer::WebM;
-  return std::nullopt;
-}
+FfmpegFilmEncoder::FfmpegFilmEncoder() = default;
+FfmpegFilmEncoder::~FfmpegFilmEncoder() = default;
 
-FilmEncoder::FilmEncoder() = default;
-FilmEncoder::~FilmEncoder() = default;
+extern "C" FilmEncoder* TickwaveNewFilmEncoder() { return new FfmpegFilmEncoder(); }
 
-bool FilmEncoder::is_open() const { return state_ != nullptr; }
+bool FfmpegFilmEncoder::is_open() const { return state_ != nullptr; }
 
-const std::string& FilmEncoder::error() const {
+const std::string& FfmpegFilmEncoder::error() const {
   return state_ != nullptr ? state_->error : closed_error_;
 }
 
-bool FilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& error) {
+bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& error) {
   // FFmpeg's own log would write over a live run's screen; every failure
   // reaches the user through error() instead.
   av_log_set_level(AV_LOG_QUIET);
@@ -339,7 +347,7 @@ bool FilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& e
   return true;
 }
 
-void FilmEncoder::AddFrame(const render::Frame& frame) {
+void FfmpegFilmEncoder::AddFrame(const render::Frame& frame) {
   if (state_ == nullptr || !state_->error.empty()) return;
   Stream& video = state_->video;
   if (av_frame_make_writable(video.frame) < 0) {
@@ -371,14 +379,14 @@ void FilmEncoder::AddFrame(const render::Frame& frame) {
   RepeatFrame();
 }
 
-void FilmEncoder::RepeatFrame() {
+void FfmpegFilmEncoder::RepeatFrame() {
   if (state_ == nullptr || !state_->error.empty()) return;
   Stream& video = state_->video;
   video.frame->pts = video.next_pts++;
   state_->Encode(video, video.frame);
 }
 
-void FilmEncoder::AddSamples(const int16_t* samples, size_t count) {
+void FfmpegFilmEncoder::AddSamples(const int16_t* samples, size_t count) {
   if (state_ == nullptr || !state_->error.empty() || count == 0) return;
   State& s = *state_;
   const int out_capacity = swr_get_out_samples(s.resampler, static_cast<int>(count));
@@ -394,7 +402,7 @@ void FilmEncoder::AddSamples(const int16_t* samples, size_t count) {
   s.EncodeAudioFrames(false);
 }
 
-bool FilmEncoder::Close() {
+bool FfmpegFilmEncoder::Close() {
   if (state_ == nullptr) return true;
   State& s = *state_;
   if (s.error.empty()) {

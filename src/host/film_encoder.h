@@ -35,34 +35,37 @@ struct FilmFormat {
   uint32_t sample_rate_hz = 44100;  // of the samples given; the film's own may differ
 };
 
+// The encoder is an interface: its FFmpeg implementation lives in the
+// film module (tickwave_film.so beside the program), which is loaded only
+// when a run makes a film, so that FFmpeg's hundred and more libraries
+// never slow the start of an ordinary run nor swell its memory.
 class FilmEncoder {
  public:
-  FilmEncoder();
-  ~FilmEncoder();
-  FilmEncoder(const FilmEncoder&) = delete;
-  FilmEncoder& operator=(const FilmEncoder&) = delete;
+  virtual ~FilmEncoder() = default;
 
   // Takes `file` (closed by Close or the destructor) and writes the
   // container's header; false and `error` when an encoder cannot start.
-  bool Open(std::FILE* file, const FilmFormat& format, std::string& error);
+  virtual bool Open(std::FILE* file, const FilmFormat& format, std::string& error) = 0;
   // The next frame (width_px x height_px, Rgb24), 1/fps after the last.
-  void AddFrame(const render::Frame& frame);
+  virtual void AddFrame(const render::Frame& frame) = 0;
   // The last frame once more, 1/fps after it (a screen that did not
   // change costs no conversion).
-  void RepeatFrame();
+  virtual void RepeatFrame() = 0;
   // The next samples, 16-bit mono, right after the last.
-  void AddSamples(const int16_t* samples, size_t count);
+  virtual void AddSamples(const int16_t* samples, size_t count) = 0;
   // Drains the encoders, writes the trailer and closes the file; false
   // when anything failed on the way (error()).
-  bool Close();
-  bool is_open() const;
+  virtual bool Close() = 0;
+  virtual bool is_open() const = 0;
   // The first failure ("No space left on device", ...); "" while none.
-  const std::string& error() const;
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-  std::string closed_error_;  // error() once closed
+  virtual const std::string& error() const = 0;
 };
+
+// The film module's encoder; nullptr and `error` when the module cannot
+// be loaded.
+std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error);
+
+// What the film module exports: a new encoder, which the caller deletes.
+extern "C" FilmEncoder* TickwaveNewFilmEncoder();
 
 }  // namespace host

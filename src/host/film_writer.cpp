@@ -37,7 +37,13 @@ bool FilmWriter::Open(std::FILE* file, const std::string& path, uint32_t sample_
   format.height_px = kFilmHeightPx;
   format.fps = fps_;
   format.sample_rate_hz = sample_rate_hz;
-  if (!encoder_.Open(file, format, reason)) {
+  encoder_ = LoadFilmEncoder(reason);
+  if (encoder_ == nullptr) {
+    std::fclose(file);
+    error = "--video=" + ShownArgument(path) + ": " + reason;
+    return false;
+  }
+  if (!encoder_->Open(file, format, reason)) {
     error = "--video=" + ShownArgument(path) + ": " + reason;
     return false;
   }
@@ -45,7 +51,7 @@ bool FilmWriter::Open(std::FILE* file, const std::string& path, uint32_t sample_
 }
 
 void FilmWriter::AddSamples(const std::vector<int16_t>& samples) {
-  encoder_.AddSamples(samples.data(), samples.size());
+  if (encoder_ != nullptr) encoder_->AddSamples(samples.data(), samples.size());
 }
 
 uint64_t FilmWriter::FrameClocks(uint64_t frame) const {
@@ -56,7 +62,7 @@ void FilmWriter::AddFrameNow() {
   const uint64_t microseconds = next_frame_ * 1000000 / fps_;
   const render::ScreenState state = CaptureScreenState(machine_.video(), microseconds);
   if (have_frame_ && state == last_state_) {
-    encoder_.RepeatFrame();
+    encoder_->RepeatFrame();
   } else {
     if (have_frame_) {
       render::UpdateFrameToHeight(last_state_, state, kFilmHeightPx, frame_);
@@ -65,13 +71,13 @@ void FilmWriter::AddFrameNow() {
     }
     last_state_ = state;
     have_frame_ = true;
-    encoder_.AddFrame(frame_);
+    encoder_->AddFrame(frame_);
   }
   ++next_frame_;
 }
 
 void FilmWriter::CatchUp(uint64_t clocks, bool including_now) {
-  if (!encoder_.is_open() || !encoder_.error().empty()) return;
+  if (!is_open() || !encoder_->error().empty()) return;
   while (including_now ? FrameClocks(next_frame_) <= clocks : FrameClocks(next_frame_) < clocks) {
     AddFrameNow();
   }
@@ -90,11 +96,11 @@ void FilmWriter::OnKeyWait() { CatchUp(machine_.clock().clocks(), true); }
 void FilmWriter::OnIdle() { CatchUp(machine_.clock().clocks(), true); }
 
 bool FilmWriter::Close() {
-  if (!encoder_.is_open()) return encoder_.error().empty();
+  if (!is_open()) return error().empty();
   // The film lasts as long as the run, to within a frame: every frame
   // that begins before the end.
   CatchUp(machine_.clock().clocks(), false);
-  return encoder_.Close();
+  return encoder_->Close();
 }
 
 }  // namespace host

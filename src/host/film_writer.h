@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ class FilmWriter : public pcsim::MachineObserver {
   // the encoders drained and the file closed; false when anything failed
   // (error()).
   bool Close();
-  bool is_open() const { return encoder_.is_open(); }
-  const std::string& error() const { return encoder_.error(); }
+  bool is_open() const { return encoder_ != nullptr && encoder_->is_open(); }
+  const std::string& error() const { return encoder_ != nullptr ? encoder_->error() : error_; }
   uint64_t frames() const { return next_frame_; }
 
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
@@ -62,7 +63,8 @@ class FilmWriter : public pcsim::MachineObserver {
 
   pcsim::Machine& machine_;
   int fps_;
-  FilmEncoder encoder_;
+  std::unique_ptr<FilmEncoder> encoder_;  // loaded by Open
+  std::string error_;                     // why there is none
   uint64_t next_frame_ = 0;
   render::ScreenState last_state_;
   bool have_frame_ = false;
