@@ -50,8 +50,9 @@ std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error) {
   }
   if (module == nullptr) {
     const char* reason = dlerror();
-    error = std::string("the film module (tickwave_film.so, FFmpeg's encoders) cannot be loaded: ") +
-            (reason != nullptr ? reason : "not found");
+    error =
+        std::string("the film module (tickwave_film.so, FFmpeg's encoders) cannot be loaded: ") +
+        (reason != nullptr ? reason : "not found");
     return nullptr;
   }
   using NewEncoder = FilmEncoder* (*)();
