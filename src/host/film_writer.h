@@ -44,7 +44,7 @@ class FilmWriter : public pcsim::MachineObserver {
   // (error()).
   bool Close();
   bool is_open() const { return encoder_ != nullptr && encoder_->is_open(); }
-  const std::string& error() const { return encoder_ != nullptr ? encoder_->error() : error_; }
+  const std::string& error() const { return encoder_ != nullptr ? encoder_->error() : no_error_; }
   uint64_t frames() const { return next_frame_; }
 
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
@@ -64,7 +64,7 @@ class FilmWriter : public pcsim::MachineObserver {
   pcsim::Machine& machine_;
   int fps_;
   std::unique_ptr<FilmEncoder> encoder_;  // loaded by Open
-  std::string error_;                     // why there is none
+  const std::string no_error_;            // error() before Open
   uint64_t next_frame_ = 0;
   render::ScreenState last_state_;
   bool have_frame_ = false;

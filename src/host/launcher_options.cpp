@@ -36,6 +36,19 @@ bool NamesAnEncoding(const std::string& name) {
 }
 
 // What an option's action sees besides its value.
+// A decimal number of digits only, at most `max`; nothing otherwise
+// (a sign, a space, an empty value, too many digits).
+std::optional<uint64_t> ParseDecimal(const std::string& v, uint64_t max) {
+  uint64_t value = 0;
+  if (v.empty()) return std::nullopt;
+  for (char c : v) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > max) return std::nullopt;
+  }
+  return value;
+}
+
 struct OptionContext {
   const std::string& cwd;  // the host working directory
 };
@@ -180,18 +193,13 @@ const HostOption kHostOptions[] = {
      "(exit code 4), so that a recording cannot run\n"
      "away; 1 to 11011280 (a simulated week)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
-       uint64_t tick = 0;
-       bool numeric = !v.empty();
-       for (char c : v) {
-         numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
-         if (numeric && tick <= pcsim::kMaxScriptedTick) tick = tick * 10 + (c - '0');
-       }
-       if (!numeric || tick == 0 || tick > pcsim::kMaxScriptedTick) {
+       const std::optional<uint64_t> tick = ParseDecimal(v, pcsim::kMaxScriptedTick);
+       if (!tick || *tick == 0) {
          error = "--until wants a timer tick from 1 to " + std::to_string(pcsim::kMaxScriptedTick) +
                  " (a simulated week; got '" + ShownArgument(v) + "')";
          return false;
        }
-       o.until_tick = tick;
+       o.until_tick = *tick;
        return true;
      }},
     {"screens", nullptr, "DIR",
@@ -236,17 +244,12 @@ const HostOption kHostOptions[] = {
      }},
     {"fps", nullptr, "N", "the film's frames a second, 1 to 70 (default 30)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
-       int fps = 0;
-       bool numeric = !v.empty() && v.size() <= 2;
-       for (char c : v) {
-         numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
-         if (numeric) fps = fps * 10 + (c - '0');
-       }
-       if (!numeric || fps < 1 || fps > kMaxFilmFps) {
+       const std::optional<uint64_t> fps = ParseDecimal(v, kMaxFilmFps);
+       if (!fps || *fps < 1) {
          error = "--fps wants a frame rate from 1 to 70 (got '" + ShownArgument(v) + "')";
          return false;
        }
-       o.film_fps = fps;
+       o.film_fps = static_cast<int>(*fps);
        o.film_fps_given = true;
        return true;
      }},
@@ -261,18 +264,13 @@ const HostOption kHostOptions[] = {
      "--png takes the screen at that timer tick since\n"
      "the start instead, 0 to 11011280",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
-       uint64_t tick = 0;
-       bool numeric = !v.empty();
-       for (char c : v) {
-         numeric = numeric && std::isdigit(static_cast<unsigned char>(c));
-         if (numeric && tick <= pcsim::kMaxScriptedTick) tick = tick * 10 + (c - '0');
-       }
-       if (!numeric || tick > pcsim::kMaxScriptedTick) {
+       const std::optional<uint64_t> tick = ParseDecimal(v, pcsim::kMaxScriptedTick);
+       if (!tick) {
          error = "--png-at wants a timer tick from 0 to " +
                  std::to_string(pcsim::kMaxScriptedTick) + " (got '" + ShownArgument(v) + "')";
          return false;
        }
-       o.png_tick = tick;
+       o.png_tick = *tick;
        return true;
      }},
     {"tail", nullptr, "TEXT",

@@ -9,57 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "host/cp437.h"
 #include "host/launcher_options.h"
 #include "host/output_file.h"
 #include "host/screens_marker.h"
 #include "platform/pcsim/clock.h"
 
 namespace host {
-namespace {
-
-void AppendJsonGlyph(uint8_t byte, std::string& out) {
-  const char16_t glyph = kCp437ToUnicode[byte];
-  if (glyph == u'"' || glyph == u'\\') out += '\\';
-  AppendUtf8(glyph, out);
-}
-
-}  // namespace
-
-std::string ScreenJson(const ScreenImage& screen, uint64_t tick) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(160 + screen.rows * 300);
-  out += "{\"tick\":" + std::to_string(tick);
-  out += ",\"mode\":" + std::to_string(screen.mode);
-  out += ",\"rows\":" + std::to_string(screen.rows);
-  out += ",\"cursor\":{\"row\":" + std::to_string(screen.cursor_row);
-  out += ",\"col\":" + std::to_string(screen.cursor_col);
-  out += ",\"start\":" + std::to_string(screen.cursor_start);
-  out += ",\"end\":" + std::to_string(screen.cursor_end);
-  out += "},\"text\":[";
-  for (uint8_t row = 0; row < screen.rows; ++row) {
-    if (row > 0) out += ',';
-    out += '"';
-    for (uint8_t col = 0; col < kScreenColumns; ++col) {
-      AppendJsonGlyph(screen.At(row, col).character, out);
-    }
-    out += '"';
-  }
-  out += "],\"attr\":[";
-  for (uint8_t row = 0; row < screen.rows; ++row) {
-    if (row > 0) out += ',';
-    out += '"';
-    for (uint8_t col = 0; col < kScreenColumns; ++col) {
-      const uint8_t attribute = screen.At(row, col).attribute;
-      out += kHex[attribute >> 4];
-      out += kHex[attribute & 0xF];
-    }
-    out += '"';
-  }
-  out += "]}\n";
-  return out;
-}
 
 ScreensWriter::ScreensWriter(pcsim::Machine& machine, std::string dir, int dir_fd)
     : machine_(machine), dir_(std::move(dir)), dir_fd_(dir_fd) {}

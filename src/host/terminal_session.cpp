@@ -61,9 +61,9 @@ struct sigaction g_previous_continue;
 // terminal's title stack taken back.
 constexpr char kTitleRestoreText[] = "\x1b]0;\x07\x1b[23;0t";
 
-void RestoreNow() {
-  if (!g_active) return;
-  g_active = 0;
+// The window title (when the run replaced it) and the terminal's modes of
+// display as they were found; what cannot be written is given up.
+void WriteRestoreText() {
   if (g_title_replaced) {
     g_title_replaced = 0;
     ssize_t ignored = write(g_fd_out, kTitleRestoreText, sizeof kTitleRestoreText - 1);
@@ -71,6 +71,12 @@ void RestoreNow() {
   }
   ssize_t ignored = write(g_fd_out, kTerminalRestoreText, sizeof kTerminalRestoreText - 1);
   (void)ignored;
+}
+
+void RestoreNow() {
+  if (!g_active) return;
+  g_active = 0;
+  WriteRestoreText();
   tcsetattr(g_fd_in, TCSAFLUSH, &g_saved_termios);
 }
 
@@ -85,13 +91,7 @@ void RestoreWithoutWaiting() {
   g_active = 0;
   const int flags = fcntl(g_fd_out, F_GETFL);
   if (flags >= 0) fcntl(g_fd_out, F_SETFL, flags | O_NONBLOCK);
-  if (g_title_replaced) {
-    g_title_replaced = 0;
-    ssize_t ignored = write(g_fd_out, kTitleRestoreText, sizeof kTitleRestoreText - 1);
-    (void)ignored;
-  }
-  ssize_t ignored = write(g_fd_out, kTerminalRestoreText, sizeof kTerminalRestoreText - 1);
-  (void)ignored;
+  WriteRestoreText();
   if (flags >= 0) fcntl(g_fd_out, F_SETFL, flags);
   tcsetattr(g_fd_in, TCSANOW, &g_saved_termios);
 }

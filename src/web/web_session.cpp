@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/cp437.h"
+#include "host/screen_json.h"
 #include "platform/pcsim/clock.h"
 #include "platform/pcsim/keyboard.h"
 #include "platform/pcsim/video.h"
@@ -13,12 +13,6 @@
 
 namespace web {
 namespace {
-
-void AppendJsonGlyph(uint8_t byte, std::string& out) {
-  const char16_t glyph = host::kCp437ToUnicode[byte];
-  if (glyph == u'"' || glyph == u'\\') out += '\\';
-  host::AppendUtf8(glyph, out);
-}
 
 // Yields until the page calls Module.tickwaveWake (a key, the end of the
 // run) or `timeout_ms` has passed.
@@ -55,34 +49,9 @@ double ClocksToMs(uint64_t clocks) {
 }  // namespace
 
 std::string ScreenReadout(const host::ScreenImage& screen, uint64_t tick) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "{\"tick\":" + std::to_string(tick);
-  out += ",\"mode\":" + std::to_string(screen.mode);
-  out += ",\"rows\":" + std::to_string(screen.rows);
-  out += ",\"cursor\":{\"row\":" + std::to_string(screen.cursor_row);
-  out += ",\"col\":" + std::to_string(screen.cursor_col);
-  out += ",\"start\":" + std::to_string(screen.cursor_start);
-  out += ",\"end\":" + std::to_string(screen.cursor_end);
-  out += "},\"text\":[";
-  for (uint8_t row = 0; row < screen.rows; ++row) {
-    out += row > 0 ? ",\"" : "\"";
-    for (uint8_t col = 0; col < host::kScreenColumns; ++col) {
-      AppendJsonGlyph(screen.At(row, col).character, out);
-    }
-    out += '"';
-  }
-  out += "],\"attr\":[";
-  for (uint8_t row = 0; row < screen.rows; ++row) {
-    out += row > 0 ? ",\"" : "\"";
-    for (uint8_t col = 0; col < host::kScreenColumns; ++col) {
-      const uint8_t attribute = screen.At(row, col).attribute;
-      out += kHex[attribute >> 4];
-      out += kHex[attribute & 0xF];
-    }
-    out += '"';
-  }
-  out += "]}";
-  return out;
+  std::string json = host::ScreenJson(screen, tick);
+  json.pop_back();  // the line end --screens puts after each screen
+  return json;
 }
 
 WebSession& WebSession::Get() {
