@@ -1,4 +1,4 @@
-// links: tw_host
+// links: tw_frontend_linux
 // Host time per typed byte of `tickwave --headless` at each speed: a text
 // file of letters and line ends is typed to the end, then a key ends the
 // farewell screen. The run's whole host time (start-up included) over the
@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "host/launcher.h"
-#include "host/speaker_feed.h"
-#include "platform/pcsim/machine.h"
-#include "viewer/speaker.h"
+#include "frontend/linux/launcher/launcher.h"
+#include "frontend/linux/recordings/speaker_feed.h"
+#include "machine/pcsim/machine.h"
+#include "program/viewer/speaker.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// links: tw_host
+// links: tw_frontend_linux
 // Host CPU per second of a live run at the middle speed: build/tickwave
 // types a text file in a pseudo-terminal for a few seconds of wall-clock
 // time, then gets ESC and a key; the child's user and system time over

@@ -1,4 +1,4 @@
-// links: tw_host
+// links: tw_frontend_linux
 // The race of a recording's check and its open, as another user who can
 // write in the output's directory would run it: while build/tickwave runs
 // headless with --trace=out.trace over and over, a second thread swaps
@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "host/trace_writer.h"
+#include "frontend/linux/recordings/trace_writer.h"
 
 namespace {
 

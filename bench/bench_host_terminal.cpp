@@ -1,4 +1,4 @@
-// links: tw_host tw_pcsim tw_program
+// links: tw_frontend_linux tw_pcsim tw_program
 // Terminal bytes written per typed byte: the screen's difference drawn into
 // a counting sink. First a made-up typing run (a teletype on a 30-row
 // screen, drawn after every byte and after every fourth), then the program
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "host/screen_image.h"
-#include "host/terminal_renderer.h"
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/speaker.h"
-#include "platform/pcsim/video.h"
-#include "program/program.h"
+#include "frontend/common/screen_image.h"
+#include "frontend/linux/live/terminal_renderer.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/speaker.h"
+#include "machine/pcsim/video.h"
+#include "program/entry/program.h"
 
 namespace {
 

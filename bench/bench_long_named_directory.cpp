@@ -1,4 +1,4 @@
-// links: tw_host
+// links: tw_frontend_linux
 // How long `tickwave --headless` takes to type a one-byte file that lies
 // next to 1,000, 10,000 and 100,000 long-named files, each of which needs
 // an alias (NAME~N.EXT), and the most memory it holds (peak resident set

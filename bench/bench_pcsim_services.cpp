@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
-#include "platform/pcsim/speaker.h"
+#include "machine/machine.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
+#include "machine/pcsim/speaker.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pcsim/dos/text_view.h"
+#include "machine/pcsim/dos/text_view.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/machine.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
+#include "machine/machine.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
 
 namespace {
 

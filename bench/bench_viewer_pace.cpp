@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
-#include "platform/pcsim/speaker.h"
-#include "program/program.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
+#include "machine/pcsim/speaker.h"
+#include "program/entry/program.h"
 
 namespace {
 

@@ -18,6 +18,6 @@ function(tickwave_m16_guard name)
   target_compile_options(${name} PRIVATE ${TICKWAVE_M16_FLAGS} -U_FORTIFY_SOURCE)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_include_directories(${name} SYSTEM PRIVATE
-    ${PROJECT_SOURCE_DIR}/src/platform/m16guard)
+    ${PROJECT_SOURCE_DIR}/src/machine/dos/m16guard)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 endfunction()

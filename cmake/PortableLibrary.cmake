@@ -2,8 +2,8 @@
 # viewer, the program's entry) is built three ways: as a Linux library
 # against the simulated PC, by the 16-bit guard, and into TICKWAVE.EXE.
 # tickwave_portable_library() registers a folder's library in all three at
-# once; it must be called before src/platform/dos and anything that links
-# the program (src/host, tests) are added.
+# once; it must be called before src/machine/dos and anything that links
+# the program (src/frontend/linux, tests) are added.
 #
 # Sources are every *.cpp of the folder (a glob with CONFIGURE_DEPENDS, as
 # everywhere in the tree): a new file needs no CMake change.

@@ -1,5 +1,5 @@
 # The web build's font table: the frame renderer's table is written by a
-# tool (src/render/tools/make_vga_font) that a WebAssembly build cannot
+# tool (src/frontend/common/render/tools/make_vga_font) that a WebAssembly build cannot
 # run, so it is compiled with the build machine's own compiler and run
 # once here, at configure time, unless TICKWAVE_VGA_FONT_TABLE names one.
 if(NOT TICKWAVE_VGA_FONT_TABLE)
@@ -16,7 +16,7 @@ if(NOT TICKWAVE_VGA_FONT_TABLE)
   separate_arguments(freetype_flags UNIX_COMMAND "${freetype_flags}")
   execute_process(
     COMMAND c++ -std=c++20 -O1 -I${PROJECT_SOURCE_DIR}/src
-            ${PROJECT_SOURCE_DIR}/src/render/tools/make_vga_font.cpp ${freetype_flags}
+            ${PROJECT_SOURCE_DIR}/src/frontend/common/render/tools/make_vga_font.cpp ${freetype_flags}
             -o ${tool_dir}/make_vga_font
     RESULT_VARIABLE failed)
   if(NOT failed)

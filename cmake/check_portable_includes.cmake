@@ -3,20 +3,20 @@
 #   cmake -DSOURCE_DIR=<src> -DPORTABLE_DIRS=<dir>|<dir>... -P check_portable_includes.cmake
 # PORTABLE_DIRS are the folders of tickwave_portable_library(), absolute.
 #
-# Every folder may include the machine interface (platform/machine.h, the
-# BIOS data area's places, platform/bios_data_area.h, and the DOS codes,
-# platform/dos_codes.h), the freestanding
+# Every folder may include the machine interface (machine/machine.h, the
+# BIOS data area's places, machine/bios_data_area.h, and the DOS codes,
+# machine/dos_codes.h), the freestanding
 # headers <cstdint> and <cstddef>, and the headers of its own folder; and
 # besides them what the table below allows. No #if: the same text is
 # compiled for both machines.
 
 cmake_minimum_required(VERSION 3.24)
 
-set(allowed_platform/runtime "")
-set(allowed_viewer "platform/runtime")
-set(allowed_longname "platform/runtime")
-set(allowed_program "platform/runtime;longname;viewer")
-set(machine_interface "platform/machine.h;platform/bios_data_area.h;platform/dos_codes.h")
+set(allowed_program/runtime "")
+set(allowed_program/viewer "program/runtime")
+set(allowed_program/longname "program/runtime")
+set(allowed_program/entry "program/runtime;program/longname;program/viewer")
+set(machine_interface "machine/machine.h;machine/bios_data_area.h;machine/dos_codes.h")
 set(freestanding "cstdint;cstddef")
 
 string(REPLACE "|" ";" dirs "${PORTABLE_DIRS}")

@@ -8,7 +8,7 @@
 
 #include "driver_config.h"
 #include "key_names.h"
-#include "platform/pcsim/keyboard.h"
+#include "machine/pcsim/keyboard.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
+#include "machine/machine.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
 #include "support/host_tree.h"
 
 namespace {

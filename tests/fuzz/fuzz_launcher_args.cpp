@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "host/cast_writer.h"
-#include "host/film_writer.h"
-#include "host/launcher_options.h"
-#include "host/output_guard.h"
-#include "host/picture_writer.h"
-#include "host/trace_writer.h"
-#include "host/wav_writer.h"
+#include "frontend/linux/film/film_writer.h"
+#include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/recordings/cast_writer.h"
+#include "frontend/linux/recordings/output_guard.h"
+#include "frontend/linux/recordings/picture_writer.h"
+#include "frontend/linux/recordings/trace_writer.h"
+#include "frontend/linux/recordings/wav_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The live sound's queue is held near its lead by leaving out quiet
 // samples, never a click.
-#include "host/audio_output.h"
+#include "frontend/linux/live/audio_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // --cast: the event lines, and a whole headless recording replayed by
 // Debian's asciinema (`asciinema cat`, in a pseudo-terminal: it wants
 // one) through a small terminal, which must end on the run's last screen.
-#include "host/cast_writer.h"
-#include "host/screens_marker.h"
+#include "frontend/linux/recordings/cast_writer.h"
+#include "frontend/linux/recordings/screens_marker.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pcsim/settings.h"
+#include "machine/pcsim/settings.h"
 #include "support/temp_directory.h"
 #include "text_terminal.h"
 

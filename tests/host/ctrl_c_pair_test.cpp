@@ -1,4 +1,4 @@
-#include "host/ctrl_c_pair.h"
+#include "frontend/linux/live/ctrl_c_pair.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include <vector>
-#include "host/launcher_options.h"
-#include "host/trace_writer.h"
-#include "host/wav_writer.h"
+#include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/recordings/trace_writer.h"
+#include "frontend/linux/recordings/wav_writer.h"
 
 #include "support/temp_directory.h"
 

@@ -2,7 +2,7 @@
 // command line: where the simulated DOS will open it (on the current
 // drive and by the name DOS finds), so that the checks and the program's
 // open see one file.
-#include "host/file_argument.h"
+#include "frontend/linux/launcher/file_argument.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <random>
 
-#include "host/launcher_options.h"
+#include "frontend/linux/launcher/launcher_options.h"
 
 namespace host {
 namespace {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/pcsim/settings.h"
-#include "render/screen_state.h"
-#include "render/vga_font.h"
+#include "frontend/common/render/screen_state.h"
+#include "frontend/common/render/vga_font.h"
+#include "machine/pcsim/settings.h"
 #include "support/temp_directory.h"
 
 namespace {

@@ -27,10 +27,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/cast_writer.h"
-#include "host/screens_marker.h"
-#include "host/trace_writer.h"
-#include "host/wav_writer.h"
+#include "frontend/linux/recordings/cast_writer.h"
+#include "frontend/linux/recordings/screens_marker.h"
+#include "frontend/linux/recordings/trace_writer.h"
+#include "frontend/linux/recordings/wav_writer.h"
 #include "support/temp_directory.h"
 
 namespace {

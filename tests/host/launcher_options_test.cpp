@@ -1,4 +1,4 @@
-#include "host/launcher_options.h"
+#include "frontend/linux/launcher/launcher_options.h"
 
 #include <gtest/gtest.h>
 

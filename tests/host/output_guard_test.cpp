@@ -1,6 +1,6 @@
 // The output guard on its own: outputs checked together and opened all or
 // none, and a recording that a swap of names cannot redirect.
-#include "host/output_guard.h"
+#include "frontend/linux/recordings/output_guard.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "host/cast_writer.h"
-#include "host/screens_marker.h"
-#include "host/trace_writer.h"
-#include "host/wav_writer.h"
+#include "frontend/linux/recordings/cast_writer.h"
+#include "frontend/linux/recordings/screens_marker.h"
+#include "frontend/linux/recordings/trace_writer.h"
+#include "frontend/linux/recordings/wav_writer.h"
 #include "support/host_tree.h"
 #include "support/temp_directory.h"
 

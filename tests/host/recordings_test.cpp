@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/cp437.h"
-#include "host/screen_json.h"
-#include "host/trace_writer.h"
-#include "host/wav_writer.h"
+#include "frontend/common/cp437.h"
+#include "frontend/common/screen_json.h"
+#include "frontend/linux/recordings/trace_writer.h"
+#include "frontend/linux/recordings/wav_writer.h"
 
 namespace host {
 namespace {

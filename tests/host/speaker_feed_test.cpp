@@ -1,11 +1,11 @@
-#include "host/speaker_feed.h"
+#include "frontend/linux/recordings/speaker_feed.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
 
-#include "host/wav_writer.h"
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/speaker.h"
+#include "frontend/linux/recordings/wav_writer.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/speaker.h"
 #include "support/temp_directory.h"
 #include "support/test_machine.h"
 

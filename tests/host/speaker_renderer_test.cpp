@@ -1,4 +1,4 @@
-#include "host/speaker_renderer.h"
+#include "frontend/common/speaker_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // --start-time and --start-mode: their values, and the settings they make.
-#include "host/start_options.h"
+#include "frontend/linux/launcher/start_options.h"
 
 #include <gtest/gtest.h>
 
-#include "host/launcher_options.h"
-#include "platform/pcsim/settings.h"
+#include "frontend/linux/launcher/launcher_options.h"
+#include "machine/pcsim/settings.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 // Telling a terminal that cannot move its cursor, from TERM and compiled
 // terminfo entries made here in both formats.
-#include "host/terminal_capability.h"
+#include "frontend/linux/live/terminal_capability.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,11 +1,11 @@
-#include "host/terminal_renderer.h"
+#include "frontend/linux/live/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "host/cp437.h"
+#include "frontend/common/cp437.h"
 #include "text_terminal.h"
 
 namespace host {

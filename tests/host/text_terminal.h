@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "frontend/common/cp437.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "layer_fixture.h"
-#include "platform/runtime/drives_and_handles.h"
+#include "program/runtime/drives_and_handles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "layer_fixture.h"
-#include "platform/runtime/file_io.h"
+#include "program/runtime/file_io.h"
 
 namespace {
 

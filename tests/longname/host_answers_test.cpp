@@ -9,8 +9,8 @@
 #include <string>
 
 #include "layer_fixture.h"
-#include "longname/path_names.h"
-#include "platform/pcsim/memory.h"
+#include "machine/pcsim/memory.h"
+#include "program/longname/path_names.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "layer_fixture.h"
-#include "longname/replacements.h"
+#include "program/longname/replacements.h"
 
 namespace {
 

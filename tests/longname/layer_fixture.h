@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "longname/layer.h"
-#include "platform/pcsim/machine.h"
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
+#include "machine/pcsim/machine.h"
+#include "program/longname/layer.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
 #include "runtime_fixture.h"
 
 class ServiceLog : public pcsim::MachineObserver {

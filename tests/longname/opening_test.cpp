@@ -8,7 +8,7 @@
 #include <string>
 
 #include "layer_fixture.h"
-#include "longname/file_opening.h"
+#include "program/longname/file_opening.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Parameters on a long-name host: quotes group a parameter that holds
 // spaces and are never part of it; only the space separates.
-#include "longname/parameters.h"
+#include "program/longname/parameters.h"
 
 #include <string>
 #include <vector>
 
 #include "layer_fixture.h"
-#include "platform/pcsim/memory.h"
+#include "machine/pcsim/memory.h"
 
 namespace {
 

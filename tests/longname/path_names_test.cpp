@@ -1,6 +1,6 @@
 // Long and short path names: the host's conversions by 7160h, and the
 // fallbacks that rebuild a path from directory searches and changes.
-#include "longname/path_names.h"
+#include "program/longname/path_names.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,5 @@
 // The text routines of the layer's path operations.
-#include "longname/path_text.h"
+#include "program/longname/path_text.h"
 
 #include <gtest/gtest.h>
 

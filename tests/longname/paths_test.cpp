@@ -1,12 +1,12 @@
 // Path expansion, splitting and search on a long-name host, and their
 // plain ways once the host answers that a service is not supported.
-#include "longname/paths.h"
+#include "program/longname/paths.h"
 
 #include <filesystem>
 #include <string>
 
 #include "layer_fixture.h"
-#include "longname/path_names.h"
+#include "program/longname/path_names.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // output and append with the layer's sharing, the empty name on the
 // standard handles, and the fallback to the plain services; record files
 // closed without ever closing a standard handle.
-#include "longname/text_files.h"
+#include "program/longname/text_files.h"
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "layer_fixture.h"
-#include "platform/runtime/file_io.h"
+#include "program/runtime/file_io.h"
 
 namespace {
 

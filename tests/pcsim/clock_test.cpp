@@ -1,10 +1,10 @@
 // The one clock: DOS time of day from the tick count, the midnight
 // roll-over, and the idle jump of a program spinning on the time of day.
-#include "platform/pcsim/clock.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/bios_data.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/memory.h"
 #include "machine_fixture.h"
-#include "platform/pcsim/bios_data.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/memory.h"
 
 namespace pcsim::testing {
 namespace {

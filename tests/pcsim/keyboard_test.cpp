@@ -1,11 +1,11 @@
 // The BIOS keyboard buffer, INT 16h and the key script.
 #include <vector>
 
+#include "machine/pcsim/bios_data.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/memory.h"
 #include "machine_fixture.h"
-#include "platform/pcsim/bios_data.h"
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/memory.h"
 
 namespace pcsim::testing {
 namespace {

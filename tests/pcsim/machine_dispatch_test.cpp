@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "machine/pcsim/clock.h"
 #include "machine_fixture.h"
-#include "platform/pcsim/clock.h"
 
 namespace pcsim::testing {
 namespace {

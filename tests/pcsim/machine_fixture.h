@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
+#include "machine/machine.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
 #include "support/test_machine.h"
 
 namespace pcsim::testing {

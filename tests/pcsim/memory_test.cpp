@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/pcsim/bios_data.h"
+#include "machine/pcsim/memory.h"
 #include "machine_fixture.h"
-#include "platform/pcsim/bios_data.h"
-#include "platform/pcsim/memory.h"
 
 namespace pcsim::testing {
 namespace {

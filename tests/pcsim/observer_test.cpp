@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
 #include "machine_fixture.h"
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/keyboard.h"
 
 namespace pcsim::testing {
 namespace {

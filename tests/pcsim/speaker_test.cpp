@@ -1,8 +1,8 @@
 // Timer channel 2 and port 61h: the event log, the click burst's length in
 // simulated time, the bits of port 61h.
-#include "platform/pcsim/speaker.h"
+#include "machine/pcsim/speaker.h"
+#include "machine/pcsim/clock.h"
 #include "machine_fixture.h"
-#include "platform/pcsim/clock.h"
 
 namespace pcsim::testing {
 namespace {

@@ -2,12 +2,12 @@
 // write protection, cursor, scrolling, teletype and its bell, adapters.
 #include <array>
 
+#include "machine/pcsim/bios_data.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/memory.h"
+#include "machine/pcsim/speaker.h"
+#include "machine/pcsim/video.h"
 #include "machine_fixture.h"
-#include "platform/pcsim/bios_data.h"
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/memory.h"
-#include "platform/pcsim/speaker.h"
-#include "platform/pcsim/video.h"
 
 namespace pcsim::testing {
 namespace {

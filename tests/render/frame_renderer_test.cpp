@@ -1,4 +1,4 @@
-#include "render/frame_renderer.h"
+#include "frontend/common/render/frame_renderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

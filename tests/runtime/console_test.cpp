@@ -3,12 +3,12 @@
 // mode, the pending-code rule, the keys and the break switch.
 #include <string>
 
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/memory.h"
-#include "platform/pcsim/speaker.h"
-#include "platform/pcsim/video.h"
-#include "platform/runtime/console.h"
-#include "platform/runtime/records.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/memory.h"
+#include "machine/pcsim/speaker.h"
+#include "machine/pcsim/video.h"
+#include "program/runtime/console.h"
+#include "program/runtime/records.h"
 #include "runtime_fixture.h"
 
 namespace {

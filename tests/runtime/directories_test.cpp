@@ -1,8 +1,8 @@
 // The run-time's own directory routines against a host directory.
 #include <filesystem>
 
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
 #include "runtime_fixture.h"
 
 namespace {

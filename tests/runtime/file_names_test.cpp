@@ -2,8 +2,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
 #include "runtime_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/file_io.h"
-#include "platform/runtime/operations.h"
+#include "program/runtime/file_io.h"
+#include "program/runtime/operations.h"
 #include "runtime_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // expansion and split, and its own SearchPath.
 #include <filesystem>
 
-#include "platform/runtime/file_io.h"
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
+#include "program/runtime/file_io.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
 #include "runtime_fixture.h"
 
 namespace {

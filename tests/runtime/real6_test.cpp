@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/runtime/real6.h"
+#include "program/runtime/real6.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 
-#include "platform/runtime/counted_string.h"
-#include "platform/runtime/file_io.h"
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
+#include "program/runtime/counted_string.h"
+#include "program/runtime/file_io.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
 
 namespace {
 

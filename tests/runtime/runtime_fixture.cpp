@@ -1,6 +1,6 @@
 #include "runtime_fixture.h"
 
-#include "platform/runtime/records.h"
+#include "program/runtime/records.h"
 
 void RuntimeMachineTest::SetUp() { Restart({}); }
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
-#include "platform/runtime/counted_string.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
+#include "program/runtime/counted_string.h"
 #include "support/temp_directory.h"
 #include "support/test_machine.h"
 

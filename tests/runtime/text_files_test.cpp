@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/pcsim/video.h"
-#include "platform/runtime/file_io.h"
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
+#include "machine/pcsim/video.h"
+#include "program/runtime/file_io.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
 #include "runtime_fixture.h"
 
 namespace {

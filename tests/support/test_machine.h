@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
 
 namespace test_support {
 

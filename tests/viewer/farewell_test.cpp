@@ -1,6 +1,6 @@
 // The farewell screen: a prompt in the typing screen, a new key, then the
 // file closed, the underline cursor, mode 3, the banner and "Bye!".
-#include "platform/pcsim/memory.h"
+#include "machine/pcsim/memory.h"
 #include "viewer_run.h"
 
 namespace viewer_test {

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
-#include "longname/layer.h"
-#include "platform/runtime/console.h"
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
-#include "viewer/viewer.h"
+#include "program/longname/layer.h"
+#include "program/runtime/console.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
+#include "program/viewer/viewer.h"
 #include "viewer_run.h"
 
 namespace viewer_test {

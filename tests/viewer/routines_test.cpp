@@ -5,15 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/memory.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/memory.h"
+#include "program/viewer/display.h"
+#include "program/viewer/keyboard.h"
+#include "program/viewer/pacing.h"
+#include "program/viewer/speaker.h"
 #include "support/test_machine.h"
-#include "viewer/display.h"
-#include "viewer/keyboard.h"
-#include "viewer/pacing.h"
-#include "viewer/speaker.h"
 
 namespace viewer_test {
 namespace {

@@ -2,10 +2,10 @@
 // speed that the command line and the keys 1 2 3 choose.
 #include "viewer_run.h"
 
-#include "platform/runtime/console.h"
-#include "platform/runtime/operations.h"
-#include "platform/runtime/records.h"
-#include "viewer/viewer.h"
+#include "program/runtime/console.h"
+#include "program/runtime/operations.h"
+#include "program/runtime/records.h"
+#include "program/viewer/viewer.h"
 
 namespace viewer_test {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/memory.h"
-#include "platform/pcsim/video.h"
-#include "program/program.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/memory.h"
+#include "machine/pcsim/video.h"
+#include "program/entry/program.h"
 
 namespace viewer_test {
 

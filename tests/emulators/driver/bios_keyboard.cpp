@@ -1,7 +1,7 @@
 #include "bios_keyboard.h"
 
-#include "platform/bios_data_area.h"
-#include "platform/machine.h"
+#include "machine/bios_data_area.h"
+#include "machine/machine.h"
 
 bool KeyBufferEmpty() {
   return machine::ReadFar16(bda::kSegment, bda::kKeyHead) ==

@@ -23,7 +23,7 @@
 #include "dos_services.h"
 #include "driver_config.h"
 #include "driver_state.h"
-#include "program/program.h"
+#include "program/entry/program.h"
 #include "screen_snapshot.h"
 
 DriverState g_driver;

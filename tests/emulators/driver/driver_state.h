@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 constexpr uint16_t kMaxScriptKeys = 64;
 constexpr uint16_t kNoTick = 0xFFFF;

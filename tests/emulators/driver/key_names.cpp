@@ -1,6 +1,6 @@
 #include "key_names.h"
 
-#include "platform/pcsim/us_keyboard.h"
+#include "machine/pcsim/us_keyboard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "screen_snapshot.h"
 
-#include "platform/bios_data_area.h"
-#include "platform/machine.h"
+#include "machine/bios_data_area.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/pcsim/dos/alias_table.h"
+#include "machine/pcsim/dos/alias_table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/pcsim/dos/directory_cache.h"
+#include "machine/pcsim/dos/directory_cache.h"
 
 #include "support/temp_directory.h"
 

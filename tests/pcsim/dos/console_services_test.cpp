@@ -1,8 +1,8 @@
 // The character services on the console: keys in, characters and
 // '$'-terminated strings out, the input status.
 #include "dos_fixture.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/video.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/video.h"
 
 namespace pcsim::dos {
 namespace {

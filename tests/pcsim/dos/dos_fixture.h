@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
+#include "machine/machine.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
 #include "support/temp_directory.h"
 #include "support/test_machine.h"
 

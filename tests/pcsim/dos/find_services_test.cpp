@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "dos_fixture.h"
-#include "platform/pcsim/memory.h"
+#include "machine/pcsim/memory.h"
 
 namespace pcsim::dos {
 namespace {

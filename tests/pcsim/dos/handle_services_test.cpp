@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "dos_fixture.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/video.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/video.h"
 
 namespace pcsim::dos {
 namespace {

@@ -1,7 +1,7 @@
 // The radix sort of (key, index) pairs orders them as std::sort does,
 // for few pairs and many, with keys that share their high bytes, keys
 // that differ only in one byte, and keys that repeat.
-#include "platform/pcsim/dos/keyed_sort.h"
+#include "machine/pcsim/dos/keyed_sort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/pcsim/dos/names.h"
+#include "machine/pcsim/dos/names.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // before any component is cut to 8.3, with DOSBox 0.74's answer: 3 (path
 // not found) from every service that takes a name.
 #include "dos_fixture.h"
-#include "platform/pcsim/dos/directory_cache.h"
-#include "platform/pcsim/dos/drives.h"
-#include "platform/pcsim/dos/kept_changes.h"
+#include "machine/pcsim/dos/directory_cache.h"
+#include "machine/pcsim/dos/drives.h"
+#include "machine/pcsim/dos/kept_changes.h"
 
 namespace pcsim::dos {
 namespace {

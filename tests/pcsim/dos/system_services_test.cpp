@@ -1,8 +1,8 @@
 // Version, time, interrupt vectors, the answers to functions the kernel does not provide, and
 // pointers that reach no registered buffer.
 #include "dos_fixture.h"
-#include "platform/pcsim/clock.h"
-#include "platform/pcsim/memory.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/memory.h"
 
 namespace pcsim::dos {
 namespace {

@@ -3,7 +3,7 @@
 // every position and the size all agree with that copy, with checkpoints
 // far apart and as close as one host byte (so that every block boundary
 // falls between a CR and its LF or inside a UTF-8 character somewhere).
-#include "platform/pcsim/dos/text_view.h"
+#include "machine/pcsim/dos/text_view.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pcsim/dos/cp437_decoder.h"
+#include "machine/pcsim/dos/cp437_decoder.h"
 
 namespace pcsim::dos {
 namespace {

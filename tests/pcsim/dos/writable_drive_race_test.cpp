@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "dos_fixture.h"
-#include "platform/pcsim/dos/beneath.h"
+#include "machine/pcsim/dos/beneath.h"
 #include "support/host_tree.h"
 
 namespace pcsim::dos {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pcsim/keyboard.h"
-#include "platform/pcsim/machine.h"
-#include "platform/pcsim/settings.h"
+#include "machine/machine.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/machine.h"
+#include "machine/pcsim/settings.h"
 
 namespace pcsim {
 namespace {

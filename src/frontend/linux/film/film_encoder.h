@@ -1,0 +1,71 @@
+// The encoding half of --video: frames of the frame renderer and the
+// speaker's samples into an MP4 (H.264 and AAC) or a WebM (VP9 and Opus),
+// through FFmpeg's libraries. The output is the same bytes for the same
+// input: a fixed number of encoder threads, bit-exact modes, no time stamps or
+// random identifiers in the container. Both containers are written so
+// that a film cut short (a full disk) plays up to its last whole second:
+// the MP4 fragmented at each key frame, one a second, the WebM in
+// clusters of a second.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "frontend/common/render/frame_renderer.h"
+
+namespace host {
+
+enum class FilmContainer : uint8_t { Mp4, WebM };
+
+// By FILE's extension, in any case: .mp4 or .webm; nothing for another.
+std::optional<FilmContainer> FilmContainerOf(const std::string& path);
+
+// The tag every film carries in its container's metadata (the comment),
+// by which the output guard knows an earlier film of tickwave's.
+constexpr char kFilmMark[] = "tickwave film";
+
+struct FilmFormat {
+  FilmContainer container = FilmContainer::Mp4;
+  int width_px = 720;
+  int height_px = 480;
+  int fps = 30;
+  uint32_t sample_rate_hz = 44100;  // of the samples given; the film's own may differ
+};
+
+// The encoder is an interface: its FFmpeg implementation lives in the
+// film module (tickwave_film.so beside the program), which is loaded only
+// when a run makes a film, so that FFmpeg's hundred and more libraries
+// never slow the start of an ordinary run nor swell its memory.
+class FilmEncoder {
+ public:
+  virtual ~FilmEncoder() = default;
+
+  // Takes `file` (closed by Close or the destructor) and writes the
+  // container's header; false and `error` when an encoder cannot start.
+  virtual bool Open(std::FILE* file, const FilmFormat& format, std::string& error) = 0;
+  // The next frame (width_px x height_px, Rgb24), 1/fps after the last.
+  virtual void AddFrame(const render::Frame& frame) = 0;
+  // The last frame once more, 1/fps after it (a screen that did not
+  // change costs no conversion).
+  virtual void RepeatFrame() = 0;
+  // The next samples, 16-bit mono, right after the last.
+  virtual void AddSamples(const int16_t* samples, size_t count) = 0;
+  // Drains the encoders, writes the trailer and closes the file; false
+  // when anything failed on the way (error()).
+  virtual bool Close() = 0;
+  virtual bool is_open() const = 0;
+  // The first failure ("No space left on device", ...); "" while none.
+  virtual const std::string& error() const = 0;
+};
+
+// The film module's encoder; nullptr and `error` when the module cannot
+// be loaded.
+std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error);
+
+// What the film module exports: a new encoder, which the caller deletes.
+extern "C" FilmEncoder* TickwaveNewFilmEncoder();
+
+}  // namespace host

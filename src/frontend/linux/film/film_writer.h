@@ -1,0 +1,74 @@
+// --video=FILE: the run as a film, the PC's picture at a constant frame
+// rate and the speaker's sound, both in simulated time. Frame n shows the
+// screen at n/fps seconds: each time the machine reports (every service
+// call, port write, timer tick and key wait), the frames whose instant
+// has come are drawn from the screen as it is, so a frame is never later
+// than the screen it shows by more than one call. The sound is the
+// samples --wav records, in the same order, so a click falls on the
+// frame where its character appears.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/common/render/frame_renderer.h"
+#include "frontend/linux/film/film_encoder.h"
+#include "frontend/linux/recordings/output_file.h"
+#include "machine/pcsim/machine.h"
+
+namespace host {
+
+constexpr int kFilmWidthPx = 720;
+constexpr int kFilmHeightPx = 480;  // a 400-line mode is stretched to it
+constexpr int kMaxFilmFps = 70;
+
+// A film of tickwave's, known by the mark its container's metadata holds
+// near the start of the file.
+extern const OutputKind kFilmRecording;
+
+class FilmWriter : public pcsim::MachineObserver {
+ public:
+  FilmWriter(pcsim::Machine& machine, int fps);
+
+  // Starts the encoders on `file`, the output guard's stream for `path`
+  // (its container by the path's extension, which the launcher has checked
+  // with FilmContainerOf); false and the reason when it cannot. The writer
+  // owns `file` from here on, also when it fails.
+  bool Open(std::FILE* file, const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // The speaker's next samples.
+  void AddSamples(const std::vector<int16_t>& samples);
+  // The frames up to the machine's time now (the end of the run), then
+  // the encoders drained and the file closed; false when anything failed
+  // (error()).
+  bool Close();
+  bool is_open() const { return encoder_ != nullptr && encoder_->is_open(); }
+  const std::string& error() const { return encoder_ != nullptr ? encoder_->error() : no_error_; }
+  uint64_t frames() const { return next_frame_; }
+
+  void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
+                   uint64_t clocks) override;
+  void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t clocks) override;
+  void OnKeyWait() override;
+  void OnIdle() override;
+
+ private:
+  // Simulated time of frame n, in timer clocks (rounded up).
+  uint64_t FrameClocks(uint64_t frame) const;
+  // Draws every frame whose instant is at or before `clocks`
+  // (`including_now`) or before it.
+  void CatchUp(uint64_t clocks, bool including_now);
+  void AddFrameNow();
+
+  pcsim::Machine& machine_;
+  int fps_;
+  std::unique_ptr<FilmEncoder> encoder_;  // loaded by Open
+  const std::string no_error_;            // error() before Open
+  uint64_t next_frame_ = 0;
+  render::ScreenState last_state_;
+  bool have_frame_ = false;
+  render::Frame frame_;
+};
+
+}  // namespace host

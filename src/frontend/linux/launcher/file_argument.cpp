@@ -1,0 +1,339 @@
+#include "frontend/linux/launcher/file_argument.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/recordings/output_file.h"
+#include "frontend/linux/recordings/pseudo_file_system.h"
+#include "machine/pcsim/dos/alias_table.h"
+#include "machine/pcsim/dos/cp437_decoder.h"
+#include "machine/pcsim/dos/long_paths.h"
+#include "machine/pcsim/dos/names.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether DOS takes the argument as typed: no space, and every component
+// "." or ".." or a valid 8.3 name.
+bool IsPlainDosPath(const std::string& host_argument) {
+  if (host_argument.find(' ') != std::string::npos) return false;
+  for (const fs::path& component : fs::path(host_argument)) {
+    const std::string name = component.string();
+    if (name.empty() || name == "/" || name == "." || name == "..") continue;
+    if (!pcsim::dos::IsValidShortName(name)) return false;
+  }
+  return true;
+}
+
+// Whether every component that the argument names (walked from
+// `start_dir`, where a relative FILE starts, or from "/") is an entry that `reaches` judges the
+// kernel to find by that name.
+template <typename Reaches>
+bool EveryComponentReached(const std::string& host_argument, const std::string& start_dir,
+                           pcsim::dos::DirectoryTables& tables, Reaches reaches) {
+  const fs::path argument(host_argument);
+  fs::path directory = argument.is_absolute() ? fs::path("/") : fs::path(start_dir);
+  for (const fs::path& component : argument) {
+    const std::string name = component.string();
+    if (name.empty() || name == "/" || name == ".") continue;
+    if (name == "..") {
+      directory = directory.parent_path();
+      continue;
+    }
+    const pcsim::dos::AliasTable* table = tables.Table(directory.string());
+    if (table == nullptr) return false;
+    const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
+    if (entry == nullptr || entry->host_name != name || !reaches(*table, *entry)) return false;
+    directory /= name;
+  }
+  return true;
+}
+
+// An 8.3 name reaches the entry whose own short name it is; another entry
+// whose name differs only in case has an alias instead.
+bool ReachedByShortNames(const std::string& host_argument, const std::string& start_dir,
+                         pcsim::dos::DirectoryTables& tables) {
+  return EveryComponentReached(
+      host_argument, start_dir, tables,
+      [](const pcsim::dos::AliasTable&, const pcsim::dos::DirectoryEntry& e) {
+        return e.short_name == pcsim::dos::UpperAscii(e.host_name);
+      });
+}
+
+// A long name reaches the entry when no character of it is one a long name
+// cannot hold and no other name of its directory differs from it only in
+// case.
+bool ReachedByLongNames(const std::string& host_argument, const std::string& start_dir,
+                        pcsim::dos::DirectoryTables& tables) {
+  return EveryComponentReached(
+      host_argument, start_dir, tables,
+      [](const pcsim::dos::AliasTable& table, const pcsim::dos::DirectoryEntry& e) {
+        return pcsim::dos::LongNameOf(table, e) == e.host_name;
+      });
+}
+
+char FreeDriveLetter(const std::vector<pcsim::DriveMapping>& drives) {
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    bool taken = false;
+    for (const pcsim::DriveMapping& drive : drives) taken = taken || drive.letter == letter;
+    if (!taken) return letter;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
+                                         pcsim::dos::DirectoryTables* tables,
+                                         bool through_unlisted) {
+  pcsim::dos::DirectoryTables own_tables;
+  if (tables == nullptr) tables = &own_tables;
+  std::string dos_path;
+  fs::path directory = "/";
+  for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
+    const std::string name = component.string();
+    if (name.empty() || name == "/") continue;
+    dos_path += '\\';
+    const pcsim::dos::AliasTable* table = tables->Table(directory.string());
+    if (table == nullptr) {
+      // A directory that can be entered but not listed (mode 0711) has no
+      // aliases to give; a component that is an 8.3 name already is found
+      // there by that name, which the simulated DOS tries directly.
+      if (!through_unlisted || !pcsim::dos::IsValidShortName(name)) return std::nullopt;
+      dos_path += pcsim::dos::UpperAscii(name);
+      directory /= name;
+      continue;
+    }
+    const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
+    if (entry == nullptr) return std::nullopt;
+    dos_path += entry->short_name;
+    directory /= entry->host_name;
+  }
+  return dos_path.empty() ? "\\" : dos_path;
+}
+
+namespace {
+
+// The drive a path names (by its letter, the host root's drive for an
+// absolute host path, else the current drive), with the letter taken off
+// `path`; null when no drive has that letter.
+const pcsim::DriveMapping* DriveOfPath(std::string& path,
+                                       const std::vector<pcsim::DriveMapping>& drives,
+                                       char current_drive) {
+  char letter = current_drive;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    path.erase(0, 2);
+  } else if (!path.empty() && path[0] == '/') {
+    // An absolute host path goes to the drive of the host root.
+    for (const pcsim::DriveMapping& drive : drives) {
+      if (drive.host_dir == "/") letter = drive.letter;
+    }
+  }
+  const pcsim::DriveMapping* drive = nullptr;
+  for (const pcsim::DriveMapping& mapping : drives) {
+    if (mapping.letter == letter) drive = &mapping;
+  }
+  return drive;
+}
+
+// The components below the drive's root, lexically as DOS takes them:
+// "." stays, ".." climbs one level, "..." two, never above the root.
+std::vector<std::string> ComponentsBelowRoot(const pcsim::DriveMapping& drive,
+                                             const std::string& path) {
+  const bool from_root = !path.empty() && path[0] == '/';
+  std::vector<std::string> components;
+  auto add = [&components](const std::string& part) {
+    if (part.empty()) return;
+    if (part.find_first_not_of('.') == std::string::npos) {
+      for (size_t up = 1; up < part.size() && !components.empty(); ++up) components.pop_back();
+      return;
+    }
+    components.push_back(part);
+  };
+  auto add_all = [&add](const std::string& text, char separator) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      const size_t end = std::min(text.find(separator, start), text.size());
+      add(text.substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  if (!from_root) add_all(drive.current_dir, '\\');
+  add_all(path, '/');
+  return components;
+}
+
+// Each component by the name the host has for it: as typed when that
+// exists, else the entry whose long name (in any case) or short name it
+// is, as the simulated DOS finds it.
+fs::path HostNamesOfComponents(const std::string& host_dir,
+                               const std::vector<std::string>& components,
+                               pcsim::dos::DirectoryTables* tables) {
+  pcsim::dos::DirectoryTables own_tables;
+  if (tables == nullptr) tables = &own_tables;
+  fs::path host = host_dir;
+  for (const std::string& component : components) {
+    std::error_code ec;
+    std::string name = component;
+    if (!fs::exists(fs::symlink_status(host / component, ec))) {
+      if (const pcsim::dos::AliasTable* table = tables->Table(host.string())) {
+        const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(component);
+        if (entry == nullptr) entry = table->FindByShortName(component);
+        if (entry != nullptr) name = entry->host_name;
+      }
+    }
+    host /= name;
+  }
+  return host;
+}
+
+}  // namespace
+
+std::string HostPathOfFile(const std::string& host_argument,
+                           const std::vector<pcsim::DriveMapping>& drives, char current_drive,
+                           pcsim::dos::DirectoryTables* tables) {
+  // DOS reads both slashes as separators.
+  std::string path = host_argument;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const pcsim::DriveMapping* drive = DriveOfPath(path, drives, current_drive);
+  if (drive == nullptr) return "";
+  const std::vector<std::string> components = ComponentsBelowRoot(*drive, path);
+  return HostNamesOfComponents(drive->host_dir, components, tables).lexically_normal().string();
+}
+
+std::string KernelResolvedFile(const std::string& host_argument, const std::string& start_dir) {
+  if (host_argument.size() >= 2 && host_argument[1] == ':') return "";  // a DOS drive
+  const fs::path argument(host_argument);
+  bool climbs = false;
+  for (const fs::path& component : argument) climbs = climbs || component == "..";
+  if (!climbs) return "";
+  const fs::path full = argument.is_absolute() ? argument : fs::path(start_dir) / argument;
+  std::error_code ec;
+  fs::path resolved = fs::canonical(full, ec);
+  if (ec) {
+    // Not there (yet): its directory as the kernel finds it.
+    const fs::path name = full.filename();
+    if (name.empty() || name == "." || name == "..") return "";
+    resolved = fs::canonical(full.parent_path(), ec) / name;
+    if (ec) return "";
+  }
+  const fs::path lexical = full.lexically_normal();
+  fs::path lexical_resolved = fs::canonical(lexical, ec);
+  if (ec) lexical_resolved = fs::weakly_canonical(lexical, ec);
+  return !ec && lexical_resolved == resolved ? "" : resolved.string();
+}
+
+FileArgument PlaceFileArgument(const std::string& host_argument, const std::string& host_path,
+                               const std::string& start_dir, char root_drive,
+                               const std::vector<pcsim::DriveMapping>& drives, FileNaming naming,
+                               pcsim::dos::DirectoryTables* tables) {
+  FileArgument typed{DosArgument(host_argument, true, root_drive), std::nullopt};
+  if (root_drive == 0 || host_argument.empty() || host_path.empty()) return typed;
+  pcsim::dos::DirectoryTables own_tables;
+  if (tables == nullptr) tables = &own_tables;
+
+  const fs::path absolute = fs::path(host_path).lexically_normal();
+  std::error_code ec;
+  if (!fs::is_regular_file(absolute, ec)) return typed;
+  // With long names the argument as typed reaches a file in a directory
+  // that cannot be listed; plain DOS needs its short path.
+  const std::optional<std::string> short_path =
+      ShortHostPath(absolute.string(), tables, naming == FileNaming::ShortNames);
+  if (!short_path) return typed;
+
+  // A path with a space goes quoted; the program drops the quotes.
+  const bool quoted = !typed.dos_text.empty() && typed.dos_text.front() == '"';
+  const bool typed_fits = typed.dos_text.size() - (quoted ? 2 : 0) <= kMaxDosPathLength;
+  if (naming == FileNaming::LongNames && typed_fits &&
+      ReachedByLongNames(host_argument, start_dir, *tables)) {
+    return typed;
+  }
+  const std::string on_root_drive = std::string(1, root_drive) + ":" + *short_path;
+  if (on_root_drive.size() <= kMaxDosPathLength) {
+    if (IsPlainDosPath(host_argument) && typed_fits &&
+        ReachedByShortNames(host_argument, start_dir, *tables)) {
+      return typed;
+    }
+    return {on_root_drive, std::nullopt};
+  }
+
+  // Too deep for DOS: the file's directory becomes a drive of its own.
+  const char letter = FreeDriveLetter(drives);
+  if (letter == 0) return typed;
+  const std::string name = short_path->substr(short_path->rfind('\\') + 1);
+  return {std::string(1, letter) + ":" + name,
+          pcsim::DriveMapping{letter, absolute.parent_path().string(), ""}};
+}
+
+std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
+                        const std::string& encoding) {
+  if (host_path.empty()) return "";
+  // A pseudo-file system's file is looked at by its file system alone,
+  // before anything opens it: a read there may consume what it returns
+  // (the kernel's log queue), and its size says nothing.
+  const std::string copy_first =
+      ", which is no file to type (a read there may consume what it "
+      "gives); copy it to a file first (cat it into one) and type that";
+  if (const std::string system = PseudoFileSystemAt(host_path); !system.empty()) {
+    return shown_argument + " lies on " + system + ", a pseudo-file system of the kernel" +
+           copy_first;
+  }
+  // stat, never open: an open of a FIFO waits, one of a terminal reads.
+  struct stat info {};
+  if (stat(host_path.c_str(), &info) != 0) return "";
+  if (!S_ISREG(info.st_mode)) {
+    return shown_argument + " is " + KindOfFile(info.st_mode) +
+           ", not a regular file; Tickwave types text files";
+  }
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  // The file opened may not be the one looked at (a name swapped since):
+  // checked again on the descriptor before the first read.
+  struct stat opened {};
+  const std::string system = PseudoFileSystemOf(fd);
+  if (!system.empty() || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return shown_argument +
+           (system.empty()
+                ? " changed while it was being checked"
+                : " lies on " + system + ", a pseudo-file system of the kernel" + copy_first);
+  }
+  std::vector<char> head(64 * 1024);
+  size_t have = 0;
+  while (have < head.size()) {
+    const ssize_t n = read(fd, head.data() + have, head.size() - have);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  close(fd);
+  head.resize(have);
+  // In a named encoding the program reads the text converted: a NUL byte
+  // of UTF-16 is half of a character, not a NUL the program would type.
+  if (!encoding.empty()) {
+    if (std::unique_ptr<pcsim::dos::Cp437Decoder> decoder =
+            pcsim::dos::Cp437Decoder::Open(encoding)) {
+      std::vector<uint8_t> converted;
+      decoder->Convert(reinterpret_cast<const uint8_t*>(head.data()), head.size(), converted);
+      head.assign(converted.begin(), converted.end());
+    }
+  }
+  // Typed byte by byte, a binary file is a long run of clicks, bells and
+  // beeps over garbage.
+  if (std::find(head.begin(), head.end(), '\0') != head.end()) {
+    return shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files";
+  }
+  return "";
+}
+
+}  // namespace host

@@ -1,0 +1,370 @@
+#include "frontend/linux/launcher/launcher.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "frontend/linux/film/film_writer.h"
+#include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/live/audio_output.h"
+#include "frontend/linux/live/ctrl_c_pair.h"
+#include "frontend/linux/live/live_front_end.h"
+#include "frontend/linux/live/terminal_capability.h"
+#include "frontend/linux/live/terminal_session.h"
+#include "frontend/linux/recordings/cast_writer.h"
+#include "frontend/linux/recordings/output_guard.h"
+#include "frontend/linux/recordings/picture_writer.h"
+#include "frontend/linux/recordings/screens_writer.h"
+#include "frontend/linux/recordings/speaker_feed.h"
+#include "frontend/linux/recordings/trace_writer.h"
+#include "frontend/linux/recordings/wav_writer.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/machine.h"
+#include "program/entry/program.h"
+#include "program/viewer/viewer.h"
+
+namespace host {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr uint8_t kUntilReached = 4;
+
+// Every message goes out with its control bytes escaped: whatever of an
+// argument or a path it echoes cannot drive the terminal.
+void Say(const std::string& message) {
+  std::fprintf(stderr, "tickwave: %s\n", ShownArgument(message, std::string::npos).c_str());
+}
+
+int Fail(const std::string& message, int code) {
+  Say(message);
+  return code;
+}
+
+// --help and --version: 0 once the text is out, 1 and a message when it
+// could not be written (a full device, a closed pipe), never a silent 0.
+int PrintToStandardOutput(const std::string& text) {
+  errno = 0;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (written) return 0;
+  const std::string reason = errno != 0 ? std::strerror(errno) : "a write error";
+  std::clearerr(stdout);
+  return Fail("cannot write to standard output (" + reason + ")", 1);
+}
+
+std::string WorkingDirectory() {
+  std::vector<char> buffer(4096);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  return buffer.data();
+}
+
+// "13 h 31 min 35 s".
+std::string DurationText(uint64_t seconds) {
+  std::string text;
+  if (seconds >= 3600) text += std::to_string(seconds / 3600) + " h ";
+  if (seconds >= 60) text += std::to_string(seconds / 60 % 60) + " min ";
+  return text + std::to_string(seconds % 60) + " s";
+}
+
+// Why the program could not open FILE, in the host's words: what the host
+// answers for the file the program looked for. It is asked by name and
+// never opened: the name may have been swapped since it was checked, and
+// an open alone acts on a FIFO or a device.
+std::string HostReasonForFailedOpen(const std::string& host_path) {
+  if (host_path.empty()) return "no drive of the simulated PC holds it";
+  struct stat info {};
+  if (stat(host_path.c_str(), &info) != 0 ||
+      faccessat(AT_FDCWD, host_path.c_str(), R_OK, AT_EACCESS) != 0) {
+    return std::strerror(errno);
+  }
+  // A directory that may be entered but not listed (mode 0711) hides the
+  // short names of what it holds: a long name there has none that plain
+  // DOS could use.
+  std::string dir = host_path;
+  for (size_t slash = dir.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = dir.rfind('/')) {
+    dir.resize(slash);
+    if (faccessat(AT_FDCWD, dir.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES) {
+      return "the program could not open it: " + dir +
+             " cannot be listed, so the simulated DOS knows no short name of what it holds";
+    }
+  }
+  return "the program could not open it";
+}
+
+// --until=TICK: ends the run when simulated time reaches that timer tick.
+class UntilTick : public pcsim::MachineObserver {
+ public:
+  UntilTick(pcsim::Machine& machine, uint64_t tick) : machine_(machine), tick_(tick) {}
+  void OnIdle() override {
+    if (machine_.clock().ticks_since_start() >= tick_) {
+      machine_.EndRun(kUntilReached, "the run reached tick " + std::to_string(tick_) +
+                                         " of --until and was ended there");
+    }
+  }
+
+ private:
+  pcsim::Machine& machine_;
+  uint64_t tick_;
+};
+
+// Removes an observer when the run ends, however it ends.
+class ObserverScope {
+ public:
+  ObserverScope(pcsim::Machine& machine, pcsim::MachineObserver* observer)
+      : machine_(machine), observer_(observer) {
+    if (observer_ != nullptr) machine_.AddObserver(observer_);
+  }
+  ~ObserverScope() {
+    if (observer_ != nullptr) machine_.RemoveObserver(observer_);
+  }
+  ObserverScope(const ObserverScope&) = delete;
+  ObserverScope& operator=(const ObserverScope&) = delete;
+
+ private:
+  pcsim::Machine& machine_;
+  pcsim::MachineObserver* observer_;
+};
+
+// --png-at and --fps shape a recording; given without it they would be
+// lost without a word. A usage error's text, or empty.
+std::string StrayRecordingOption(const LauncherOptions& options) {
+  if (options.png_tick && options.png_path.empty()) {
+    return "--png-at gives the tick of --png's picture; give --png=FILE too";
+  }
+  if (options.film_fps_given && options.video_path.empty()) {
+    return "--fps gives the frame rate of --video's film; give --video=FILE too";
+  }
+  return "";
+}
+
+// A live run needs a terminal that can draw the screen: known before any
+// recording is made. The refusal's text, or empty.
+std::string UnfitTerminal(const LauncherOptions& options) {
+  if (options.headless) return "";
+  std::string error;
+  if (!TerminalSession::Available(error)) return error;
+  const char* term = std::getenv("TERM");
+  if (!TerminalMovesCursor(term != nullptr ? term : "", TerminfoDirectories())) {
+    return "this terminal (TERM=" + ShownArgument(term != nullptr ? term : "") +
+           ") cannot move its cursor, which the screen needs; run in one that can"
+           " (an xterm, say), or use --headless, with --screens=DIR to keep the"
+           " screens";
+  }
+  return "";
+}
+
+// Where each recording's output waits in the guard.
+struct OutputIds {
+  OutputGuard::Id trace;
+  OutputGuard::Id wav;
+  OutputGuard::Id cast;
+  OutputGuard::Id screens;
+  OutputGuard::Id video;
+  OutputGuard::Id png;
+};
+
+OutputIds AddOutputs(OutputGuard& outputs, const LauncherOptions& options) {
+  OutputIds ids;
+  ids.trace = outputs.AddFile("--trace", options.trace_path, kTraceRecording);
+  ids.wav = outputs.AddFile("--wav", options.wav_path, kWavRecording);
+  ids.cast = outputs.AddFile("--cast", options.cast_path, kCastRecording);
+  ids.screens = outputs.AddScreensDirectory(options.screens_dir);
+  ids.video = outputs.AddFile("--video", options.video_path, kFilmRecording);
+  ids.png = outputs.AddFile("--png", options.png_path, kPictureRecording);
+  return ids;
+}
+
+void GiveKeys(pcsim::Machine& machine, const LauncherOptions& options) {
+  machine.keyboard().Script(options.keys);
+  machine.keyboard().set_host_input(!options.headless);
+  if (options.keys_list.empty()) {
+    machine.keyboard().set_out_of_keys_reason(
+        "the program waits for a key and no --keys was given (--keys=LIST gives it keys)");
+  }
+}
+
+// Every recording of a run, each writing to the output the guard opened
+// for it (or to nothing).
+struct Recorders {
+  Recorders(pcsim::Machine& machine, const LauncherOptions& options)
+      : cast(machine, options.adapter == pcsim::Adapter::Vga ? 30 : 25),
+        film(machine, options.film_fps),
+        picture(machine, options.png_tick) {}
+
+  TraceWriter trace;
+  WavWriter wav;
+  CastWriter cast;
+  FilmWriter film;
+  PictureWriter picture;
+  std::optional<ScreensWriter> screens;
+};
+
+// Hands each recorder its output. On a failure the outputs made are
+// removed and the exit code comes back.
+std::optional<int> OpenRecorders(pcsim::Machine& machine, const LauncherOptions& options,
+                                 OutputGuard& outputs, const OutputIds& ids, Recorders& rec) {
+  if (std::FILE* file = outputs.TakeFile(ids.trace)) rec.trace.Open(file);
+  if (std::FILE* file = outputs.TakeFile(ids.wav)) rec.wav.Open(file, kAudioSampleRateHz);
+  if (std::FILE* file = outputs.TakeFile(ids.cast)) rec.cast.Open(file);
+  std::string error;
+  if (std::FILE* file = outputs.TakeFile(ids.video);
+      file != nullptr && !rec.film.Open(file, options.video_path, kAudioSampleRateHz, error)) {
+    outputs.RemoveCreated();
+    return Fail(error, 1);
+  }
+  if (std::FILE* file = outputs.TakeFile(ids.png)) rec.picture.Open(file, options.png_path);
+  if (!options.screens_dir.empty()) {
+    rec.screens.emplace(machine, options.screens_dir, outputs.TakeDirectory(ids.screens));
+    if (!rec.screens->Prepare(error)) {
+      outputs.RemoveCreated();
+      return Fail(error, kUsageError);
+    }
+  }
+  return std::nullopt;
+}
+
+// The live run's sound and terminal. The sound opens while the run starts,
+// so that looking for a device never delays the first screen; its notice,
+// if any, comes after the run, on the normal screen.
+std::optional<int> StartLive(pcsim::Machine& machine, const LauncherOptions& options,
+                             OutputGuard& outputs, AudioOutput& audio, TerminalSession& terminal,
+                             std::optional<LiveFrontEnd>& live) {
+  if (options.headless) return std::nullopt;
+  if (options.audio) audio.OpenInBackground(kAudioSampleRateHz);
+  std::string error;
+  if (!terminal.Open(error)) {
+    outputs.RemoveCreated();
+    return Fail(error, 1);
+  }
+  live.emplace(machine, terminal);
+  return std::nullopt;
+}
+
+// Runs the program with every observer the options ask for; the exit code,
+// and in `reason` why the machine ended the run, if it did.
+int RunObserved(pcsim::Machine& machine, const LauncherOptions& options, Recorders& rec,
+                SpeakerFeed& speaker, std::optional<LiveFrontEnd>& live,
+                std::optional<UntilTick>& until, std::string& reason) {
+  ObserverScope trace_scope(machine, options.trace_path.empty() ? nullptr : &rec.trace);
+  ObserverScope screens_scope(machine, rec.screens ? &*rec.screens : nullptr);
+  ObserverScope cast_scope(machine, options.cast_path.empty() ? nullptr : &rec.cast);
+  ObserverScope film_scope(machine, options.video_path.empty() ? nullptr : &rec.film);
+  ObserverScope picture_scope(machine, options.png_path.empty() ? nullptr : &rec.picture);
+  ObserverScope speaker_scope(machine, &speaker);
+  ObserverScope live_scope(machine, live ? &*live : nullptr);
+  ObserverScope until_scope(machine, until ? &*until : nullptr);
+  const int code = pcsim::RunProgram(machine, ProgramStart, &reason);
+  speaker.Pump();
+  if (rec.screens) rec.screens->WriteFinal();
+  return code;
+}
+
+// Gives the terminal back and lets the sound play out; a Ctrl+C pair ends
+// at once.
+void FinishLive(std::optional<LiveFrontEnd>& live, AudioOutput& audio, const std::string& reason) {
+  if (live) live->Finish();
+  const std::string audio_notice = audio.FinishOpening();
+  if (!audio_notice.empty()) Say(audio_notice);
+  if (reason != kCtrlCPairReason) audio.Drain(500);
+}
+
+// Finishes every recording; a write that failed makes the exit code 1.
+int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
+  if (!rec.trace.Close()) {
+    code = Fail("could not write all of the trace to " + ShownArgument(options.trace_path), 1);
+  }
+  if (!rec.wav.Close()) {
+    code = Fail("could not write all of the sound to " + ShownArgument(options.wav_path), 1);
+  }
+  if (rec.wav.full()) {
+    const uint64_t seconds = rec.wav.data_bytes() / 2 / kAudioSampleRateHz;
+    Say("--wav=" + ShownArgument(options.wav_path) + ": the recording stopped after " +
+        DurationText(seconds) + ", the longest a WAV file holds");
+  }
+  if (!rec.cast.Close()) {
+    code = Fail("could not write all of the recording to " + ShownArgument(options.cast_path), 1);
+  }
+  if (!rec.film.Close()) {
+    code = Fail("could not write all of the film to " + ShownArgument(options.video_path) + ": " +
+                    rec.film.error(),
+                1);
+  }
+  std::string error;
+  if (!rec.picture.Close(error)) code = Fail(error, 1);
+  if (rec.screens && !rec.screens->error().empty()) code = Fail(rec.screens->error(), 1);
+  return code;
+}
+
+// The messages after the run: why the machine ended it, and for a failed
+// open of FILE the host's reason. The program says only "Error accessing
+// specified file!"; the host knows the name and the reason, as cat would
+// tell them.
+void ReportRunEnd(const LauncherOptions& options, const std::string& file_host_path, int code,
+                  const std::string& reason) {
+  if (!reason.empty()) Say(reason);
+  if (code == kOpenFailedExitCode && reason.empty() && !options.program_arguments.empty()) {
+    Say(options.program_arguments.front() + ": " + HostReasonForFailedOpen(file_host_path));
+  }
+}
+
+}  // namespace
+
+int RunLauncher(const std::vector<std::string>& arguments) {
+  const std::string cwd = WorkingDirectory();
+  ParseResult parsed = ParseLauncherArguments(arguments, cwd);
+  if (!parsed.options) return Fail(parsed.error, kUsageError);
+  const LauncherOptions& options = *parsed.options;
+  if (options.show_usage) return PrintToStandardOutput(LauncherUsage());
+  if (options.show_version) {
+    return PrintToStandardOutput(std::string("tickwave ") + LauncherVersion() + "\n");
+  }
+  if (const std::string stray = StrayRecordingOption(options); !stray.empty()) {
+    return Fail(stray, kUsageError);
+  }
+  MachineSetup setup = MakeMachineSettings(options, cwd);
+  if (!setup.settings) return Fail(setup.error, kUsageError);
+  if (const std::string unfit = UnfitTerminal(options); !unfit.empty()) return Fail(unfit, 1);
+
+  // The recordings, before anything runs: every check of every one of
+  // them first (a bad path is a usage error, and one that would replace
+  // what is not a recording of its own is refused), and only then are
+  // they created or emptied, all or none.
+  OutputGuard outputs;
+  const OutputIds output_ids = AddOutputs(outputs, options);
+  if (const std::string unsafe = outputs.Check(setup.file_host_path); !unsafe.empty()) {
+    return Fail(unsafe, kUsageError);
+  }
+  if (const std::string error = outputs.Open(); !error.empty()) return Fail(error, kUsageError);
+
+  pcsim::Machine machine(*setup.settings);
+  GiveKeys(machine, options);
+  Recorders rec(machine, options);
+  if (auto failed = OpenRecorders(machine, options, outputs, output_ids, rec)) return *failed;
+
+  AudioOutput audio;
+  TerminalSession terminal;
+  std::optional<LiveFrontEnd> live;
+  if (auto failed = StartLive(machine, options, outputs, audio, terminal, live)) return *failed;
+  SpeakerFeed speaker(machine, &rec.wav, &audio, &rec.film);
+  std::optional<UntilTick> until;
+  if (options.until_tick) until.emplace(machine, *options.until_tick);
+
+  std::string reason;
+  int code = RunObserved(machine, options, rec, speaker, live, until, reason);
+  FinishLive(live, audio, reason);
+
+  code = CloseRecorders(options, rec, code);
+  ReportRunEnd(options, setup.file_host_path, code, reason);
+  return code;
+}
+
+}  // namespace host

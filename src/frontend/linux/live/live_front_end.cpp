@@ -1,0 +1,256 @@
+#include "frontend/linux/live/live_front_end.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+#include "frontend/linux/live/terminal_session.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/video.h"
+
+namespace host {
+namespace {
+
+// A write due this close to the wall clock is drawn at once, without a
+// sleep of its own: a sleep that short costs a wake-up and shows nothing
+// sooner.
+constexpr uint64_t kNearClocks = pcsim::kTimerHz / 1000;  // 1 ms
+
+// The video BIOS functions that only read (cursor, character, mode,
+// adapter information); every other one may change what is shown.
+bool VideoServiceWrites(uint8_t function) {
+  switch (function) {
+    case 0x03:
+    case 0x08:
+    case 0x0F:
+    case 0x12:
+    case 0x1A:
+    case 0x1B: return false;
+    default: return true;
+  }
+}
+
+// DOS console output: characters, a string, a write to a handle.
+bool DosServiceWrites(uint8_t function) {
+  return function == 0x02 || function == 0x06 || function == 0x09 || function == 0x40;
+}
+
+// The VGA's ports: the CRT controller (rows, cursor, start address) and
+// the other registers that change the picture.
+bool IsVideoPort(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
+
+}  // namespace
+
+std::string TooSmallMessage(int screen_rows, int terminal_rows, int terminal_columns) {
+  // Short lines: autowrap is off, and the terminal may be narrow. The keys
+  // still reach the program, and ESC does not end it everywhere (a help
+  // page waits for space): the message says which key does what.
+  return "The screen is 80x" + std::to_string(screen_rows) + ";\r\nthis terminal is " +
+         std::to_string(terminal_columns) + "x" + std::to_string(terminal_rows) +
+         ".\r\nMake it larger\r\nto see it. Keys\r\nstill work: space\r\nturns a help page,\r\n"
+         "ESC ends the typing.\r\nCtrl+C twice quits.";
+}
+
+LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
+    : machine_(machine), terminal_(terminal), start_(std::chrono::steady_clock::now()) {
+  terminal_.Size(terminal_rows_, terminal_columns_);
+  renderer_.set_terminal_rows(terminal_rows_);
+  NoteScreenWrite(0);  // the first picture
+}
+
+void LiveFrontEnd::NoteScreenWrite(uint64_t clocks) {
+  if (screen_written_) return;
+  screen_written_ = true;
+  written_at_clocks_ = clocks;
+}
+
+void LiveFrontEnd::DrawWhenDue() {
+  if (screen_written_ && machine_.clock().WallClocks() >= written_at_clocks_) Draw();
+}
+
+void LiveFrontEnd::SleepUntil(uint64_t clocks) {
+  const uint64_t wall = machine_.clock().WallClocks();
+  if (clocks <= wall) return;
+  const uint64_t ns = (clocks - wall) * 1'000'000'000 / pcsim::kTimerHz;
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+  }
+}
+
+void LiveFrontEnd::OnIdle() {
+  TakeTerminalEvents();
+  ReadKeys();
+  if (!screen_written_) {
+    // A write straight into video memory calls no service: looked for
+    // here, once a tick.
+    const ScreenImage screen = CaptureScreen(machine_.video());
+    if (!shown_valid_ || !(screen == shown_)) NoteScreenWrite(machine_.clock().clocks());
+  }
+  DrawWhenDue();
+}
+
+void LiveFrontEnd::OnKeyWait() {
+  TakeTerminalEvents();
+  ReadKeys();
+  if (screen_written_) {
+    SleepUntil(written_at_clocks_);
+    Draw();
+  }
+}
+
+void LiveFrontEnd::OnBeforeSleep() {
+  TakeTerminalEvents();
+  ReadKeys();
+  if (!screen_written_) return;
+  if (written_at_clocks_ > machine_.clock().WallClocks() + kNearClocks) {
+    SleepUntil(written_at_clocks_);
+  }
+  Draw();
+}
+
+bool LiveFrontEnd::OnWaitForHostInput() {
+  TakeTerminalEvents();
+  if (screen_written_) Draw();
+  // A lone ESC turns into the ESC key when nothing follows it in time; the
+  // Ctrl+C notice goes away in time too.
+  int timeout_ms = decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1;
+  if (notice_until_ms_) {
+    const uint64_t now_ms = NowMs();
+    const int left_ms =
+        *notice_until_ms_ > now_ms ? static_cast<int>(*notice_until_ms_ - now_ms) : 0;
+    if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = left_ms;
+  }
+  terminal_.WaitForInput(timeout_ms);
+  TakeTerminalEvents();
+  ReadKeys();
+  if (screen_written_) Draw();
+  return true;
+}
+
+// A continue is taken here too, before the machine paces again: the time
+// stopped is not caught up.
+void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t clocks) {
+  TakeTerminalEvents();
+  if (IsVideoPort(port)) NoteScreenWrite(clocks);
+  DrawWhenDue();
+}
+
+void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters&,
+                               uint64_t clocks) {
+  TakeTerminalEvents();
+  const uint8_t function = HighByte(in.ax);
+  if ((number == 0x10 && VideoServiceWrites(function)) ||
+      (number == 0x21 && DosServiceWrites(function))) {
+    NoteScreenWrite(clocks);
+  }
+  DrawWhenDue();
+}
+
+// A continue after a stop, or a new size: the picture is drawn anew. The
+// time stopped passed for nobody: simulated time goes on from where it
+// stopped, with no burst to catch up.
+void LiveFrontEnd::TakeTerminalEvents() {
+  if (terminal_.TakeContinued()) {  // it marks a resize too
+    machine_.clock().SyncWallClock();
+    // The stop gave the title back, and the redraw clears the line.
+    notice_until_ms_.reset();
+  }
+  if (!TerminalSession::TakeResized()) return;
+  terminal_.Size(terminal_rows_, terminal_columns_);
+  renderer_.set_terminal_rows(terminal_rows_);
+  renderer_.Invalidate();
+  message_rows_ = 0;
+  redraw_ = true;
+  screen_written_ = false;
+  NoteScreenWrite(machine_.clock().clocks());
+}
+
+uint64_t LiveFrontEnd::NowMs() const {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start_)
+                                   .count());
+}
+
+void LiveFrontEnd::ShowCtrlCNotice(uint64_t until_ms) {
+  if (notice_until_ms_) HideCtrlCNotice();
+  // A line below the PC's screen only where the terminal has rows for it;
+  // the message for a narrow terminal names the keys itself.
+  notice_row_ = message_rows_ == 0 && shown_valid_ && terminal_rows_ > shown_.rows &&
+                        terminal_columns_ >= kScreenColumns
+                    ? shown_.rows + 1
+                    : 0;
+  TerminalSession::SetTitleReplaced(true);
+  terminal_.Write(CtrlCNoticeShowText(notice_row_));
+  notice_until_ms_ = until_ms;
+}
+
+void LiveFrontEnd::HideCtrlCNotice() {
+  if (!notice_until_ms_) return;
+  terminal_.Write(CtrlCNoticeHideText(notice_row_));
+  TerminalSession::SetTitleReplaced(false);
+  notice_until_ms_.reset();
+}
+
+void LiveFrontEnd::ReadKeys() {
+  uint8_t buffer[64];
+  const uint64_t now_ms = NowMs();
+  if (notice_until_ms_ && now_ms >= *notice_until_ms_) HideCtrlCNotice();
+  for (;;) {
+    const size_t count = terminal_.Read(buffer, sizeof buffer);
+    for (size_t i = 0; i < count; ++i) {
+      // The suspend key stops the run, as it stops any job; the PC never
+      // sees it.
+      if (terminal_.IsSuspendKey(buffer[i])) {
+        terminal_.Suspend();
+        TakeTerminalEvents();
+        continue;
+      }
+      // The first Ctrl+C is the program's key; the second ends the run at
+      // once (the launcher restores the terminal).
+      if (ctrl_c_.Feed(buffer[i], now_ms)) {
+        machine_.EndRun(kCtrlCPairExitCode, kCtrlCPairReason);
+      }
+      if (buffer[i] == kCtrlCByte) ShowCtrlCNotice(*ctrl_c_.waits_until_ms());
+      decoder_.Feed(buffer[i], now_ms);
+    }
+    if (count < sizeof buffer) break;
+  }
+  for (PcKey key : decoder_.Take(now_ms)) machine_.keyboard().PushHostKey(key);
+}
+
+void LiveFrontEnd::Draw() {
+  screen_written_ = false;
+  const ScreenImage screen = CaptureScreen(machine_.video());
+  if (!redraw_ && shown_valid_ && screen == shown_) return;
+  output_.clear();
+  // A shorter terminal shows a view of the screen; a narrower one cannot.
+  if (terminal_columns_ < kScreenColumns || terminal_rows_ < 1) {
+    if (message_rows_ != screen.rows) {
+      output_ = "\x1b[r\x1b[0m\x1b[?25l\x1b[2J\x1b[H" +
+                TooSmallMessage(screen.rows, terminal_rows_, terminal_columns_);
+      message_rows_ = screen.rows;
+      renderer_.Invalidate();
+    }
+  } else {
+    message_rows_ = 0;
+    renderer_.Render(screen, output_);
+  }
+  shown_ = screen;
+  shown_valid_ = true;
+  redraw_ = false;
+  if (!output_.empty()) {
+    terminal_.Write(output_);
+  }
+}
+
+void LiveFrontEnd::Finish() {
+  TakeTerminalEvents();
+  HideCtrlCNotice();
+  Draw();
+  terminal_.Restore();
+  // As DOS leaves it: the rows down to the cursor stay on the terminal.
+  terminal_.Write(FinalScreenText(CaptureScreen(machine_.video())));
+}
+
+}  // namespace host

@@ -1,0 +1,90 @@
+// The live run in a terminal. It follows simulated time: what the program
+// writes to the screen is drawn when the wall clock reaches the simulated
+// time of the write (everything written until then in one draw), and the
+// machine sleeps in between. Keys are read once a timer tick, before every
+// sleep, and while the program waits for one, when the run blocks in the
+// terminal until a byte comes. A terminal narrower than the screen gets a
+// message instead, until it is made wider; a shorter one shows a view of
+// the rows in use (see TerminalRenderer).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "frontend/common/screen_image.h"
+#include "frontend/linux/live/ctrl_c_pair.h"
+#include "frontend/linux/live/key_decoder.h"
+#include "frontend/linux/live/terminal_renderer.h"
+#include "machine/pcsim/machine.h"
+
+namespace host {
+
+class TerminalSession;
+
+class LiveFrontEnd : public pcsim::MachineObserver {
+ public:
+  LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal);
+
+  // Once a timer tick of simulated time: keys, and a screen the program
+  // wrote in video memory without a service call.
+  void OnIdle() override;
+  // The program waits for a key: what it wrote is shown first.
+  void OnKeyWait() override;
+  // The machine is about to sleep: a write it made before is drawn at its
+  // time, sleeping until then.
+  void OnBeforeSleep() override;
+  // While the program waits for a key: sleeps in the terminal until a
+  // byte comes (the terminal blinks the cursor itself), a resize or a
+  // continue; then reads and draws.
+  bool OnWaitForHostInput() override;
+  // Video services and ports mark the screen as written.
+  void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t clocks) override;
+  void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
+                   uint64_t clocks) override;
+  // The run is over: the last picture, the terminal restored, and the
+  // screen's rows down to the cursor written to the normal terminal.
+  void Finish();
+
+ private:
+  void NoteScreenWrite(uint64_t clocks);
+  // Draws a noted write once the wall clock has reached its time.
+  void DrawWhenDue();
+  // Sleeps until the wall clock reaches simulated time `clocks`.
+  void SleepUntil(uint64_t clocks);
+  void TakeTerminalEvents();
+  void ReadKeys();
+  uint64_t NowMs() const;
+  // The first Ctrl+C's notice, shown until `until_ms` or taken away.
+  void ShowCtrlCNotice(uint64_t until_ms);
+  void HideCtrlCNotice();
+  void Draw();
+
+  pcsim::Machine& machine_;
+  TerminalSession& terminal_;
+  KeyDecoder decoder_;
+  CtrlCPair ctrl_c_;
+  TerminalRenderer renderer_;
+  std::chrono::steady_clock::time_point start_;
+  int terminal_rows_ = 0;
+  int terminal_columns_ = 0;
+  int message_rows_ = 0;  // the screen rows the message is shown for, 0 none
+  // A write not yet drawn, and the simulated time of the first such.
+  bool screen_written_ = false;
+  uint64_t written_at_clocks_ = 0;
+  // The Ctrl+C notice shown: until when, and the terminal row of its line
+  // (0: the title only).
+  std::optional<uint64_t> notice_until_ms_;
+  int notice_row_ = 0;
+  // The picture the terminal shows; redraw_: it must be drawn anew.
+  ScreenImage shown_{};
+  bool shown_valid_ = false;
+  bool redraw_ = true;
+  std::string output_;
+};
+
+// The message for a terminal narrower than the screen.
+std::string TooSmallMessage(int screen_rows, int terminal_rows, int terminal_columns);
+
+}  // namespace host

@@ -1,0 +1,79 @@
+#include "frontend/linux/recordings/picture_writer.h"
+
+#include "frontend/common/frame_capture.h"
+#include "frontend/common/render/frame_renderer.h"
+#include "frontend/linux/recordings/output_file.h"
+#include "frontend/linux/recordings/png_file.h"
+#include "machine/pcsim/clock.h"
+
+namespace host {
+namespace {
+
+uint64_t MicrosecondsOf(uint64_t clocks) { return clocks * 1000000 / pcsim::kTimerHz; }
+
+// The mark is in a text chunk before the picture's data, near the start.
+bool HasPictureMark(int fd) {
+  constexpr size_t kHeadBytes = 64 * 1024;
+  const std::string head = HeadOf(fd, kHeadBytes);
+  return head.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0 &&
+         head.find(std::string(kPictureMark, sizeof kPictureMark - 1)) != std::string::npos;
+}
+
+}  // namespace
+
+const OutputKind kPictureRecording{"a picture of tickwave", HasPictureMark};
+
+PictureWriter::PictureWriter(pcsim::Machine& machine, std::optional<uint64_t> tick)
+    : machine_(machine), tick_(tick) {}
+
+PictureWriter::~PictureWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void PictureWriter::Open(std::FILE* file, const std::string& path) {
+  file_ = file;
+  path_ = path;
+}
+
+void PictureWriter::TakeIfDue() {
+  if (file_ == nullptr || !tick_ || taken_) return;
+  const uint64_t tick_clocks = *tick_ * pcsim::kClocksPerTick;
+  if (machine_.clock().clocks() < tick_clocks) return;
+  taken_ = CaptureScreenState(machine_.video(), MicrosecondsOf(tick_clocks));
+}
+
+void PictureWriter::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&,
+                                uint64_t) {
+  TakeIfDue();
+}
+
+void PictureWriter::OnPortWrite(uint16_t, uint16_t, uint8_t, uint64_t) { TakeIfDue(); }
+
+void PictureWriter::OnKeyWait() { TakeIfDue(); }
+
+void PictureWriter::OnIdle() { TakeIfDue(); }
+
+bool PictureWriter::Close(std::string& error) {
+  if (file_ == nullptr) return true;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (tick_ && !taken_) {
+    std::fclose(file);
+    error = "--png-at=" + std::to_string(*tick_) + ": the run ended at tick " +
+            std::to_string(machine_.clock().ticks_since_start()) + ", before it; " + path_ +
+            " holds no picture";
+    return false;
+  }
+  if (!taken_) {
+    taken_ = CaptureScreenState(machine_.video(), MicrosecondsOf(machine_.clock().clocks()));
+  }
+  const std::vector<uint8_t> png = EncodePng(render::RenderFrame(*taken_));
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  if (std::fclose(file) != 0 || !written) {
+    error = "could not write all of the picture to " + path_;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,50 @@
+#include "frontend/web/page_file.h"
+
+namespace web {
+namespace {
+
+// What a long name cannot hold: the control characters and "*/:<>?\|.
+bool AllowedInLongName(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return false;
+  for (const char* bad = "\"*/:<>?\\|"; *bad != '\0'; ++bad) {
+    if (c == static_cast<unsigned char>(*bad)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string StoredFileName(const std::string& browser_name) {
+  std::string name;
+  for (const char c : browser_name) {
+    name += AllowedInLongName(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  // Trailing dots and spaces are not part of a long name.
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  if (name.empty()) name = "FILE.TXT";
+  if (name.size() > kMaxDosNameLength) {
+    const size_t dot = name.rfind('.');
+    const std::string extension =
+        dot != std::string::npos && name.size() - dot <= 8 ? name.substr(dot) : "";
+    name = name.substr(0, kMaxDosNameLength - extension.size()) + extension;
+    // A cut that ends in a UTF-8 sequence would leave half a character.
+    size_t stem_end = name.size() - extension.size();
+    while (stem_end > 0 && (static_cast<unsigned char>(name[stem_end - 1]) & 0xC0) == 0x80) {
+      --stem_end;
+    }
+    if (stem_end > 0 && static_cast<unsigned char>(name[stem_end - 1]) >= 0xC0) --stem_end;
+    name = name.substr(0, stem_end) + extension;
+  }
+  return name;
+}
+
+std::string CommandTail(const std::string& stored_name, const std::string& speed_word) {
+  // Without a file the program shows its help pages, whatever the speed.
+  if (stored_name.empty()) return "";
+  std::string tail =
+      stored_name.find(' ') != std::string::npos ? "\"" + stored_name + "\"" : stored_name;
+  if (!speed_word.empty()) tail += " " + speed_word;
+  return tail;
+}
+
+}  // namespace web

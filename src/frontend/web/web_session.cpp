@@ -1,0 +1,157 @@
+#include "frontend/web/web_session.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+
+#include "frontend/common/screen_json.h"
+#include "frontend/web/page_file.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/keyboard.h"
+#include "machine/pcsim/video.h"
+#include "program/entry/program.h"
+
+namespace web {
+namespace {
+
+// Yields until the page calls Module.tickwaveWake (a key, the end of the
+// run) or `timeout_ms` has passed.
+// clang-format off
+EM_ASYNC_JS(void, SleepUntilPageInput, (int timeout_ms), {
+  await new Promise(function(resolve) {
+    Module.tickwaveWake = resolve;
+    setTimeout(resolve, timeout_ms);
+  });
+  Module.tickwaveWake = null;
+});
+// clang-format on
+
+// Asks the page to draw a frame (it draws on demand, not every frame).
+// clang-format off
+EM_JS(void, RequestPageFrame, (), {
+  if (Module.tickwaveRequestFrame) Module.tickwaveRequestFrame();
+});
+// clang-format on
+
+// A sleep ends this much before the wall clock reaches simulated time, so
+// that what the program draws next is ready for the next frame rather
+// than a frame late.
+constexpr double kWakeLeadMs = 6;
+
+// Long enough to cost nothing, short enough that a lost wake-up would
+// only delay a key.
+constexpr int kInputWaitTimeoutMs = 1000;
+
+double ClocksToMs(uint64_t clocks) {
+  return static_cast<double>(clocks) * 1000.0 / static_cast<double>(pcsim::kTimerHz);
+}
+
+}  // namespace
+
+std::string ScreenReadout(const host::ScreenImage& screen, uint64_t tick) {
+  std::string json = host::ScreenJson(screen, tick);
+  json.pop_back();  // the line end --screens puts after each screen
+  return json;
+}
+
+WebSession& WebSession::Get() {
+  static WebSession session;
+  return session;
+}
+
+int WebSession::Run(const RunRequest& request, std::string& error) {
+  std::vector<pcsim::ScriptedKey> keys;
+  if (!pcsim::ParseKeyList(request.keys, keys, error)) return 2;
+
+  pcsim::MachineSettings settings;
+  settings.real_time = true;
+  settings.drives.push_back({'C', kDriveDirectory, "", false});
+  settings.current_drive = 'C';
+  settings.command_tail = CommandTail(request.file_name, request.speed_word);
+  if (!request.file_name.empty()) {
+    // Read as the Linux host reads a file by default: bare line feeds as
+    // CR LF, UTF-8 as code page 437.
+    settings.text_view_file = std::string(kDriveDirectory) + "/" + request.file_name;
+  }
+
+  speaker_.reset();
+  machine_ = std::make_unique<pcsim::Machine>(settings);
+  machine_->keyboard().Script(std::move(keys));
+  machine_->keyboard().set_host_input(true);
+  machine_->clock().set_sleeper(&WebSession::Yield);
+  speaker_ = std::make_unique<WebSpeaker>(*machine_);
+  machine_->AddObserver(speaker_.get());
+  machine_->AddObserver(this);
+  key_wait_screens_.clear();
+  stop_requested_ = false;
+  undrawn_since_clocks_ = -1;
+  wall_ms_at_zero_ = emscripten_get_now();
+  running_ = true;
+
+  std::string reason;
+  const int code = pcsim::RunProgram(*machine_, ProgramStart, &reason);
+  speaker_->Pump();
+  key_wait_screens_.push_back(
+      ScreenReadout(host::CaptureScreen(machine_->video()), machine_->clock().ticks_since_start()));
+  machine_->RemoveObserver(this);
+  machine_->RemoveObserver(speaker_.get());
+  running_ = false;
+  RequestPageFrame();
+  error = reason;
+  return code;
+}
+
+bool WebSession::PressKey(const std::string& name) {
+  if (!running_ || machine_ == nullptr) return false;
+  const std::optional<pcsim::KeyWord> key = pcsim::KeyWordByName(name);
+  if (!key) return false;
+  machine_->keyboard().PushHostKey(*key);
+  return true;
+}
+
+double WebSession::WallMsOfClocks(uint64_t clocks) const {
+  return wall_ms_at_zero_ + ClocksToMs(clocks);
+}
+
+bool WebSession::OnWaitForHostInput() {
+  if (machine_->keyboard().pending_host_keys() == 0 && !stop_requested_) {
+    SleepUntilPageInput(kInputWaitTimeoutMs);
+  }
+  if (stop_requested_) machine_->EndRun(kStoppedByPage, "ended by the page");
+  return true;
+}
+
+uint64_t WebSession::BlinkMicroseconds() const {
+  const uint64_t simulated_us = machine_->clock().microseconds();
+  const double wall_us = (emscripten_get_now() - wall_ms_at_zero_) * 1000.0;
+  return wall_us > static_cast<double>(simulated_us) ? static_cast<uint64_t>(wall_us)
+                                                     : simulated_us;
+}
+
+void WebSession::OnKeyWait() {
+  key_wait_screens_.push_back(
+      ScreenReadout(host::CaptureScreen(machine_->video()), machine_->clock().ticks_since_start()));
+}
+
+// The program draws into video memory and sets the BIOS cursor when its
+// console call returns: an INT 10h marks what it wrote as shown from now.
+void WebSession::OnInterrupt(uint8_t number, const ServiceRegisters&, const ServiceRegisters&,
+                             uint64_t clocks) {
+  if (number != 0x10) return;
+  if (undrawn_since_clocks_ < 0) undrawn_since_clocks_ = static_cast<int64_t>(clocks);
+  RequestPageFrame();
+}
+
+// The clock's sleep: the browser gets the thread back until the wall
+// clock has nearly caught up. The clock's own reckoning follows from how far it
+// is ahead, which keeps the page's figures on the same footing.
+void WebSession::Yield(int64_t ahead_ns) {
+  WebSession& session = Get();
+  pcsim::Machine& machine = *session.machine_;
+  const double ahead_ms = static_cast<double>(ahead_ns) / 1e6;
+  session.wall_ms_at_zero_ = emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
+  if (ahead_ms > kWakeLeadMs) emscripten_sleep(static_cast<unsigned>(ahead_ms - kWakeLeadMs));
+  if (session.stop_requested_) machine.EndRun(kStoppedByPage, "ended by the page");
+}
+
+}  // namespace web

@@ -1,0 +1,134 @@
+// Simulated time, the machine's one clock, counted in timer input clocks
+// (1193180 Hz). Timer ticks every 65536 clocks update the BIOS tick count
+// at 0040:006C (midnight roll-over at 1800B0h ticks, flag at 0040:0070).
+// Real-time mode sleeps so that simulated time never runs ahead of the
+// wall clock; headless mode never sleeps.
+//
+// The idle jump: a program that busy-waits on the DOS time of day polls it
+// again and again. When two polls in a row (no other service call or port
+// access between them) would see the same time, time jumps to the start of
+// the next timer tick, so the wait costs no host CPU and still ends exactly
+// at the tick where it would on a PC. The first poll after any other access
+// never jumps, or every pause would grow by a tick.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/pcsim/settings.h"
+
+namespace pcsim {
+
+class Memory;
+
+// A length of simulated time as whole timer clocks and billionths of a
+// clock, worked out once from nanoseconds, so that charging it on every
+// access takes no division.
+struct ClockCost {
+  uint64_t clocks = 0;
+  uint32_t billionths = 0;
+};
+
+class Clock {
+ public:
+  Clock(Memory& memory, uint32_t start_ticks, bool real_time);
+
+  uint64_t clocks() const { return clocks_; }
+  uint64_t microseconds() const;
+  // Timer ticks since the program started.
+  uint64_t ticks_since_start() const { return clocks_ / kClocksPerTick; }
+  // The BIOS tick count since midnight (0040:006C), as the timer interrupt
+  // has left it.
+  uint32_t ticks_today() const;
+
+  void Advance(uint64_t clocks);
+  void AdvanceNs(uint32_t ns) { Charge(CostOfNs(ns)); }
+  static ClockCost CostOfNs(uint64_t ns);
+  // Lets `cost` pass, the billionths carried so that many cheap accesses
+  // add up exactly.
+  void Charge(const ClockCost& cost) {
+    clocks_ += cost.clocks;
+    ns_remainder_ += cost.billionths;
+    if (ns_remainder_ >= kBillionths) {
+      ns_remainder_ -= kBillionths;
+      ++clocks_;
+    }
+  }
+  // Moves time forward to `clocks` (no-op when already there or later).
+  void AdvanceTo(uint64_t clocks);
+  // Jumps to the start of the next timer tick.
+  void AdvanceToNextTick();
+
+  // The timer interrupt: counts every tick that simulated time has passed
+  // into 0040:006C, rolling over at midnight (and setting 0040:0070).
+  // Returns whether any tick was counted.
+  bool DeliverTicks();
+
+  // DOS time of day from the tick count, as DOS computes it: hours,
+  // minutes, seconds, hundredths (which move in steps of 5 or 6).
+  struct TimeOfDay {
+    uint8_t hours, minutes, seconds, hundredths;
+    bool operator==(const TimeOfDay&) const = default;
+  };
+  TimeOfDay TimeNow() const;
+  static TimeOfDay TimeFromTicks(uint32_t ticks_since_midnight);
+  // The tick count nearest to a time of day (which must be valid: hours
+  // 0-23, minutes and seconds 0-59, hundredths 0-99), at most the day's
+  // last tick. DOS shows it within a step of the time: 12:00:00.00 is
+  // tick 1800B0h/2, which DOS shows as 11:59:59.99.
+  static uint32_t TicksFromTime(const TimeOfDay& time);
+
+  // Every service call and port access of the program starts with this
+  // (the machine calls it); the idle jump counts on it.
+  void NoteAccess() { ++access_serial_; }
+  // The time-of-day poll of a service (INT 21h AH=2Ch), called from inside
+  // the service call: applies the idle jump, then returns the time.
+  TimeOfDay PollTimeOfDay();
+
+  // Sleeps, in real-time mode, until the wall clock has caught up (within
+  // kPaceSlackUs, so that a burst of cheap accesses does not turn into a
+  // burst of tiny sleeps).
+  // A host that fell behind by more than kMaxLagUs (stopped, swapped out)
+  // does not make the machine race to catch up: the lag is forgotten.
+  void Pace();
+  // Whether Pace would sleep now.
+  bool WouldSleep() const;
+  // How far simulated time is behind the wall clock (0 when not, and in
+  // headless mode).
+  uint64_t ClocksBehindWall() const;
+  // The wall clock's now in simulated time: the clocks it has reached
+  // (clocks() in headless mode). A real-time front end shows what the
+  // program wrote at a given simulated time once the wall clock gets there.
+  uint64_t WallClocks() const;
+  // Takes the wall clock's now as the present simulated time (RunProgram
+  // calls it, so that the front end's set-up is not counted as lag).
+  void SyncWallClock();
+  // Longer than the viewer's click burst (about 15 ms at the default period
+  // machine): the burst runs through without sleeping, and the machine
+  // sleeps about once a timer tick while it types. What was drawn before
+  // a sleep is shown before it (MachineObserver::OnBeforeSleep).
+  static constexpr uint64_t kPaceSlackUs = 20'000;
+  static constexpr uint64_t kMaxLagUs = 250'000;
+  // How Pace sleeps off `ns` of simulated time ahead of the wall clock:
+  // nanosleep unless a host sets its own (a web page, whose one thread
+  // must yield to the browser rather than block).
+  using Sleeper = void (*)(int64_t ns);
+  void set_sleeper(Sleeper sleeper) { sleeper_ = sleeper; }
+
+ private:
+  static constexpr uint64_t kBillionths = 1'000'000'000;
+
+  Memory& memory_;
+  uint64_t clocks_ = 0;
+  uint64_t ns_remainder_ = 0;  // billionths of a clock, below kBillionths
+  uint64_t ticks_applied_ = 0;
+  bool real_time_;
+  int64_t wall_start_ns_ = 0;
+  Sleeper sleeper_ = nullptr;
+  uint64_t access_serial_ = 0;
+  uint64_t last_poll_serial_ = 0;
+  bool polled_ = false;
+  bool last_poll_consecutive_ = false;  // it followed a poll with nothing between
+  TimeOfDay last_poll_time_{};
+};
+
+}  // namespace pcsim

@@ -1,0 +1,76 @@
+#include "machine/pcsim/dos/cp437_decoder.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pcsim::dos {
+namespace {
+
+// glibc transliterates by the thread's locale at the time of the call; the
+// C locale's table turns every accented letter into `?`.
+locale_t TransliterationLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+// Makes a locale the calling thread's for the scope, and puts the old back.
+class ThreadLocale {
+ public:
+  explicit ThreadLocale(locale_t locale)
+      : previous_(locale != static_cast<locale_t>(0) ? uselocale(locale) : locale) {}
+  ~ThreadLocale() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  ThreadLocale(const ThreadLocale&) = delete;
+  ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+std::unique_ptr<Cp437Decoder> Cp437Decoder::Open(const std::string& encoding) {
+  if (encoding.empty()) return nullptr;
+  iconv_t descriptor = iconv_open("CP437//TRANSLIT", encoding.c_str());
+  // A C library without transliteration (the page's) refuses the suffix;
+  // its plain conversion puts `*` for a character code page 437 lacks.
+  if (descriptor == kNoDescriptor) descriptor = iconv_open("CP437", encoding.c_str());
+  if (descriptor == kNoDescriptor) return nullptr;
+  return std::unique_ptr<Cp437Decoder>(new Cp437Decoder(descriptor));
+}
+
+Cp437Decoder::~Cp437Decoder() { iconv_close(descriptor_); }
+
+void Cp437Decoder::Reset() { iconv(descriptor_, nullptr, nullptr, nullptr, nullptr); }
+
+Cp437Decoder::Result Cp437Decoder::Convert(const uint8_t* in, size_t size,
+                                           std::vector<uint8_t>& out) {
+  const ThreadLocale locale(TransliterationLocale());
+  // iconv's interface takes char*, though it never writes the input.
+  char* input = reinterpret_cast<char*>(const_cast<uint8_t*>(in));
+  size_t input_left = size;
+  for (;;) {
+    // A transliteration is a few bytes at most ("EUR", "(C)"); a full
+    // buffer is only a pause.
+    constexpr size_t kMostRoom = 16 * 1024;
+    const size_t start = out.size();
+    const size_t room = std::min(input_left * 4 + 16, kMostRoom);
+    out.resize(start + room);
+    char* output = reinterpret_cast<char*>(out.data() + start);
+    size_t output_left = room;
+    const size_t result = iconv(descriptor_, &input, &input_left, &output, &output_left);
+    const int error = errno;
+    out.resize(start + (room - output_left));
+    const size_t consumed = size - input_left;
+    if (result != static_cast<size_t>(-1)) return {consumed, Stop::Done};
+    if (error == E2BIG) continue;
+    return {consumed, error == EINVAL ? Stop::Incomplete : Stop::Invalid};
+  }
+}
+
+}  // namespace pcsim::dos

@@ -1,0 +1,80 @@
+#include "machine/pcsim/dos/directory_cache.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "machine/pcsim/dos/drives.h"
+
+namespace pcsim::dos {
+
+namespace {
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// Whether a table read now can miss no change that keeps the directory's
+// time `modified`: the file system's clock has moved on since. Its tick is
+// at most a jiffy (10 ms at the slowest) where times carry nanoseconds; a
+// time of whole seconds may come from a file system that keeps only those
+// (FAT keeps every other second).
+bool Settled(const timespec& modified) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t tick_ns = modified.tv_nsec == 0 ? 2'000'000'000 : 20'000'000;
+  return Nanoseconds(now) - Nanoseconds(modified) > tick_ns;
+}
+
+}  // namespace
+
+const AliasTable* DirectoryTables::Table(const std::string& host_dir) {
+  struct stat st {};
+  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    cached_.erase(host_dir);
+    return nullptr;
+  }
+  ++uses_;
+  auto it = cached_.find(host_dir);
+  if (it != cached_.end() && it->second.settled && it->second.device == st.st_dev &&
+      it->second.inode == st.st_ino && SameTime(it->second.modified, st.st_mtim)) {
+    it->second.last_use = uses_;
+    return &it->second.table;
+  }
+  if (it == cached_.end()) {
+    if (cached_.size() >= kKept) {
+      auto oldest = cached_.begin();
+      for (auto c = cached_.begin(); c != cached_.end(); ++c) {
+        if (c->second.last_use < oldest->second.last_use) oldest = c;
+      }
+      cached_.erase(oldest);
+    }
+    it = cached_.emplace(host_dir, Cached{}).first;
+  }
+  Cached& cached = it->second;
+  if (!cached.table.Load(host_dir)) {
+    cached_.erase(it);
+    return nullptr;
+  }
+  cached.device = st.st_dev;
+  cached.inode = st.st_ino;
+  cached.modified = st.st_mtim;
+  cached.settled = Settled(st.st_mtim);
+  cached.last_use = uses_;
+  return &cached.table;
+}
+
+void DirectoryTables::Forget(const std::string& host_dir) { cached_.erase(host_dir); }
+
+bool DirectoryCache::Refresh(const std::string& host_dir, DirectoryEntry& entry) const {
+  struct stat st {};
+  if (stat(JoinHostPath(host_dir, entry.host_name).c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  DescribeEntry(st, entry);
+  kept_.ApplyTo(entry);
+  return true;
+}
+
+}  // namespace pcsim::dos

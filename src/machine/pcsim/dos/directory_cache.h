@@ -1,0 +1,92 @@
+// The alias tables of the host directories the kernel looks at, each made
+// once and kept until its directory changes, so that a path lookup costs a
+// stat and a map lookup per component instead of reading and naming the
+// whole directory every time.
+//
+// A directory has changed when its identity or modification time differs
+// from when its table was made, or when the kernel itself changed it
+// (HostFiles calls Forget for every entry it creates, removes or renames).
+// A time stamp is only so fine: a change made in the same tick of the file
+// system's clock as the table leaves the directory's time as it was. So a
+// table made while its directory's time was younger than that tick (a
+// jiffy; two seconds where times are whole seconds, as on FAT) is made
+// again at its next use, until one is made late enough to be kept.
+//
+// The tables keep the names and kinds; what an entry says about its file
+// (attributes, size, time) is taken from the host again by Refresh when the
+// entry is handed to a service, with what the program set on a protected
+// drive (kept_changes.h) laid over it.
+//
+// The tables themselves (DirectoryTables) may be shared: the launcher works
+// out the short path of FILE with the same tables that the simulated DOS
+// then uses (MachineSettings::directory_tables), so that a run lists a
+// directory once.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "machine/pcsim/dos/alias_table.h"
+#include "machine/pcsim/dos/kept_changes.h"
+
+namespace pcsim::dos {
+
+// The alias tables of the last directories used, each kept while its
+// directory stays as it was.
+class DirectoryTables {
+ public:
+  DirectoryTables() = default;
+  DirectoryTables(const DirectoryTables&) = delete;
+  DirectoryTables& operator=(const DirectoryTables&) = delete;
+
+  // The table of a host directory; nullptr when it cannot be read. The
+  // pointer holds until the next call.
+  const AliasTable* Table(const std::string& host_dir);
+  // The directory changed: its table is made again.
+  void Forget(const std::string& host_dir);
+
+ private:
+  static constexpr size_t kKept = 32;
+
+  struct Cached {
+    AliasTable table;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    bool settled = false;  // made more than a clock tick after the directory's time
+    uint64_t last_use = 0;
+  };
+
+  std::map<std::string, Cached> cached_;
+  uint64_t uses_ = 0;
+};
+
+class DirectoryCache {
+ public:
+  // `tables` shared with the launcher, or none: tables of its own.
+  explicit DirectoryCache(const KeptChanges& kept, std::shared_ptr<DirectoryTables> tables = {})
+      : kept_(kept), tables_(tables ? std::move(tables) : std::make_shared<DirectoryTables>()) {}
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+  // The table of a host directory; nullptr when it cannot be read. The
+  // pointer holds until the next call.
+  const AliasTable* Table(const std::string& host_dir) { return tables_->Table(host_dir); }
+  // The kernel changed this directory: its table is made again.
+  void Forget(const std::string& host_dir) { tables_->Forget(host_dir); }
+
+  // `entry` of `host_dir` as the host has it now and as the program set it;
+  // false when it is gone or is no longer a file or directory.
+  bool Refresh(const std::string& host_dir, DirectoryEntry& entry) const;
+
+ private:
+  const KeptChanges& kept_;
+  std::shared_ptr<DirectoryTables> tables_;
+};
+
+}  // namespace pcsim::dos

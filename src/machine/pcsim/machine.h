@@ -1,0 +1,191 @@
+// The simulated PC: one single-threaded machine behind the program's
+// machine interface (platform/machine.h).
+//
+// The program's machine:: calls reach the machine made current with
+// SetCurrentMachine. Every call advances simulated time by the period
+// machine's cost, lets due timer ticks and keys "interrupt", and then is
+// answered by the component that owns it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "machine/pcsim/clock.h"
+#include "machine/pcsim/settings.h"
+
+namespace pcsim {
+
+class Memory;
+class Keyboard;
+class Video;
+class Speaker;
+class DosKernel;
+
+// Thrown through the program's frames when it ends: by INT 21h AH=4Ch or
+// machine::ExitProgram (code = the program's exit code), or by the machine
+// itself (a headless run waiting for a key that will never come: code 3).
+struct ProgramEnded {
+  uint8_t code;
+  std::string reason;  // empty for the program's own exit
+};
+
+// What a host front end or a test can watch. All callbacks run on the
+// machine's one thread, in the middle of a program call.
+class MachineObserver {
+ public:
+  virtual ~MachineObserver() = default;
+  // A software interrupt, with the registers before and after.
+  virtual void OnInterrupt(uint8_t /*number*/, const ServiceRegisters& /*in*/,
+                           const ServiceRegisters& /*out*/, uint64_t /*clocks*/) {}
+  // A port write (width 8 or 16).
+  virtual void OnPortWrite(uint16_t /*port*/, uint16_t /*value*/, uint8_t /*width*/,
+                           uint64_t /*clocks*/) {}
+  // The program is about to wait for a key (INT 16h AH=00h or 10h).
+  virtual void OnKeyWait() {}
+  // Called often (at least once per timer tick of simulated time, and while
+  // the machine waits): the real-time front end draws, reads its terminal
+  // and feeds audio here.
+  virtual void OnIdle() {}
+  // A real-time run is about to sleep until the wall clock catches up
+  // with simulated time: what the program has drawn should be shown now,
+  // not after the sleep.
+  virtual void OnBeforeSleep() {}
+  // A real-time run waits for a key with nothing else to do (the speaker
+  // silent, no scripted key due): a front end that can block until its
+  // input is ready, or a signal comes, does so here, takes what came, and
+  // returns true. The machine then takes the wall clock's time as the
+  // present simulated time. False: the machine waits tick by tick.
+  virtual bool OnWaitForHostInput() { return false; }
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineSettings settings);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineSettings& settings() const { return settings_; }
+  Memory& memory() { return *memory_; }
+  Clock& clock() { return *clock_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Video& video() { return *video_; }
+  Speaker& speaker() { return *speaker_; }
+  DosKernel& dos() { return *dos_; }
+
+  void AddObserver(MachineObserver* observer);
+  void RemoveObserver(MachineObserver* observer);
+
+  // For tests that play a host answering as no simulated DOS does: sees
+  // every software interrupt first, and answers it by returning true
+  // (false leaves it to the machine). Empty: none.
+  using InterruptStandIn = std::function<bool(uint8_t number, ServiceRegisters& regs)>;
+  void SetInterruptStandIn(InterruptStandIn stand_in) { stand_in_ = std::move(stand_in); }
+
+  // The program-facing side, as machine:: forwards it.
+  void Interrupt(uint8_t number, ServiceRegisters& regs);
+  uint8_t InPort8(uint16_t port);
+  uint16_t InPort16(uint16_t port);
+  void OutPort8(uint16_t port, uint8_t value);
+  void OutPort16(uint16_t port, uint16_t value);
+  uint8_t ReadFar8(uint16_t segment, uint16_t offset);
+  uint16_t ReadFar16(uint16_t segment, uint16_t offset);
+  void WriteFar8(uint16_t segment, uint16_t offset, uint8_t value);
+  void WriteFar16(uint16_t segment, uint16_t offset, uint16_t value);
+  void InterruptsOff();
+  void InterruptsOn();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  // The program's empty counting loop: its time on the period machine
+  // passes (delay_loop_iteration_ns a count), with no access and no
+  // boundary: what falls due meanwhile comes in at the next access, as a
+  // real PC's interrupts would come in the middle of the loop.
+  // Inline: the click burst calls it 400 times.
+  void SpendDelayLoop(int16_t count) {
+    if (count < 1) return;
+    if (count != delay_count_) PriceDelayLoop(count);
+    clock_->Charge(delay_cost_);
+  }
+  FarPointer AddressOf(void* buffer, uint16_t size);
+  [[noreturn]] void ExitProgram(uint8_t code);
+
+  // Segment of the program segment prefix the machine laid out.
+  uint16_t prefix_segment() const;
+
+  // Ends the run from inside the machine (throws ProgramEnded).
+  [[noreturn]] void EndRun(uint8_t code, const std::string& reason);
+
+  // Lets due ticks and keys in (deferred while the program has interrupts
+  // off, except inside DOS and the BIOS key wait, which turn them on), gives observers their
+  // OnIdle once per timer tick, and paces a real-time run; called at every
+  // service boundary and while waiting.
+  void ServiceBoundary();
+
+  // Lets `clocks` of simulated time pass as a BIOS busy wait does: tick by
+  // tick, with a service boundary at each (keys arrive, observers idle).
+  void WaitClocks(uint64_t clocks);
+
+  // In a real-time run with the speaker silent: lets a front end block
+  // until host input is ready (OnWaitForHostInput), then sets simulated
+  // time to the wall clock's in one step (never slept off). False, having
+  // waited for nothing, when no front end blocks.
+  bool WaitForHostInput();
+
+  // For components: the observers, to report to.
+  template <typename F>
+  void Notify(F&& f) {
+    for (MachineObserver* o : observers_) f(*o);
+  }
+
+ private:
+  void Charge(const ClockCost& cost);
+  void AccessBoundary();
+  void PriceDelayLoop(int16_t count);
+  void Multiplex(ServiceRegisters& regs);  // INT 2Fh
+  void PortWrite8(uint16_t port, uint8_t value, uint64_t now);
+  uint8_t PortRead8(uint16_t port);
+
+  MachineSettings settings_;
+  std::unique_ptr<Memory> memory_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Video> video_;
+  std::unique_ptr<Speaker> speaker_;
+  std::unique_ptr<DosKernel> dos_;
+  std::vector<MachineObserver*> observers_;
+  InterruptStandIn stand_in_;
+  bool interrupts_enabled_ = true;
+  bool inside_service_ = false;
+  uint64_t last_idle_tick_ = 0;
+  // The period machine's costs, as clocks.
+  ClockCost port_cost_;
+  ClockCost memory_cost_;
+  ClockCost bios_call_cost_;
+  ClockCost dos_call_cost_;
+  // The last delay loop's length and cost (the viewer uses one length).
+  int16_t delay_count_ = 0;
+  ClockCost delay_cost_;
+  // Until this time a headless run's access boundary has nothing to do: every
+  // tick so far and the keys due with it are in, and its observers have
+  // had their idle call for this tick. 0: the next boundary looks.
+  uint64_t quiet_until_clocks_ = 0;
+};
+
+// The machine that machine:: calls reach (none: they abort). Read inline:
+// the program's every port write goes through it.
+namespace machine_detail {
+extern Machine* current_machine;
+}
+void SetCurrentMachine(Machine* machine);
+inline Machine* CurrentMachine() { return machine_detail::current_machine; }
+
+// Runs `program` (the program's entry, given the PSP segment) on the
+// machine until it ends; returns the exit code. `reason` receives the
+// machine's reason when the machine ended the run itself.
+int RunProgram(Machine& machine, void (*program)(uint16_t prefix_segment),
+               std::string* reason = nullptr);
+
+}  // namespace pcsim
