@@ -18,6 +18,7 @@
 
 #include "frontend/linux/film/film_writer.h"
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/machine_setup.h"
 #include "frontend/linux/recordings/cast_writer.h"
 #include "frontend/linux/recordings/output_guard.h"
 #include "frontend/linux/recordings/picture_writer.h"

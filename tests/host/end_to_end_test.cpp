@@ -16,6 +16,7 @@
 
 #include <vector>
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/recordings/trace_writer.h"
 #include "frontend/linux/recordings/wav_writer.h"
 

@@ -1,4 +1,6 @@
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/launcher_usage.h"
+#include "frontend/linux/launcher/machine_setup.h"
 
 #include <gtest/gtest.h>
 

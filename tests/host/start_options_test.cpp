@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/machine_setup.h"
 #include "machine/pcsim/settings.h"
 
 namespace host {

@@ -13,6 +13,8 @@
 
 #include "frontend/linux/film/film_writer.h"
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/launcher_usage.h"
+#include "frontend/linux/launcher/machine_setup.h"
 #include "frontend/linux/live/audio_output.h"
 #include "frontend/linux/live/ctrl_c_pair.h"
 #include "frontend/linux/live/live_front_end.h"

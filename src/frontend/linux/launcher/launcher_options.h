@@ -72,25 +72,6 @@ std::string DosArgument(const std::string& host_argument, bool is_path, char roo
 // drive: its components joined by `\`, no leading `\` ("" for /).
 std::string DosCurrentDirectory(const std::string& host_cwd);
 
-struct MachineSetup {
-  std::optional<pcsim::MachineSettings> settings;
-  std::string error;
-  std::string file_host_path;  // where the program will find FILE ("" without one)
-};
-
-// The machine settings of a run: drives (C: the host root with the host
-// working directory current, unless --drive maps C:), host, adapter (which
-// must offer the start mode), start time and mode, command tail (at most
-// 127 characters; FILE placed by PlaceFileArgument, refused by
-// FileRefusal), real time unless headless.
-MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);
-
-// The launcher's own usage text (--help), with every exit code.
-const char* LauncherUsage();
-
-// The version --version prints after "tickwave " (CMake's project version).
-const char* LauncherVersion();
-
 // `text` safe to echo in a message: control bytes (C0, DEL, the C1 range)
 // and bytes that are not UTF-8 written as \a, \x1b, ..., and cut after
 // `max_characters` with "..." (std::string::npos: not cut). An argument
