@@ -4,9 +4,10 @@
 // `€` `EUR`, `©` `(C)`), `?` where it has none, and a zero-width one (a
 // byte order mark) nothing. The transliteration follows the C.UTF-8
 // locale, which knows the accented letters, whatever the process's locale
-// is; without that locale the C locale's smaller table serves. A C library
-// that cannot transliterate converts plainly (the page's puts `*` for a
-// character code page 437 lacks).
+// is; without that locale the C locale's smaller table serves. The page's
+// C library cannot transliterate: there the text is read as UTF-32 and
+// each character looked up in a table the build machine's iconv made
+// (cp437_table.h), so the page types what Linux types.
 #pragma once
 
 #include <iconv.h>
