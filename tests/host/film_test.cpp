@@ -171,8 +171,8 @@ TEST_P(Film, StreamsSizeRateAndDurationAreTheRunsAndTheBytesRepeat) {
   auto audio = Probe(Path(film), "a:0");
   EXPECT_EQ(audio["codec_name"], mp4 ? "aac" : "opus");
   auto format = Probe(Path(film), "");
-  // MP4 keeps the tag's name as it is given, Matroska in capitals.
-  EXPECT_EQ(format[mp4 ? "TAG:comment" : "TAG:COMMENT"], "tickwave film");
+  // The mark: the encoder tag (Matroska writes tag names in capitals).
+  EXPECT_EQ(format[mp4 ? "TAG:encoder" : "TAG:ENCODER"], "tickwave film");
 
   // The run's simulated time is the length of its WAV.
   const double run_s = double(WavSamples(Path("run.wav")).size()) / kSampleRateHz;

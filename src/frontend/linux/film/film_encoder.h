@@ -23,7 +23,8 @@ enum class FilmContainer : uint8_t { Mp4, WebM };
 // By FILE's extension, in any case: .mp4 or .webm; nothing for another.
 std::optional<FilmContainer> FilmContainerOf(const std::string& path);
 
-// The tag every film carries in its container's metadata (the comment),
+// The value of the encoder tag every film carries in its container's
+// metadata (MP4: moov/udta/meta/ilst/\251too; WebM: a global Tag ENCODER),
 // by which the output guard knows an earlier film of tickwave's.
 constexpr char kFilmMark[] = "tickwave film";
 
