@@ -69,10 +69,13 @@ TEST(OutputGuard, RemoveCreatedTakesBackOnlyWhatThisRunMade) {
   dir.WriteFile(
       std::string("shots/") + kScreensMarkerName,
       std::string(kScreensMarkerFirstLine) + "001.json " + std::to_string(screen.st_ino) + "\n");
+  dir.WriteFile("kept.trace", std::string(kTraceFirstLine));
   guard.RemoveCreated();
   EXPECT_FALSE(dir.Exists("new.wav"));
   EXPECT_FALSE(dir.Exists("shots"));
-  EXPECT_TRUE(dir.Exists("old.trace"));
+  // The earlier trace was emptied and nothing written: no empty file is left.
+  EXPECT_FALSE(dir.Exists("old.trace"));
+  EXPECT_EQ(dir.ReadFile("kept.trace"), kTraceFirstLine);
 }
 
 // A directory that cannot be written in is refused by Check(), before

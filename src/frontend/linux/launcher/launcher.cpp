@@ -371,6 +371,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   FinishLive(live, audio, reason);
 
   code = CloseRecorders(options, rec, code);
+  outputs.RemoveEmptyFiles();
   ReportRunEnd(options, setup.file_host_path, code, reason);
   return code;
 }

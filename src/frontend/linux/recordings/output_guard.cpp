@@ -428,6 +428,18 @@ void OutputGuard::RemoveCreated() {
     close(dir_fd);
     unlinkat(output.parent_fd, output.name.c_str(), AT_REMOVEDIR);  // fails unless empty
   }
+  RemoveEmptyFiles();
+}
+
+void OutputGuard::RemoveEmptyFiles() {
+  for (Output& output : outputs_) {
+    if (output.kind == nullptr || (!output.created && !output.existed)) continue;
+    struct stat now {};
+    if (fstatat(output.parent_fd, output.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(now.st_mode) && SameFile(now, output.info) && now.st_size == 0) {
+      unlinkat(output.parent_fd, output.name.c_str(), 0);
+    }
+  }
 }
 
 std::FILE* OutputGuard::TakeFile(Id id) {
