@@ -66,9 +66,8 @@ TEST(OutputGuard, RemoveCreatedTakesBackOnlyWhatThisRunMade) {
   dir.WriteFile("shots/001.json", "{}");
   struct stat screen {};
   ASSERT_EQ(stat(dir.Host("shots/001.json").c_str(), &screen), 0);
-  dir.WriteFile(
-      std::string("shots/") + kScreensMarkerName,
-      std::string(kScreensMarkerFirstLine) + "001.json " + std::to_string(screen.st_ino) + "\n");
+  dir.WriteFile(std::string("shots/") + kScreensMarkerName,
+                std::string(kScreensMarkerFirstLine) + ScreensMarkerLine("001.json", screen));
   dir.WriteFile("kept.trace", std::string(kTraceFirstLine));
   guard.RemoveCreated();
   EXPECT_FALSE(dir.Exists("new.wav"));

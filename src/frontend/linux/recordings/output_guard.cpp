@@ -422,7 +422,13 @@ void OutputGuard::RemoveCreated() {
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir_fd < 0) continue;
     if (const std::optional<std::vector<WrittenScreen>> screens = ReadScreensMarker(dir_fd)) {
-      for (const WrittenScreen& screen : *screens) unlinkat(dir_fd, screen.name.c_str(), 0);
+      for (const WrittenScreen& screen : *screens) {
+        struct stat info {};
+        if (fstatat(dir_fd, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IsUnchangedScreen(screen, info)) {
+          unlinkat(dir_fd, screen.name.c_str(), 0);
+        }
+      }
     }
     unlinkat(dir_fd, kScreensMarkerName, 0);
     close(dir_fd);
