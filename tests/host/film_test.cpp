@@ -3,6 +3,7 @@
 // frame against the picture of the same instant; the sound against the
 // WAV of the same run; the same bytes run to run; and the bad cases.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,8 +172,8 @@ TEST_P(Film, StreamsSizeRateAndDurationAreTheRunsAndTheBytesRepeat) {
   auto audio = Probe(Path(film), "a:0");
   EXPECT_EQ(audio["codec_name"], mp4 ? "aac" : "opus");
   auto format = Probe(Path(film), "");
-  // MP4 keeps the tag's name as it is given, Matroska in capitals.
-  EXPECT_EQ(format[mp4 ? "TAG:comment" : "TAG:COMMENT"], "tickwave film");
+  // The mark: the encoder tag (Matroska writes tag names in capitals).
+  EXPECT_EQ(format[mp4 ? "TAG:encoder" : "TAG:ENCODER"], "tickwave film");
 
   // The run's simulated time is the length of its WAV.
   const double run_s = double(WavSamples(Path("run.wav")).size()) / kSampleRateHz;
@@ -319,6 +320,72 @@ TEST_F(FilmRefusal, FileAsTheFilmIsRefusedAndAnEarlierFilmOrPictureIsReplaced) {
   for (int round = 0; round < 2; ++round) {
     const Result run = Run({"--video=film.webm", "--png=last.png"});
     EXPECT_EQ(run.exit_code, 0) << "round " << round << ": " << run.output;
+  }
+}
+
+// Only a film this program wrote is replaced: not one another tool cut or
+// re-muxed from it (which keeps its metadata), nor one whose title or
+// comment says "tickwave film".
+TEST_F(FilmRefusal, OnlyAFilmOfOursIsReplacedNotOneMadeFromIt) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const std::string extension : {"mp4", "webm"}) {
+    SCOPED_TRACE(extension);
+    const std::string ours = "ours." + extension;
+    ASSERT_EQ(Run({"--video=" + ours}).exit_code, 0);
+    const std::string made[] = {
+        "-t 1 -c copy cut." + extension,
+        "-c copy -movflags +faststart -fflags +bitexact remuxed." + extension,
+        "-c copy -metadata title='cut from a tickwave film' -metadata comment='tickwave film' "
+        "titled." +
+            extension,
+    };
+    for (const std::string& how : made) {
+      ASSERT_EQ(Shell("cd " + Quote(temp_.path()) + " && ffmpeg -v error -i " + ours + " " + how)
+                    .exit_code,
+                0)
+          << how;
+      const std::string name = how.substr(how.rfind(' ') + 1);
+      const std::string before = temp_.ReadFile(name);
+      const Result run = Run({"--video=" + name});
+      EXPECT_EQ(run.exit_code, 2) << how << "\n" << run.output;
+      EXPECT_NE(run.output.find("that file exists and is not a film of tickwave"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(temp_.ReadFile(name), before) << how;
+    }
+    EXPECT_EQ(Run({"--video=" + ours}).exit_code, 0) << "ours is replaced";
+  }
+}
+
+// A film whose run is killed at once still begins with its header, and so
+// is a film the next run may replace (a WebM plays, empty).
+TEST_F(FilmRefusal, AFilmKilledAtOnceHasItsHeader) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe is not installed";
+  std::string text;
+  for (int line = 0; line < 400; ++line) text += "A line of a long text, typed for a while.\r\n";
+  temp_.WriteFile("long.txt", text);
+  for (const std::string extension : {"mp4", "webm"}) {
+    SCOPED_TRACE(extension);
+    const std::string film = "killed." + extension;
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(temp_.path().c_str()) != 0) _exit(126);
+      execl(TICKWAVE_BINARY, TICKWAVE_BINARY, "--headless", "--until=1000000",
+            ("--video=" + film).c_str(), "long.txt", "m", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Killed as soon as the file has any bytes.
+    for (int wait = 0; wait < 5000 && !(temp_.Exists(film) && !temp_.ReadFile(film).empty());
+         ++wait) {
+      usleep(1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_FALSE(temp_.ReadFile(film).empty());
+    if (extension == "webm") {
+      EXPECT_EQ(Probe(temp_.Host(film), "")["format_name"], "matroska,webm");
+    }
+    EXPECT_EQ(Run({"--video=" + film}).exit_code, 0) << "the killed film is replaced";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -44,7 +45,8 @@ struct RunResult {
 
 // Runs tickwave in `cwd` with standard input /dev/null; a run that has not
 // ended after 20 seconds is killed, so a hang fails the row, not the suite.
-RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd) {
+RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd,
+                   const std::string& program = TICKWAVE_BINARY) {
   int out[2];
   if (pipe(out) != 0) return {-1, "pipe failed"};
   const pid_t child = fork();
@@ -55,12 +57,12 @@ RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cw
     dup2(out[1], 2);
     close(out[0]);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(TICKWAVE_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    execv(TICKWAVE_BINARY, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -472,6 +474,13 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  "the run reached tick 40 of --until",
                  {"run.wav"}},
+        // A recording that fails at its start leaves no empty file.
+        HostCase{"PictureTickPastTheEndOfTheRun",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--png=late.png", "--png-at=5000", "notes.txt"},
+                 1,
+                 "--png-at=5000: the run ended at tick",
+                 {}},
         // The common cases still work: an earlier recording is replaced.
         HostCase{"EarlierRecordingsAreReplaced",
                  [](const fs::path& d) {
@@ -488,6 +497,118 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostCase>& row) { return std::string(row.param.name); });
 
 class HostFilesRun : public HostFiles {};
+
+// The film module is loaded only from where the program is, and only
+// when no other user can have put it there or changed it; else the run
+// says where it looked and why each place was refused, and ends with exit 1
+// before any output is made: the earlier recordings are as they were.
+TEST_F(HostFilesRun, FilmModuleOnlyWhereTrustedAndAFailedStartChangesNothing) {
+  const fs::path build = fs::path(TICKWAVE_BINARY).parent_path();
+  const struct {
+    const char* name;
+    const char* program;  // where the program is copied, in the row's directory
+    const char* module;   // where the module is copied ("" for nowhere)
+    mode_t program_dir_mode;
+    const char* message;  // "" for a run that makes its film
+  } cases[] = {
+      {"ProgramAloneInItsFolder", "bin/tickwave", "", 0755,
+       "lib/tickwave/tickwave_film.so (" /* and */},
+      {"PlantedInASharedStickyFolder", "shared/tickwave", "shared/tickwave_film.so", 01777,
+       "shared is writable by others (a shared directory, sticky or not, is not trusted)"},
+      {"ModuleWritableByOthers", "bin/tickwave", "bin/tickwave_film.so", 0755,
+       "bin/tickwave_film.so is writable by others"},
+      {"InstalledLayout", "usr/bin/tickwave", "usr/lib/tickwave/tickwave_film.so", 0755, ""},
+      {"BesideTheProgram", "bin/tickwave", "bin/tickwave_film.so", 0755, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const fs::path place = dir_ / row.name;
+    fs::create_directories((place / row.program).parent_path());
+    fs::copy_file(TICKWAVE_BINARY, place / row.program);
+    if (*row.module != '\0') {
+      fs::create_directories((place / row.module).parent_path());
+      fs::copy_file(build / "tickwave_film.so", place / row.module);
+      chmod((place / row.module).c_str(),
+            std::string(row.name) == "ModuleWritableByOthers" ? 0666 : 0644);
+    }
+    chmod((place / row.program).parent_path().c_str(), row.program_dir_mode);
+    Write(place / "old.wav", MarkedWav());
+    Write(place / "old.trace", MarkedTrace());
+    fs::copy_file(dir_ / "notes.txt", place / "notes.txt");
+    const std::map<std::string, EntryState> before = Snapshot(place);
+    const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--video=new.webm",
+                                    "--wav=old.wav", "--trace=old.trace", "notes.txt"},
+                                   place, (place / row.program).string());
+    if (*row.message == '\0') {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_TRUE(fs::exists(place / "new.webm"));
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("no trusted film module"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(place), before);
+  }
+}
+
+// A full disk at the first write of a recording: exit 1 and no empty file.
+TEST_F(HostFilesRun, FullDiskAtTheFirstWriteLeavesNoEmptyFile) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  }
+  {
+    std::ofstream fill(disk / "fill", std::ios::binary);
+    const std::string block(1024, 'x');
+    for (int i = 0; i < 64 && fill; ++i) fill << block << std::flush;
+  }
+  const RunResult run =
+      Tickwave({"--headless", "--keys=SPACE", "--wav=disk/run.wav", "notes.txt"}, dir_);
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_FALSE(fs::exists(disk / "run.wav"));
+  umount(disk.c_str());
+}
+
+// Screens a later run may not remove: one edited in place (the same
+// inode), a file of the user's put where a removed screen was, one an
+// earlier release listed by its inode alone. Each stays, and the run says
+// which file it keeps.
+TEST_F(HostFilesRun, ScreensChangedSinceTheyWereWrittenAreKept) {
+  const std::function<void(const fs::path& shots)> changes[] = {
+      [](const fs::path& shots) {
+        std::fstream edit(shots / "002.json", std::ios::in | std::ios::out | std::ios::binary);
+        edit.seekp(0);
+        edit << "{\"mine\"";
+      },
+      [](const fs::path& shots) {
+        fs::remove(shots / "001.json");
+        Write(shots / "001.json", "{\"the user's own\": 1}\n");
+      },
+      [](const fs::path& shots) {
+        struct stat info {};
+        stat((shots / "001.json").c_str(), &info);
+        Write(shots / host::kScreensMarkerName, std::string(host::kScreensMarkerFirstLine) +
+                                                    "001.json " + std::to_string(info.st_ino) +
+                                                    "\n");
+      },
+  };
+  for (const auto& change : changes) {
+    fs::remove_all(dir_ / "shots");
+    ASSERT_EQ(
+        Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_).exit_code,
+        0);
+    change(dir_ / "shots");
+    const std::map<std::string, EntryState> before = Snapshot(dir_);
+    const RunResult run =
+        Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_);
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find("which is not a screen an earlier run wrote there"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+}
 
 // An earlier run's screens go, this run's stay: none of the old ones is
 // left beyond this run's last.

@@ -1,6 +1,10 @@
 #include "frontend/linux/film/film_writer.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "frontend/common/frame_capture.h"
+#include "frontend/linux/film/film_mark.h"
 #include "frontend/linux/launcher/launcher_options.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "machine/pcsim/clock.h"
@@ -9,23 +13,11 @@ namespace host {
 
 FilmWriter::FilmWriter(pcsim::Machine& machine, int fps) : machine_(machine), fps_(fps) {}
 
-namespace {
-
-// Both containers keep their metadata, and so the mark, near the start.
-bool HasFilmMark(int fd) {
-  constexpr size_t kHeadBytes = 64 * 1024;
-  return HeadOf(fd, kHeadBytes).find(kFilmMark) != std::string::npos;
-}
-
-}  // namespace
-
 const OutputKind kFilmRecording{"a film of tickwave", HasFilmMark};
 
-bool FilmWriter::Open(std::FILE* file, const std::string& path, uint32_t sample_rate_hz,
-                      std::string& error) {
+bool FilmWriter::Prepare(const std::string& path, uint32_t sample_rate_hz, std::string& error) {
   const std::optional<FilmContainer> container = FilmContainerOf(path);
   if (!container) {
-    std::fclose(file);
     error = "--video=" + ShownArgument(path) +
             ": a film is .mp4 (H.264 and AAC) or .webm (VP9 and Opus)";
     return false;
@@ -39,12 +31,36 @@ bool FilmWriter::Open(std::FILE* file, const std::string& path, uint32_t sample_
   format.sample_rate_hz = sample_rate_hz;
   encoder_ = LoadFilmEncoder(reason);
   if (encoder_ == nullptr) {
-    std::fclose(file);
     error = "--video=" + ShownArgument(path) + ": " + reason;
     return false;
   }
-  if (!encoder_->Open(file, format, reason)) {
+  // The encoders start on a stream in memory: the output is not made yet.
+  std::FILE* stream = nullptr;
+  sink_ = DeferredStream::Make(stream);
+  if (sink_ == nullptr) {
+    encoder_.reset();
+    error = "--video=" + ShownArgument(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!encoder_->Open(stream, format, reason)) {
+    encoder_.reset();
+    sink_ = nullptr;
     error = "--video=" + ShownArgument(path) + ": " + reason;
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+bool FilmWriter::Open(std::FILE* file, std::string& error) {
+  std::string reason;
+  if (sink_ == nullptr) {
+    std::fclose(file);
+    error = "--video=" + ShownArgument(path_) + ": the film's encoders were not started";
+    return false;
+  }
+  if (!sink_->Attach(file, reason)) {
+    error = "--video=" + ShownArgument(path_) + ": cannot write the film's header: " + reason;
     return false;
   }
   return true;

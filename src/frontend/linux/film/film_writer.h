@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/common/render/frame_renderer.h"
+#include "frontend/linux/film/deferred_stream.h"
 #include "frontend/linux/film/film_encoder.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "machine/pcsim/machine.h"
@@ -32,11 +33,15 @@ class FilmWriter : public pcsim::MachineObserver {
  public:
   FilmWriter(pcsim::Machine& machine, int fps);
 
-  // Starts the encoders on `file`, the output guard's stream for `path`
+  // Loads the film module and starts the encoders for a film at `path`
   // (its container by the path's extension, which the launcher has checked
-  // with FilmContainerOf); false and the reason when it cannot. The writer
-  // owns `file` from here on, also when it fails.
-  bool Open(std::FILE* file, const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // with FilmContainerOf), before the file is made: what they write waits
+  // in memory. False and the reason when they cannot start.
+  bool Prepare(const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // After Prepare: the film goes to `file`, the output guard's stream, its
+  // header at once. The writer owns `file` from here on, also when it
+  // fails (false and the reason).
+  bool Open(std::FILE* file, std::string& error);
   // The speaker's next samples.
   void AddSamples(const std::vector<int16_t>& samples);
   // The frames up to the machine's time now (the end of the run), then
@@ -63,8 +68,10 @@ class FilmWriter : public pcsim::MachineObserver {
 
   pcsim::Machine& machine_;
   int fps_;
-  std::unique_ptr<FilmEncoder> encoder_;  // loaded by Open
-  const std::string no_error_;            // error() before Open
+  std::unique_ptr<FilmEncoder> encoder_;  // loaded by Prepare
+  DeferredStream* sink_ = nullptr;        // the encoder's stream, which it closes
+  std::string path_;
+  const std::string no_error_;  // error() before Open
   uint64_t next_frame_ = 0;
   render::ScreenState last_state_;
   bool have_frame_ = false;

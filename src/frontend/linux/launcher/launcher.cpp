@@ -219,7 +219,7 @@ std::optional<int> OpenRecorders(pcsim::Machine& machine, const LauncherOptions&
   if (std::FILE* file = outputs.TakeFile(ids.cast)) rec.cast.Open(file);
   std::string error;
   if (std::FILE* file = outputs.TakeFile(ids.video);
-      file != nullptr && !rec.film.Open(file, options.video_path, kAudioSampleRateHz, error)) {
+      file != nullptr && !rec.film.Open(file, error)) {
     outputs.RemoveCreated();
     return Fail(error, 1);
   }
@@ -336,6 +336,16 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (!setup.settings) return Fail(setup.error, kUsageError);
   if (const std::string unfit = UnfitTerminal(options); !unfit.empty()) return Fail(unfit, 1);
 
+  pcsim::Machine machine(*setup.settings);
+  GiveKeys(machine, options);
+  Recorders rec(machine, options);
+  // What can fail before the run is done before any output is made: the
+  // film module is loaded and its encoders started.
+  if (std::string error; !options.video_path.empty() &&
+                         !rec.film.Prepare(options.video_path, kAudioSampleRateHz, error)) {
+    return Fail(error, 1);
+  }
+
   // The recordings, before anything runs: every check of every one of
   // them first (a bad path is a usage error, and one that would replace
   // what is not a recording of its own is refused), and only then are
@@ -346,10 +356,6 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     return Fail(unsafe, kUsageError);
   }
   if (const std::string error = outputs.Open(); !error.empty()) return Fail(error, kUsageError);
-
-  pcsim::Machine machine(*setup.settings);
-  GiveKeys(machine, options);
-  Recorders rec(machine, options);
   if (auto failed = OpenRecorders(machine, options, outputs, output_ids, rec)) return *failed;
 
   AudioOutput audio;
@@ -365,6 +371,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   FinishLive(live, audio, reason);
 
   code = CloseRecorders(options, rec, code);
+  outputs.RemoveEmptyFiles();
   ReportRunEnd(options, setup.file_host_path, code, reason);
   return code;
 }
