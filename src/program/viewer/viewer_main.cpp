@@ -39,10 +39,9 @@ void ReadSpeedKeyword() {
 
 // Archive only first, since the open asks for read and write access; a
 // failed attribute change shows only if the open then fails. The message
-// stands on row 2 of the screen cleared in the start-up mode, and the exit
-// code tells a batch file (or a script on the host) that the file was not
-// typed.
-void OpenViewedFile() {
+// stands on row 2 of the screen cleared in the start-up mode. False when
+// the file could not be opened.
+bool OpenViewedFile() {
   BindFileName(ViewedFile, file_name);
   SetAttributes(ViewedFile, kArchiveOnly);
   OpenFile(ViewedFile, kByteRecord);
@@ -52,8 +51,9 @@ void OpenViewedFile() {
     ConsoleWrite("Error accessing specified file!");
     ConsoleEndLine();
     ConsoleSetColor(7);
-    ExitProgram(kOpenFailedExitCode);
+    return false;
   }
+  return true;
 }
 
 // The keys are dropped before the start pause, not after it, so a key
@@ -104,7 +104,7 @@ void ViewerMain() {
   ConsoleSetColor(7);
   ConsoleSetBackground(0);
   ConsoleClear();
-  OpenViewedFile();
+  if (!OpenViewedFile()) return;
 
   PrepareTypingScreen();
   while (!AtEndOfFile(ViewedFile)) {
