@@ -60,7 +60,7 @@ rule(frontend/linux/live INCLUDES ${linux_includes} HEADERS cxx posix sdl2)
 rule(frontend/linux/recordings INCLUDES ${linux_includes} HEADERS cxx posix zlib)
 rule(frontend/linux/film INCLUDES ${linux_includes} HEADERS cxx posix ffmpeg)
 # The web page's module, and the Linux headers it stands in for.
-rule(frontend/web INCLUDES machine/pcsim program/entry ${frontend_common} HEADERS cxx emscripten)
+rule(frontend/web INCLUDES ${pcsim} program/entry ${frontend_common} HEADERS cxx emscripten)
 rule(frontend/web/compat/linux HEADERS c_freestanding)
 
 string(REPLACE "|" ";" portable_dirs "${PORTABLE_DIRS}")

@@ -97,7 +97,7 @@ uint8_t Video::rows_shown() const {
                                ((crtc_[kOverflow] & 0x40u) << 3);
   const uint32_t cell_lines = (crtc_[kMaxScanLine] & 0x1Fu) + 1;
   const uint32_t rows = (display_end + 1) / cell_lines;
-  return static_cast<uint8_t>(rows < 1 ? 1 : rows > 60 ? 60 : rows);
+  return static_cast<uint8_t>(rows < 1 ? 1 : rows > kMaxRowsShown ? kMaxRowsShown : rows);
 }
 
 }  // namespace pcsim

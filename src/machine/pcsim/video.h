@@ -25,6 +25,11 @@ class Machine;
 // 7, and the graphics modes 4 to 6 and 0Dh to 13h (0Dh to 10h on an EGA).
 bool IsVideoMode(uint8_t mode, Adapter adapter);
 
+// The most text rows the screen shows (the 50 of a VGA's 8-line font); a
+// CRT controller timing for more is cut to them. Every picture of the
+// screen holds this many rows.
+constexpr uint8_t kMaxRowsShown = 50;
+
 class Video {
  public:
   explicit Video(Machine& machine);

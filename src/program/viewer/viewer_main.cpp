@@ -7,6 +7,7 @@
 #include "program/runtime/file_io.h"
 #include "program/runtime/operations.h"
 #include "program/runtime/records.h"
+#include "program/viewer/colors.h"
 #include "program/viewer/display.h"
 #include "program/viewer/keyboard.h"
 #include "program/viewer/pacing.h"
@@ -47,10 +48,10 @@ bool OpenViewedFile() {
   OpenFile(ViewedFile, kByteRecord);
   if (TakeIoResult() != 0) {
     ConsoleEndLine();
-    ConsoleSetColor(12);
+    ConsoleSetColor(kLightRed);
     ConsoleWrite("Error accessing specified file!");
     ConsoleEndLine();
-    ConsoleSetColor(7);
+    ConsoleSetColor(kGrey);
     return false;
   }
   return true;
@@ -60,8 +61,8 @@ bool OpenViewedFile() {
 // pressed during the pause acts in the first pass.
 void PrepareTypingScreen() {
   ConsoleSetMode(3);
-  ConsoleSetColor(10);
-  ConsoleSetBackground(0);
+  ConsoleSetColor(kLightGreen);
+  ConsoleSetBackground(kBlack);
   ConsoleClear();
   if (DetectVga()) SetThirtyRows();
   DiscardKeys();
@@ -101,14 +102,14 @@ void ViewerMain() {
   if (file_name.length == 0) ShowHelp();
   ReadSpeedKeyword();
 
-  ConsoleSetColor(7);
-  ConsoleSetBackground(0);
+  ConsoleSetColor(kGrey);
+  ConsoleSetBackground(kBlack);
   ConsoleClear();
   if (!OpenViewedFile()) return;
 
   PrepareTypingScreen();
   while (!AtEndOfFile(ViewedFile)) {
-    ConsoleSetColor(10);
+    ConsoleSetColor(kLightGreen);
     CheckKeys();
     TypeOneByte();
   }
