@@ -67,12 +67,6 @@ bool Video::PortWrite8(uint16_t port, uint8_t value) {
          port == kMonoCrtc + 1;
 }
 
-bool Video::PortWrite16(uint16_t port, uint16_t value) {
-  if (!PortWrite8(port, LowByte(value))) return false;
-  PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value));
-  return true;
-}
-
 bool Video::PortRead8(uint16_t port, uint8_t& value) {
   const uint16_t base = crtc_port_base();
   if (port == base) {

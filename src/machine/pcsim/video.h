@@ -43,7 +43,6 @@ class Video {
   // not ours. The CRT controller pair that the miscellaneous output
   // register does not select takes writes without effect and is not read.
   bool PortWrite8(uint16_t port, uint8_t value);
-  bool PortWrite16(uint16_t port, uint16_t value);
   bool PortRead8(uint16_t port, uint8_t& value);
 
   // BIOS teletype output of one character (INT 10h AH=0Eh) on the active
