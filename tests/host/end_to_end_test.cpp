@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <vector>
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/launcher/launcher_options.h"
 #include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/recordings/trace_writer.h"
@@ -23,6 +24,9 @@
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 namespace fs = std::filesystem;
 
@@ -94,11 +98,11 @@ TEST_F(EndToEnd, NoFileShowsTheTwoHelpPages) {
 
 TEST_F(EndToEnd, KeysRunningOutEndsWithCodeThreeAndOneLine) {
   const RunResult run = Tickwave({"--headless", "--keys=SPACE"}, dir_);
-  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.exit_code, Code(ExitCode::OutOfKeys));
   EXPECT_NE(run.output.find("waits for a key"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
   const RunResult none = Tickwave({"--headless"}, dir_);
-  EXPECT_EQ(none.exit_code, 3);
+  EXPECT_EQ(none.exit_code, Code(ExitCode::OutOfKeys));
   EXPECT_EQ(none.output,
             "tickwave: the program waits for a key and no --keys was given (--keys=LIST gives it "
             "keys)\n");
@@ -207,12 +211,12 @@ TEST_F(EndToEnd, TabsTransliterationAndEncodingsAreTypedAsAnEditorShowsThem) {
   // as the locale's encoding.
   for (const std::string name : {"klingon", "", " ", "//", "  //TRANSLIT", "/latin1", "!"}) {
     const RunResult unknown = Tickwave({"--headless", "--encoding=" + name, "text.txt"}, dir_);
-    EXPECT_EQ(unknown.exit_code, 2) << "'" << name << "'";
+    EXPECT_EQ(unknown.exit_code, Code(ExitCode::BadCommandLine)) << "'" << name << "'";
     EXPECT_EQ(unknown.output, "tickwave: --encoding: iconv knows no encoding '" + name +
                                   "' (iconv -l lists those it knows)\n");
   }
   const RunResult both = Tickwave({"--headless", "--raw", "--encoding=latin1", "text.txt"}, dir_);
-  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_EQ(both.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_NE(both.output.find("give one"), std::string::npos) << both.output;
 }
 
@@ -267,7 +271,7 @@ TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
   const RunResult plain = Tickwave(
       {"--headless", "--keys=SPACE", screens, "--host=plain", "--tail=\"My Long File.txt\" S"},
       dir_);
-  EXPECT_EQ(plain.exit_code, 5) << plain.output;
+  EXPECT_EQ(plain.exit_code, Code(ExitCode::OpenFailed)) << plain.output;
   EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
 }
 
@@ -276,7 +280,7 @@ TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
 // after the run, as cat would.
 TEST_F(EndToEnd, AFailedOpenExitsWithFiveAndNamesTheFileAndTheReason) {
   const RunResult run = Tickwave({"--headless", "--screens=screens", "missing.txt"}, dir_);
-  EXPECT_EQ(run.exit_code, 5) << run.output;
+  EXPECT_EQ(run.exit_code, Code(ExitCode::OpenFailed)) << run.output;
   EXPECT_EQ(run.output, "tickwave: missing.txt: No such file or directory\n");
   EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
 
@@ -287,7 +291,7 @@ TEST_F(EndToEnd, AFailedOpenExitsWithFiveAndNamesTheFileAndTheReason) {
   const RunResult denied = Tickwave({"--headless", "--keys=SPACE", "closed/x.txt"}, dir_);
   fs::permissions(dir_ / "closed", fs::perms::owner_all);
   if (!root) {
-    EXPECT_EQ(denied.exit_code, 5) << denied.output;
+    EXPECT_EQ(denied.exit_code, Code(ExitCode::OpenFailed)) << denied.output;
     EXPECT_EQ(denied.output, "tickwave: closed/x.txt: Permission denied\n");
   }
 }
@@ -297,7 +301,7 @@ TEST_F(EndToEnd, AFailedOpenExitsWithFiveAndNamesTheFileAndTheReason) {
 TEST_F(EndToEnd, ADashArgumentBeforeFileIsAnOptionAndAfterDashDashAFile) {
   std::ofstream(dir_ / "-v", std::ios::binary) << "dash";
   const RunResult unknown = Tickwave({"-v"}, dir_);
-  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_EQ(unknown.output,
             "tickwave: unknown option -v (tickwave --help lists the options; use -- before a "
             "file whose name begins with -)\n");
@@ -323,12 +327,12 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
         std::vector<std::string>{"--headless", "--keys=NOKEY"},
         std::vector<std::string>{"--headless", std::string(130, 'x')}}) {
     const RunResult run = Tickwave(arguments, dir_);
-    EXPECT_EQ(run.exit_code, 2) << arguments[1];
+    EXPECT_EQ(run.exit_code, Code(ExitCode::BadCommandLine)) << arguments[1];
     EXPECT_EQ(run.output.rfind("tickwave: ", 0), 0u) << run.output;
   }
   std::ofstream(dir_ / "program.bin", std::ios::binary) << std::string("MZ\0\x01", 4);
   const RunResult binary = Tickwave({"--headless", "program.bin"}, dir_);
-  EXPECT_EQ(binary.exit_code, 2);
+  EXPECT_EQ(binary.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_NE(binary.output.find("program.bin is not a text file"), std::string::npos)
       << binary.output;
   const RunResult help = Tickwave({"--help"}, dir_);

@@ -23,10 +23,14 @@
 
 #include "frontend/common/render/screen_state.h"
 #include "frontend/common/render/vga_font.h"
+#include "frontend/linux/launcher/exit_code.h"
 #include "machine/pcsim/settings.h"
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 namespace fs = std::filesystem;
 
@@ -313,7 +317,7 @@ TEST_F(FilmRefusal, FileAsTheFilmIsRefusedAndAnEarlierFilmOrPictureIsReplaced) {
   temp_.WriteFile("typed.mp4", kText);
   const Result as_file =
       Tickwave(temp_.path(), {"--headless", kKeys, "--video=typed.mp4", "typed.mp4", "f"});
-  EXPECT_EQ(as_file.exit_code, 2);
+  EXPECT_EQ(as_file.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_NE(as_file.output.find("that is FILE"), std::string::npos) << as_file.output;
   EXPECT_EQ(temp_.ReadFile("typed.mp4"), kText);
 
@@ -405,7 +409,7 @@ TEST_F(FilmRefusal, FullDiskEndsWithExitOneAndTheFilmPlaysUpToWhereItStopped) {
   for (const char* name : {"disk/full.mp4", "disk/full.webm"}) {
     const Result run = Tickwave(temp_.path(), {"--headless", "--until=400",
                                                std::string("--video=") + name, "long.txt", "m"});
-    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.exit_code, Code(ExitCode::HostFailure)) << run.output;
     EXPECT_NE(run.output.find(std::string("could not write all of the film to ") + name +
                               ": No space left on device"),
               std::string::npos)

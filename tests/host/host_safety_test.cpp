@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/recordings/cast_writer.h"
 #include "frontend/linux/recordings/screens_marker.h"
 #include "frontend/linux/recordings/trace_writer.h"
@@ -35,6 +36,9 @@
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 namespace fs = std::filesystem;
 
@@ -195,7 +199,7 @@ TEST_P(HostFiles, AreLeftAsTheyWereFound) {
 
   EXPECT_EQ(run.exit_code, row.exit_code) << run.output;
   EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
-  if (row.exit_code == 2) {  // refused: one line
+  if (row.exit_code == Code(ExitCode::BadCommandLine)) {  // refused: one line
     EXPECT_EQ(run.output.rfind("tickwave: ", 0), 0u) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
   }
@@ -644,7 +648,7 @@ TEST_F(HostFilesRun, FileAsAnEarlierScreenIsNotRemoved) {
   const std::map<std::string, EntryState> before = Snapshot(dir_);
   const RunResult run =
       Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "shots/001.json"}, dir_);
-  EXPECT_EQ(run.exit_code, 2) << run.output;
+  EXPECT_EQ(run.exit_code, Code(ExitCode::BadCommandLine)) << run.output;
   EXPECT_NE(run.output.find("--screens=shots: 001.json there is FILE"), std::string::npos)
       << run.output;
   EXPECT_EQ(Snapshot(dir_), before);
@@ -710,7 +714,9 @@ TEST_F(HostFilesRun, TheReasonForAFailedOpenOpensNothing) {
   int failed_opens = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < until) {
-    if (Tickwave({"--headless", "--keys=SPACE", "gone.txt"}, dir_).exit_code == 5) ++failed_opens;
+    if (Tickwave({"--headless", "--keys=SPACE", "gone.txt"}, dir_).exit_code ==
+        Code(ExitCode::OpenFailed))
+      ++failed_opens;
   }
   stop = true;
   swapper.join();
@@ -765,7 +771,7 @@ TEST_F(HostFilesRun, HugeOptionValuesAreEchoedCut) {
   for (const char* option : {"--keys=", "--wav=", "--trace=", "--cast=", "--screens="}) {
     SCOPED_TRACE(option);
     const RunResult run = Tickwave({"--headless", option + huge, "notes.txt"}, dir_);
-    EXPECT_EQ(run.exit_code, 2) << run.output.substr(0, 200);
+    EXPECT_EQ(run.exit_code, Code(ExitCode::BadCommandLine)) << run.output.substr(0, 200);
     EXPECT_LT(run.output.size(), 400u) << run.output.substr(0, 200);
     EXPECT_NE(run.output.find("xxx..."), std::string::npos) << run.output.substr(0, 200);
   }
@@ -780,7 +786,7 @@ TEST_F(HostFilesRun, HelpAndVersionIntoAFullDeviceFail) {
                                 (dir_ / "err.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), Code(ExitCode::HostFailure));
     std::ifstream in(dir_ / "err.txt");
     std::string line;
     std::getline(in, line);

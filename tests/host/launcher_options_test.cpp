@@ -1,4 +1,5 @@
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/launcher/machine_setup.h"
 
@@ -264,8 +265,14 @@ TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
        {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --until=TICK ",
         "  --screens=DIR ", "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ",
         "  --drive=X:DIR[:rw] ", "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ",
-        "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
+        "\n  128+N "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;
+  }
+  for (ExitCode code :
+       {ExitCode::Ended, ExitCode::HostFailure, ExitCode::BadCommandLine, ExitCode::OutOfKeys,
+        ExitCode::UntilReached, ExitCode::OpenFailed, ExitCode::CtrlCPair}) {
+    EXPECT_NE(usage.find("\n  " + std::to_string(Code(code)) + " "), std::string::npos)
+        << Code(code);
   }
   EXPECT_NE(usage.find(std::string("tickwave ") + LauncherVersion()), std::string::npos);
 }

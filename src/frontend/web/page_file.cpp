@@ -1,23 +1,13 @@
 #include "frontend/web/page_file.h"
 
+#include "machine/pcsim/dos/names.h"
+
 namespace web {
-namespace {
-
-// What a long name cannot hold: the control characters and "*/:<>?\|.
-bool AllowedInLongName(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return false;
-  for (const char* bad = "\"*/:<>?\\|"; *bad != '\0'; ++bad) {
-    if (c == static_cast<unsigned char>(*bad)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string StoredFileName(const std::string& browser_name) {
   std::string name;
   for (const char c : browser_name) {
-    name += AllowedInLongName(static_cast<unsigned char>(c)) ? c : '_';
+    name += pcsim::dos::IsLongNameChar(c) ? c : '_';
   }
   // Trailing dots and spaces are not part of a long name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();

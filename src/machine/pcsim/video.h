@@ -25,6 +25,11 @@ class Machine;
 // 7, and the graphics modes 4 to 6 and 0Dh to 13h (0Dh to 10h on an EGA).
 bool IsVideoMode(uint8_t mode, Adapter adapter);
 
+// The most text rows the screen shows (the 50 of a VGA's 8-line font); a
+// CRT controller timing for more is cut to them. Every picture of the
+// screen holds this many rows.
+constexpr uint8_t kMaxRowsShown = 50;
+
 class Video {
  public:
   explicit Video(Machine& machine);
@@ -38,7 +43,6 @@ class Video {
   // not ours. The CRT controller pair that the miscellaneous output
   // register does not select takes writes without effect and is not read.
   bool PortWrite8(uint16_t port, uint8_t value);
-  bool PortWrite16(uint16_t port, uint16_t value);
   bool PortRead8(uint16_t port, uint8_t& value);
 
   // BIOS teletype output of one character (INT 10h AH=0Eh) on the active

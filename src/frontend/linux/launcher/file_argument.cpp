@@ -15,6 +15,7 @@
 #include "frontend/linux/recordings/pseudo_file_system.h"
 #include "machine/pcsim/dos/alias_table.h"
 #include "machine/pcsim/dos/cp437_decoder.h"
+#include "machine/pcsim/dos/drives.h"
 #include "machine/pcsim/dos/long_paths.h"
 #include "machine/pcsim/dos/names.h"
 
@@ -97,29 +98,8 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
                                          pcsim::dos::DirectoryTables* tables,
                                          bool through_unlisted) {
   pcsim::dos::DirectoryTables own_tables;
-  if (tables == nullptr) tables = &own_tables;
-  std::string dos_path;
-  fs::path directory = "/";
-  for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
-    const std::string name = component.string();
-    if (name.empty() || name == "/") continue;
-    dos_path += '\\';
-    const pcsim::dos::AliasTable* table = tables->Table(directory.string());
-    if (table == nullptr) {
-      // A directory that can be entered but not listed (mode 0711) has no
-      // aliases to give; a component that is an 8.3 name already is found
-      // there by that name, which the simulated DOS tries directly.
-      if (!through_unlisted || !pcsim::dos::IsValidShortName(name)) return std::nullopt;
-      dos_path += pcsim::dos::UpperAscii(name);
-      directory /= name;
-      continue;
-    }
-    const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
-    if (entry == nullptr) return std::nullopt;
-    dos_path += entry->short_name;
-    directory /= entry->host_name;
-  }
-  return dos_path.empty() ? "\\" : dos_path;
+  return pcsim::dos::DosPathOfHostPath(tables != nullptr ? *tables : own_tables, absolute_host_path,
+                                       through_unlisted);
 }
 
 namespace {

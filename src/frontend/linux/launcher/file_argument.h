@@ -40,7 +40,8 @@ struct FileArgument {
 // a directory once), or through tables of its own when given none.
 
 // The short DOS path of an existing host path below "/" ("\HOME\ME\A~1.TXT"),
-// or nullopt when a component does not exist. In a directory that cannot
+// as the DOS kernel spells it (pcsim::dos::DosPathOfHostPath), or nullopt
+// when a component does not exist. In a directory that cannot
 // be listed (mode 0711) a component that is an 8.3 name goes upper-cased,
 // as DOS finds it there by trying the name; `through_unlisted` false gives
 // nullopt there instead.

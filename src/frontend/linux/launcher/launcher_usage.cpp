@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/launcher/host_option_table.h"
 
 namespace host {
@@ -72,37 +73,63 @@ std::string HostOptionLines() {
   return text;
 }
 
-constexpr char kExitCodeLines[] =
-    "\n"
-    "Exit codes:\n"
-    "  0      the program ended; --help; --version\n"
-    "  1      a live run without a terminal (standard input and output must\n"
-    "         be one), on one that cannot move its cursor (TERM=dumb), or\n"
-    "         whose terminal modes cannot be read or set; a recording\n"
-    "         (--trace, --wav, --screens, --cast, --video, --png) not written\n"
-    "         in full (a full disk, an encoder's error); --png-at's tick not\n"
-    "         reached; --help or --version that cannot be written out; an\n"
-    "         internal error\n"
-    "  2      a bad command line: an unknown option, a missing or malformed\n"
-    "         value, a FILE that is not a regular text file, a command tail\n"
-    "         of more than 127 characters, a recording file or directory\n"
-    "         that cannot be created, or one that would replace FILE or a\n"
-    "         file that is not an earlier recording of its kind\n"
-    "  3      a headless run waits for a key that --keys does not give\n"
-    "  4      the run reached the tick of --until\n"
-    "  5      the program could not open FILE (its own exit code, the\n"
-    "         errorlevel it ends with on DOS too): its screen says so, and\n"
-    "         a line after the run names FILE and the host's reason\n"
-    "  130    Ctrl+C pressed twice within two seconds (the first goes to\n"
-    "         the program, as a key), the terminal given back first\n"
-    "  128+N  ended by signal N (143 for SIGTERM), the terminal given back\n"
-    "         first\n";
+// The meaning of each exit code; a line after the first goes below the
+// first's text.
+struct ExitCodeLine {
+  ExitCode code;
+  const char* meaning;
+};
+constexpr ExitCodeLine kExitCodeLines[] = {
+    {ExitCode::Ended, "the program ended; --help; --version"},
+    {ExitCode::HostFailure,
+     "a live run without a terminal (standard input and output must\n"
+     "be one), on one that cannot move its cursor (TERM=dumb), or\n"
+     "whose terminal modes cannot be read or set; a recording\n"
+     "(--trace, --wav, --screens, --cast, --video, --png) not written\n"
+     "in full (a full disk, an encoder's error); --png-at's tick not\n"
+     "reached; --help or --version that cannot be written out; an\n"
+     "internal error"},
+    {ExitCode::BadCommandLine,
+     "a bad command line: an unknown option, a missing or malformed\n"
+     "value, a FILE that is not a regular text file, a command tail\n"
+     "of more than 127 characters, a recording file or directory\n"
+     "that cannot be created, or one that would replace FILE or a\n"
+     "file that is not an earlier recording of its kind"},
+    {ExitCode::OutOfKeys, "a headless run waits for a key that --keys does not give"},
+    {ExitCode::UntilReached, "the run reached the tick of --until"},
+    {ExitCode::OpenFailed,
+     "the program could not open FILE (its own exit code, the\n"
+     "errorlevel it ends with on DOS too): its screen says so, and\n"
+     "a line after the run names FILE and the host's reason"},
+    {ExitCode::CtrlCPair,
+     "Ctrl+C pressed twice within two seconds (the first goes to\n"
+     "the program, as a key), the terminal given back first"},
+};
+
+std::string ExitCodeLines() {
+  constexpr size_t kColumn = 7;
+  std::string text = "\nExit codes:\n";
+  auto add = [&text](std::string code, const char* meaning) {
+    code.resize(kColumn, ' ');
+    text += "  " + code;
+    for (const char* c = meaning; *c != '\0'; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(kColumn + 2, ' ');
+    }
+    text += '\n';
+  };
+  for (const ExitCodeLine& line : kExitCodeLines)
+    add(std::to_string(Code(line.code)), line.meaning);
+  add(std::to_string(kSignalExitBase) + "+N",
+      "ended by signal N (143 for SIGTERM), the terminal given back\nfirst");
+  return text;
+}
 
 }  // namespace
 
 const char* LauncherUsage() {
   static const std::string usage =
-      std::string(kUsageIntroduction) + HostOptionLines() + kExitCodeLines;
+      std::string(kUsageIntroduction) + HostOptionLines() + ExitCodeLines();
   return usage.c_str();
 }
 
