@@ -11,4 +11,10 @@ else
   scripts/install-deps.sh run
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# scripts/run starts build/tickwave without a build while nothing is newer
+# than this stamp, made before a build of tickwave that then succeeded.
+: >build/.tickwave-run-stamp.new
 cmake --build build -j"$(nproc)" ${1:+--target "$@"}
+if [ $# -eq 0 ] || [[ " $* " == *" tickwave "* ]]; then
+  mv -f build/.tickwave-run-stamp.new build/.tickwave-run-stamp
+fi

@@ -307,6 +307,21 @@ TEST_F(EndToEnd, ADashArgumentBeforeFileIsAnOptionAndAfterDashDashAFile) {
   EXPECT_NE(Screen(1).find("\"text\":[\"dash"), std::string::npos) << Screen(1);
 }
 
+// The second word is the program's speed word; one it takes for no speed
+// (a second file, say) is named after the run, every spelling of a speed
+// passes without a word.
+TEST_F(EndToEnd, AWordThatIsNoSpeedIsNamedAfterTheRun) {
+  for (const char* speed : {"s", "-M", "/f", "\\F"}) {
+    const RunResult run = Tickwave({"--headless", "--keys=SPACE", "notes.txt", speed}, dir_);
+    EXPECT_EQ(run.exit_code, 0) << speed;
+    EXPECT_EQ(run.output, "") << speed;
+  }
+  const RunResult other = Tickwave({"--headless", "--keys=SPACE", "notes.txt", "b.txt"}, dir_);
+  EXPECT_EQ(other.exit_code, 0);
+  EXPECT_EQ(other.output,
+            "tickwave: \"b.txt\" is no speed word (s, m or f): typed at the middle speed\n");
+}
+
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {
   const RunResult run = Tickwave(
       {"--headless", "--keys=SPACE", "--screens=screens", "--drive=D:" + (dir_ / "texts").string(),
