@@ -354,6 +354,36 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
   EXPECT_EQ(version.output, std::string("tickwave ") + host::LauncherVersion() + "\n");
 }
 
+// UTF-16 and UTF-32 text holds NUL bytes: refused as it is, with the
+// --encoding that reads it, which then types it.
+TEST_F(EndToEnd, WideTextIsRefusedWithTheEncodingThatReadsIt) {
+  struct Case {
+    std::string bytes;
+    std::string encoding;
+  };
+  const Case cases[] = {
+      {std::string("\xFF\xFEH\0i\0", 6), "utf-16"},
+      {std::string("\xFE\xFF\0H\0i", 6), "utf-16"},
+      {std::string("\xFF\xFE\0\0H\0\0\0i\0\0\0", 12), "utf-32"},
+      {std::string("H\0i\0", 4), "utf-16le"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "wide.txt", std::ios::binary | std::ios::trunc) << c.bytes;
+    const RunResult refused = Tickwave({"--headless", "wide.txt"}, dir_);
+    EXPECT_EQ(refused.exit_code, 2) << c.encoding;
+    EXPECT_NE(refused.output.find("it looks like " + c.encoding +
+                                  " text, which --encoding=" + c.encoding + " reads"),
+              std::string::npos)
+        << refused.output;
+    fs::remove_all(dir_ / "screens");
+    const RunResult typed = Tickwave(
+        {"--headless", "--keys=SPACE", "--screens=screens", "--encoding=" + c.encoding, "wide.txt"},
+        dir_);
+    EXPECT_EQ(typed.exit_code, 0) << typed.output;
+    EXPECT_NE(Screen(1).find("\"text\":[\"Hi"), std::string::npos) << c.encoding << Screen(1);
+  }
+}
+
 TEST_F(EndToEnd, TraceAndWavRecordTheRun) {
   const RunResult run = Tickwave(
       {"--headless", "--keys=SPACE", "--trace=trace.jsonl", "--wav=run.wav", "notes.txt"}, dir_);

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <sstream>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontend/linux/launcher/host_option_table.h"
@@ -197,18 +197,13 @@ std::string BashCompletion() {
     }
     valued += " " + LongName(option) + "=";
     switch (KindOf(option)) {
-      case ValueKind::File:
-        cases += "      " + LongName(option) + ") _filedir ;;\n";
-        break;
-      case ValueKind::Directory:
-        cases += "      " + LongName(option) + ") _filedir -d ;;\n";
-        break;
+      case ValueKind::File: cases += "      " + LongName(option) + ") _filedir ;;\n"; break;
+      case ValueKind::Directory: cases += "      " + LongName(option) + ") _filedir -d ;;\n"; break;
       case ValueKind::Words:
         cases += "      " + LongName(option) + ") COMPREPLY=($(compgen -W '" + Words(option) +
                  "' -- \"$cur\")) ;;\n";
         break;
-      case ValueKind::None:
-        break;
+      case ValueKind::None: break;
     }
   }
   return "# bash completion for tickwave (made by make_host_docs from its option table)\n"
@@ -281,18 +276,10 @@ std::string ZshCompletion() {
       for (char c : value) escaped += c == ':' ? std::string("\\:") : std::string(1, c);
       spec += ":" + escaped + ":";
       switch (KindOf(option)) {
-        case ValueKind::File:
-          spec += "_files";
-          break;
-        case ValueKind::Directory:
-          spec += "_files -/";
-          break;
-        case ValueKind::Words:
-          spec += "(" + Words(option) + ")";
-          break;
-        case ValueKind::None:
-          spec += " ";
-          break;
+        case ValueKind::File: spec += "_files"; break;
+        case ValueKind::Directory: spec += "_files -/"; break;
+        case ValueKind::Words: spec += "(" + Words(option) + ")"; break;
+        case ValueKind::None: spec += " "; break;
       }
     }
     specs += "  " + spec + "' \\\n";
