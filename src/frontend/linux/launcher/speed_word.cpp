@@ -43,15 +43,16 @@ std::string SpeedWordNote(const std::vector<std::string>& program_arguments) {
 std::string SeveralFilesRefusal(const std::vector<std::string>& program_arguments) {
   if (program_arguments.size() <= 2) return "";
   // The files in the order given, the speed word (if the second is one)
-  // kept for the pipe's run.
+  // kept for the pipe's run; each shown, so that no control byte of one
+  // reaches the terminal.
   std::string files;
   std::string speed;
   for (size_t i = 0; i < program_arguments.size(); ++i) {
     if (i == 1 && IsSpeedWord(program_arguments[i])) {
-      speed = " - " + ShellWord(program_arguments[i]);
+      speed = " - " + ShellWord(ShownArgument(program_arguments[i]));
       continue;
     }
-    files += " " + ShellWord(program_arguments[i]);
+    files += " " + ShellWord(ShownArgument(program_arguments[i]));
   }
   const bool one_over = program_arguments.size() == 3;
   return "\"" + ShownArgument(program_arguments[2]) + "\"" +
