@@ -311,6 +311,21 @@ TEST_F(EndToEnd, ADashArgumentBeforeFileIsAnOptionAndAfterDashDashAFile) {
   EXPECT_NE(Screen(1).find("\"text\":[\"dash"), std::string::npos) << Screen(1);
 }
 
+// The second word is the program's speed word; one it takes for no speed
+// (a second file, say) is named after the run, every spelling of a speed
+// passes without a word.
+TEST_F(EndToEnd, AWordThatIsNoSpeedIsNamedAfterTheRun) {
+  for (const char* speed : {"s", "-M", "/f", "\\F"}) {
+    const RunResult run = Tickwave({"--headless", "--keys=SPACE", "notes.txt", speed}, dir_);
+    EXPECT_EQ(run.exit_code, 0) << speed;
+    EXPECT_EQ(run.output, "") << speed;
+  }
+  const RunResult other = Tickwave({"--headless", "--keys=SPACE", "notes.txt", "b.txt"}, dir_);
+  EXPECT_EQ(other.exit_code, 0);
+  EXPECT_EQ(other.output,
+            "tickwave: \"b.txt\" is no speed word (s, m or f): typed at the middle speed\n");
+}
+
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {
   const RunResult run = Tickwave(
       {"--headless", "--keys=SPACE", "--screens=screens", "--drive=D:" + (dir_ / "texts").string(),
@@ -341,6 +356,36 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
   const RunResult version = Tickwave({"--version"}, dir_);
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output, std::string("tickwave ") + host::LauncherVersion() + "\n");
+}
+
+// UTF-16 and UTF-32 text holds NUL bytes: refused as it is, with the
+// --encoding that reads it, which then types it.
+TEST_F(EndToEnd, WideTextIsRefusedWithTheEncodingThatReadsIt) {
+  struct Case {
+    std::string bytes;
+    std::string encoding;
+  };
+  const Case cases[] = {
+      {std::string("\xFF\xFEH\0i\0", 6), "utf-16"},
+      {std::string("\xFE\xFF\0H\0i", 6), "utf-16"},
+      {std::string("\xFF\xFE\0\0H\0\0\0i\0\0\0", 12), "utf-32"},
+      {std::string("H\0i\0", 4), "utf-16le"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "wide.txt", std::ios::binary | std::ios::trunc) << c.bytes;
+    const RunResult refused = Tickwave({"--headless", "wide.txt"}, dir_);
+    EXPECT_EQ(refused.exit_code, 2) << c.encoding;
+    EXPECT_NE(refused.output.find("it looks like " + c.encoding +
+                                  " text, which --encoding=" + c.encoding + " reads"),
+              std::string::npos)
+        << refused.output;
+    fs::remove_all(dir_ / "screens");
+    const RunResult typed = Tickwave(
+        {"--headless", "--keys=SPACE", "--screens=screens", "--encoding=" + c.encoding, "wide.txt"},
+        dir_);
+    EXPECT_EQ(typed.exit_code, 0) << typed.output;
+    EXPECT_NE(Screen(1).find("\"text\":[\"Hi"), std::string::npos) << c.encoding << Screen(1);
+  }
 }
 
 TEST_F(EndToEnd, TraceAndWavRecordTheRun) {

@@ -467,6 +467,39 @@ TEST(ReadmePictures, MatchWhatTheProgramDrawsToday) {
     EXPECT_LE(worst, 24) << "frame " << at / kFrameBytes * 15
                          << " of docs/typing.webm: run scripts/make-pictures";
   }
+  // The sound, decoded: each 20 ms of it as loud as the program makes it
+  // today (a lossy codec keeps the loudness of each stretch, so another
+  // build of the encoder passes; a click louder, softer or moved fails).
+  const auto Sound = [](const fs::path& film) {
+    const std::string bytes =
+        Shell("ffmpeg -v error -i " + Quote(film) + " -map 0:a -f s16le -ac 1 -ar 48000 -").output;
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  };
+  const std::vector<int16_t> committed_sound = Sound(docs / "typing.webm");
+  const std::vector<int16_t> fresh_sound = Sound(temp.Host("typing.webm"));
+  ASSERT_EQ(committed_sound.size(), fresh_sound.size())
+      << "docs/typing.webm's sound is not the run's length: run scripts/make-pictures";
+  ASSERT_GT(fresh_sound.size(), 0u);
+  constexpr size_t kWindow = 960;  // 20 ms at 48 kHz
+  constexpr double kFullScale = 32768.0;
+  size_t louder_or_softer = 0;
+  for (size_t at = 0; at + kWindow <= fresh_sound.size(); at += kWindow) {
+    double committed_energy = 0;
+    double fresh_energy = 0;
+    for (size_t i = at; i < at + kWindow; ++i) {
+      committed_energy += double(committed_sound[i]) * committed_sound[i];
+      fresh_energy += double(fresh_sound[i]) * fresh_sound[i];
+    }
+    const double committed_rms = std::sqrt(committed_energy / kWindow) / kFullScale;
+    const double fresh_rms = std::sqrt(fresh_energy / kWindow) / kFullScale;
+    if (std::abs(committed_rms - fresh_rms) > 0.02 + 0.2 * std::max(committed_rms, fresh_rms)) {
+      ++louder_or_softer;
+    }
+  }
+  EXPECT_EQ(louder_or_softer, 0u)
+      << "stretches of 20 ms whose loudness differs in docs/typing.webm: run scripts/make-pictures";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/wide_text.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "frontend/linux/recordings/pseudo_file_system.h"
 #include "machine/pcsim/dos/alias_table.h"
@@ -311,6 +312,10 @@ std::string FileRefusal(const std::string& shown_argument, const std::string& ho
   // Typed byte by byte, a binary file is a long run of clicks, bells and
   // beeps over garbage.
   if (std::find(head.begin(), head.end(), '\0') != head.end()) {
+    if (const std::string wide = encoding.empty() ? WideTextEncoding(head) : ""; !wide.empty()) {
+      return shown_argument + " is not a text file as it is (it holds NUL bytes); it looks like " +
+             wide + " text, which --encoding=" + wide + " reads";
+    }
     return shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files";
   }
   return "";

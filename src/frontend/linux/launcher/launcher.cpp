@@ -16,6 +16,7 @@
 #include "frontend/linux/launcher/launcher_options.h"
 #include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/launcher/machine_setup.h"
+#include "frontend/linux/launcher/speed_word.h"
 #include "frontend/linux/live/audio_output.h"
 #include "frontend/linux/live/ctrl_c_pair.h"
 #include "frontend/linux/live/live_front_end.h"
@@ -269,12 +270,13 @@ int RunObserved(pcsim::Machine& machine, const LauncherOptions& options, Recorde
 }
 
 // Gives the terminal back and lets the sound play out; a Ctrl+C pair ends
-// at once.
-void FinishLive(std::optional<LiveFrontEnd>& live, AudioOutput& audio, const std::string& reason) {
+// at once. The notice of a run without sound, if any, to say last.
+std::string FinishLive(std::optional<LiveFrontEnd>& live, AudioOutput& audio,
+                       const std::string& reason) {
   if (live) live->Finish();
-  const std::string audio_notice = audio.FinishOpening();
-  if (!audio_notice.empty()) Say(audio_notice);
+  std::string audio_notice = audio.FinishOpening();
   if (reason != kCtrlCPairReason) audio.Drain(500);
+  return audio_notice;
 }
 
 // Finishes every recording; a write that failed makes the exit code 1.
@@ -372,11 +374,15 @@ int RunLauncher(const std::vector<std::string>& arguments) {
 
   std::string reason;
   int code = RunObserved(machine, options, rec, speaker, live, until, reason);
-  FinishLive(live, audio, reason);
+  const std::string audio_notice = FinishLive(live, audio, reason);
 
   code = CloseRecorders(options, rec, code);
   outputs.RemoveEmptyFiles();
   ReportRunEnd(options, setup.file_host_path, code, reason);
+  // What the launcher passed on that the program took for no speed, and
+  // then that the run had no sound: after the run's own messages.
+  if (const std::string note = SpeedWordNote(options.program_arguments); !note.empty()) Say(note);
+  if (!audio_notice.empty()) Say(audio_notice);
   return code;
 }
 
