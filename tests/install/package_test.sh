@@ -41,13 +41,24 @@ printf 'Installed, it types.\n' >"$scratch/text.txt"
 cd "$scratch"
 
 if [ "$step" = film-module ]; then
-  # The dynamic loader names each library it loads.
+  module="$root/usr/lib/tickwave/tickwave_film.so"
+  # The module is loaded from the descriptor its checks were made on, so
+  # the dynamic loader names that descriptor.
   LD_DEBUG=files "$program" --headless --keys=SPACE --video=run.webm text.txt f 2>ld.log ||
     fail "the film run failed: $(grep -v 'file=\|^ *[0-9]*:' ld.log)"
-  loaded=$(sed -n 's/.*file=\([^ ]*tickwave_film\.so\) .*generating link map.*/\1/p' ld.log | head -n 1)
-  [ "$loaded" = "$root/usr/lib/tickwave/tickwave_film.so" ] ||
-    fail "the installed tickwave loaded its film module from '${loaded:-nowhere}'," \
-         "not from ../lib/tickwave/ from its bin/ ($root/usr/lib/tickwave/tickwave_film.so)"
+  grep -q 'file=/proc/self/fd/[0-9]* .*dynamically loaded by' ld.log ||
+    fail "the film module was not loaded from a checked descriptor"
+  # Without the installed module there is no other: the run names the
+  # place it looked at, ../lib/tickwave/ from bin/, and makes no film.
+  mv "$module" "$work/module.aside"
+  if "$program" --headless --keys=SPACE --video=none.webm text.txt f 2>refused.log; then
+    mv "$work/module.aside" "$module"
+    fail "a film was made with no installed film module"
+  fi
+  mv "$work/module.aside" "$module"
+  grep -qF "$module" refused.log ||
+    fail "the refusal does not name $module: $(cat refused.log)"
+  [ ! -e none.webm ] || fail "a refused film run left none.webm behind"
   exit 0
 fi
 

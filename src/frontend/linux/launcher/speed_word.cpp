@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "frontend/linux/launcher/launcher_options.h"
-#include "program/viewer/speed_keywords.h"
+#include "program/entry/command_line.h"
 
 namespace host {
 namespace {
@@ -28,8 +28,7 @@ std::string ShellWord(const std::string& word) {
 bool IsSpeedWord(const std::string& host_argument) {
   std::string dos = host_argument;
   std::replace(dos.begin(), dos.end(), '/', '\\');
-  return std::any_of(std::begin(kSpeedKeywords), std::end(kSpeedKeywords),
-                     [&](const SpeedKeyword& keyword) { return dos == keyword.text; });
+  return dos.find('\0') == std::string::npos && IsSpeedKeyword(dos.c_str());
 }
 
 std::string SpeedWordNote(const std::vector<std::string>& program_arguments) {
