@@ -30,10 +30,9 @@ using pcsim::dos::TextView;
 
 // "": UTF-8 or code page 437 as the file's head shows.
 constexpr const char* kEncodings[] = {
-    "",           "UTF-8",    "LATIN1",      "CP1252",      "SHIFT_JIS", "EUC-JP",
-    "GB18030",    "BIG5",     "ISO-2022-JP", "ISO-2022-KR", "UTF-7",     "UTF-16",
-    "UTF-16LE",   "UTF-16BE", "UTF-32",      "UTF-32BE",    "UCS-2",     "UNICODE",
-    "ISO-2022-JP-2",
+    "",       "UTF-8",       "LATIN1",      "CP1252",  "SHIFT_JIS",     "EUC-JP",   "GB18030",
+    "BIG5",   "ISO-2022-JP", "ISO-2022-KR", "UTF-7",   "UTF-16",        "UTF-16LE", "UTF-16BE",
+    "UTF-32", "UTF-32BE",    "UCS-2",       "UNICODE", "ISO-2022-JP-2",
 };
 
 // The bytes a unit of the encoding takes.

@@ -60,9 +60,10 @@ std::string PlaceFile(const LauncherOptions& options, char root_drive,
   const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
   const std::string& argument = kernel_path.empty() ? typed : kernel_path;
   file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
-  const std::string refusal =
-      FileRefusal(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
-  if (!refusal.empty()) return refusal;
+  const CheckedFile checked =
+      OpenCheckedFile(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
+  if (!checked.refusal.empty()) return checked.refusal;
+  settings.launcher_file = checked.descriptor;
   // FILE goes by a name the program can open: by its long path, quoted
   // when it holds a space, where the host offers long names, else by its
   // short path; the words after it as typed.

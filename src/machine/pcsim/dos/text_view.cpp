@@ -11,6 +11,7 @@
 #include "machine/pcsim/dos/cp437_decoder.h"
 #include "machine/pcsim/dos/dos_text_count.h"
 #include "machine/pcsim/dos/handles.h"
+#include "machine/pcsim/settings.h"
 
 namespace pcsim::dos {
 namespace {
@@ -22,16 +23,6 @@ constexpr uint8_t kTabColumns = 8;
 // Read beyond a block's end, so that a character cut off there (or one
 // longer than a block) can be completed.
 constexpr size_t kLookaheadBytes = 32;
-
-// An encoding's name as iconv compares names: capitals, no '-' or '_'.
-std::string PlainName(const std::string& encoding) {
-  std::string name;
-  for (char c : encoding) {
-    if (c != '-' && c != '_')
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return name;
-}
 
 // The encodings that take their byte order from a byte order mark at the
 // start (iconv's "UTF-16", "UTF-32" and "UNICODE"), with the names of
@@ -49,7 +40,7 @@ constexpr MarkedEncoding kMarkedEncodings[] = {
 };
 
 const MarkedEncoding* MarkedEncodingOf(const std::string& encoding) {
-  const std::string name = PlainName(encoding);
+  const std::string name = Cp437Decoder::PlainName(encoding);
   for (const MarkedEncoding& marked : kMarkedEncodings) {
     if (name == marked.name) return &marked;
   }
@@ -82,19 +73,6 @@ const char* FixedOrder(const MarkedEncoding& marked, const std::string& encoding
     decoder->Convert(probe.data(), probe.size(), read);
   }
   return read == std::vector<uint8_t>{'A'} ? marked.big : marked.little;
-}
-
-// The bytes of one unit of an encoding: what a byte sequence that is no
-// character skips, so that the next unit is read as the next character.
-size_t UnitBytesOf(const std::string& encoding) {
-  const std::string name = PlainName(encoding);
-  for (const char* two : {"UTF16", "UCS2", "UNICODE"}) {
-    if (name.rfind(two, 0) == 0) return 2;
-  }
-  for (const char* four : {"UTF32", "UCS4", "WCHART"}) {
-    if (name.rfind(four, 0) == 0) return 4;
-  }
-  return 1;
 }
 
 // A block's view bytes and where it ends in the host file, to tell whether
@@ -281,7 +259,7 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
   view->decoding_ = std::make_unique<Decoding>();
   if (!view->encoding_.empty()) {
     view->decoding_->decoder = Cp437Decoder::Open(view->encoding_);
-    view->decoding_->unit_bytes = UnitBytesOf(view->encoding_);
+    view->decoding_->unit_bytes = Cp437Decoder::UnitBytes(view->encoding_);
   }
   view->checkpoints_.push_back(first);
   TextView* self = view.get();
@@ -504,10 +482,14 @@ size_t TextView::MemoryBytes() const {
 }
 
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
+                                            const HostDescriptor* launcher_file,
                                             const std::string& encoding, const OpenFile& file) {
   if (viewed_host_path.empty() || file.kind != DeviceKind::DiskFile) return nullptr;
   struct stat viewed {};
-  if (stat(viewed_host_path.c_str(), &viewed) != 0) return nullptr;
+  if (launcher_file != nullptr ? fstat(launcher_file->fd(), &viewed) != 0
+                               : stat(viewed_host_path.c_str(), &viewed) != 0) {
+    return nullptr;
+  }
   if (viewed.st_dev != file.host_device || viewed.st_ino != file.host_inode) return nullptr;
   return TextView::Open(file.fd, encoding);
 }

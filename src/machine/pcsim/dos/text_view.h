@@ -38,6 +38,10 @@
 #include <string>
 #include <vector>
 
+namespace pcsim {
+class HostDescriptor;
+}
+
 namespace pcsim::dos {
 
 struct OpenFile;
@@ -140,12 +144,14 @@ class TextView {
   std::future<uint64_t> size_scan_;
 };
 
-// The view for a disk file just opened: when `viewed_host_path` (the
-// setting naming the launcher's file; "" for none) is the same host file,
-// read in `encoding` (see TextView::Open). It reads what the handle would
-// read (a pseudo-file's contents as taken at the open). nullptr otherwise,
-// and for a file whose head cannot be read, which is then read as it is.
+// The view for a disk file just opened: when it is the launcher's file,
+// read in `encoding` (see TextView::Open). That file is the host file of
+// `launcher_file` (the launcher's descriptor) when there is one, else the
+// one `viewed_host_path` names ("" for none). It reads what the handle
+// would read. nullptr otherwise, and for a file whose head cannot be read,
+// which is then read as it is.
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
+                                            const HostDescriptor* launcher_file,
                                             const std::string& encoding, const OpenFile& file);
 
 }  // namespace pcsim::dos
