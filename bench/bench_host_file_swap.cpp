@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
                 refused, opens);
   }
   fs::remove_all(dir);
-  std::printf("%s: %d opens of a FIFO or device in %d swapped runs\n", tickwave.c_str(), total_opens,
-              total_runs);
+  std::printf("%s: %d opens of a FIFO or device in %d swapped runs\n", tickwave.c_str(),
+              total_opens, total_runs);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "frontend/linux/recordings/pseudo_file_system.h"
 #include "machine/pcsim/dos/alias_table.h"
 #include "machine/pcsim/dos/cp437_decoder.h"
+#include "machine/pcsim/dos/kernel_state.h"
 #include "machine/pcsim/dos/long_paths.h"
 #include "machine/pcsim/dos/names.h"
 #include "machine/pcsim/dos/text_view.h"
@@ -275,6 +276,15 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
   const std::string name = short_path->substr(short_path->rfind('\\') + 1);
   return {std::string(1, letter) + ":" + name,
           pcsim::DriveMapping{letter, absolute.parent_path().string(), ""}};
+}
+
+std::string DeviceNamed(const std::string& dos_text) {
+  std::string name = dos_text;
+  name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+  const size_t last = name.find_last_of("\\/:");
+  if (last != std::string::npos) name.erase(0, last + 1);
+  name = pcsim::dos::UpperAscii(name);
+  return pcsim::dos::IsDeviceName(name) ? name.substr(0, name.find('.')) : "";
 }
 
 namespace {

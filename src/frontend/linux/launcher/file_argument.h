@@ -86,6 +86,11 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
                                FileNaming naming = FileNaming::ShortNames,
                                pcsim::dos::DirectoryTables* tables = nullptr);
 
+// The last name of a DOS path (`dos_text`, quoted or not) when DOS reads it
+// as one of its devices (CON, NUL, AUX, PRN, CLOCK$, COMn, LPTn, in any case
+// and with any extension): the device's name ("CON"); "" for a file's name.
+std::string DeviceNamed(const std::string& dos_text);
+
 // FILE opened once for the run, and why it is not handed to the program
 // ("" when it is). It is reached without being opened (O_PATH: no device's
 // open acts, no FIFO waits), checked on that descriptor, and only a
