@@ -77,13 +77,26 @@ class Descriptor {
 // the controlling one.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// How an entry is reached before it is opened: O_PATH opens nothing (no
+// device's open acts, no FIFO waits). The page's file system has no such
+// descriptors; its files are the page's own, which nobody swaps.
+#if defined(__EMSCRIPTEN__)
+constexpr int kEntryFlags = O_RDONLY | O_CLOEXEC;
+#else
+constexpr int kEntryFlags = O_PATH | O_CLOEXEC;
+#endif
+
 // Opens the regular file that `entry` (an O_PATH descriptor, checked to be
 // a regular file) is, from that descriptor: the file itself, whatever has
-// since taken its name. Without /proc, by `host_path`, kept only when it is
-// still the same file. -1 when it fails.
+// since taken its name. Where that cannot be done (no /proc, as in the
+// page's file system), by `host_path`, kept only when it is still the same
+// file. -1 when it fails.
 int ReopenRegular(int entry, const struct stat& checked, const std::string& host_path, int flags) {
-  int fd = open(("/proc/self/fd/" + std::to_string(entry)).c_str(), flags | kOpenFlags);
-  if (fd >= 0 || errno != ENOENT) return fd;
+  int fd = -1;
+  if (kEntryFlags & O_PATH) {
+    fd = open(("/proc/self/fd/" + std::to_string(entry)).c_str(), flags | kOpenFlags);
+    if (fd >= 0 || errno == EACCES || errno == EPERM || errno == EROFS) return fd;
+  }
   fd = open(host_path.c_str(), flags | kOpenFlags);
   if (fd < 0) return -1;
   struct stat st {};
@@ -199,11 +212,14 @@ uint16_t HostFiles::Open(uint8_t drive, const std::string& host_path, Access acc
   bool through = false;
   int entry_fd = -1;
   if (drives_.IsWritable(drive)) {
-    entry_fd = OpenOnDrive(drive, host_path, O_PATH | O_CLOEXEC);
+    entry_fd = OpenOnDrive(drive, host_path, kEntryFlags);
     through = entry_fd >= 0;
   }
-  if (entry_fd < 0) entry_fd = open(host_path.c_str(), O_PATH | O_CLOEXEC);
-  if (entry_fd < 0) return kErrorFileNotFound;
+  if (entry_fd < 0) entry_fd = open(host_path.c_str(), kEntryFlags);
+  if (entry_fd < 0) {
+    struct stat there {};
+    return stat(host_path.c_str(), &there) != 0 ? kErrorFileNotFound : kErrorAccessDenied;
+  }
   const Descriptor entry(entry_fd);
   struct stat st {};
   if (fstat(entry.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
