@@ -10,12 +10,14 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +234,40 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--headless", "pipe"},
                  2,
                  "pipe is a FIFO, not a regular file",
+                 {}},
+        // A binary file is one whose raw bytes hold a NUL, whatever
+        // --encoding says, unless its text holds NUL bytes by nature.
+        HostCase{"BinaryFileWithAnEncoding",
+                 [](const fs::path& d) { Write(d / "data", "ok \xff" + std::string(200, '\0')); },
+                 {"--headless", "--encoding=UTF-8", "data"},
+                 2,
+                 "data is not a text file (it holds NUL bytes)",
+                 {}},
+        HostCase{"Utf16TextIsNoBinaryFile",
+                 [](const fs::path& d) { Write(d / "wide", std::string("h\0i\0\n\0", 6)); },
+                 {"--headless", "--keys=SPACE", "--encoding=UTF-16LE", "wide"},
+                 0,
+                 "",
+                 {}},
+        // FILE named as a DOS device: refused before the run, not typed
+        // from the device; a long name whose short name is none is typed.
+        HostCase{"FileNamedLikeADevice",
+                 [](const fs::path& d) { Write(d / "Con.txt", "text\r\n"); },
+                 {"--headless", "--keys=SPACE", "Con.txt"},
+                 2,
+                 "Con.txt: DOS reads this name as its device CON, not as a file",
+                 {}},
+        HostCase{"FileNamedLikeADeviceWithAnExtension",
+                 [](const fs::path& d) { Write(d / "lpt1.log", "text\r\n"); },
+                 {"--headless", "--host=plain", "--keys=SPACE", "lpt1.log"},
+                 2,
+                 "its device LPT1",
+                 {}},
+        HostCase{"LongNameLikeADeviceGoesByItsShortName",
+                 [](const fs::path& d) { Write(d / "con.text", "text\r\n"); },
+                 {"--headless", "--host=plain", "--keys=SPACE", "con.text"},
+                 0,
+                 "",
                  {}},
         HostCase{"CharacterDevice",
                  Nothing,
@@ -725,6 +761,58 @@ TEST_F(HostFilesRun, TheReasonForAFailedOpenOpensNothing) {
   close(watch);
   EXPECT_GT(failed_opens, 0);
   EXPECT_LE(read_bytes, 0) << "the FIFO was opened";
+}
+
+// FILE is opened once: a second thread that swaps notes.txt between the
+// text and a FIFO, or a device node (made where that is allowed), while
+// runs check and type it never gets the stand-in opened (an open alone
+// may act on a device or wait on a FIFO), and the text is typed as it is.
+TEST_F(HostFilesRun, FileSwappedForAFifoOrDeviceIsNeverOpened) {
+  Write(dir_ / "text", "ab\r\n");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  std::vector<std::string> stand_ins{"fifo"};
+  if (mknod((dir_ / "node").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) {
+    stand_ins.push_back("node");
+  } else {
+    std::printf("[ NOTICE ] no right to make a device node: the FIFO alone is swapped in\n");
+  }
+  for (const std::string& stand_in : stand_ins) {
+    SCOPED_TRACE(stand_in);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir_ / stand_in).c_str(), IN_OPEN), 0);
+    const std::map<std::string, EntryState> before = Snapshot(dir_);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      const fs::path staged = dir_ / "staged";
+      for (int step = 0; !stop; ++step) {
+        link((dir_ / (step % 2 == 0 ? "text" : stand_in)).c_str(), staged.c_str());
+        rename(staged.c_str(), (dir_ / "notes.txt").c_str());
+      }
+    });
+    int typed = 0;
+    int opened = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+      if (Tickwave({"--headless", "--keys=SPACE", "notes.txt"}, dir_).exit_code == 0) ++typed;
+      inotify_event events[64];
+      if (read(watch, events, sizeof events) > 0) ++opened;
+    }
+    stop = true;
+    swapper.join();
+    close(watch);
+    EXPECT_GT(typed, 0);
+    EXPECT_EQ(opened, 0) << "the " << stand_in << " was opened";
+    // Each entry as it was (a link's count aside, which the swaps change).
+    const std::map<std::string, EntryState> after = Snapshot(dir_);
+    for (const auto& [name, state] : before) {
+      if (name == "notes.txt" || name == "staged") continue;
+      ASSERT_TRUE(after.count(name)) << name << " is gone";
+      EXPECT_EQ(after.at(name).bytes, state.bytes) << name;
+      EXPECT_EQ(after.at(name).mode, state.mode) << name;
+      EXPECT_EQ(after.at(name).mtime_ns, state.mtime_ns) << name;
+    }
+  }
 }
 
 // The screens directory's marker is checked when the run starts and

@@ -1,5 +1,8 @@
 #include "frontend/web/page_file.h"
 
+#include <algorithm>
+
+#include "machine/pcsim/dos/kernel_state.h"
 #include "machine/pcsim/dos/names.h"
 
 namespace web {
@@ -25,6 +28,10 @@ std::string StoredFileName(const std::string& browser_name) {
     if (stem_end > 0 && static_cast<unsigned char>(name[stem_end - 1]) >= 0xC0) --stem_end;
     name = name.substr(0, stem_end) + extension;
   }
+  // DOS reads CON.TXT, NUL, LPT1.LOG and the like as its devices, whatever
+  // the case and extension: such a name gets a '_', so the file is typed.
+  const size_t stem = std::min(name.find('.'), name.size());
+  if (pcsim::dos::IsDeviceName(pcsim::dos::UpperAscii(name))) name.insert(stem, "_");
   return name;
 }
 

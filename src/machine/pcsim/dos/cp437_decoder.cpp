@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #if defined(__EMSCRIPTEN__)
@@ -54,6 +55,26 @@ std::unique_ptr<Cp437Decoder> Cp437Decoder::Open(const std::string& encoding) {
 #endif
   if (descriptor == kNoDescriptor) return nullptr;
   return std::unique_ptr<Cp437Decoder>(new Cp437Decoder(descriptor));
+}
+
+std::string Cp437Decoder::PlainName(const std::string& encoding) {
+  std::string name;
+  for (char c : encoding) {
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+size_t Cp437Decoder::UnitBytes(const std::string& encoding) {
+  const std::string name = PlainName(encoding);
+  for (const char* two : {"UTF16", "UCS2", "UNICODE"}) {
+    if (name.rfind(two, 0) == 0) return 2;
+  }
+  for (const char* four : {"UTF32", "UCS4", "WCHART"}) {
+    if (name.rfind(four, 0) == 0) return 4;
+  }
+  return 1;
 }
 
 Cp437Decoder::~Cp437Decoder() { iconv_close(descriptor_); }
