@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make binutils clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libsdl2-dev libcli11-dev dosbox nodejs asciinema fonts-pc libfreetype-dev emscripten chromium ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev zlib1g-dev pkg-config $(command -v npm >/dev/null || echo npm))
+packages=(cmake g++ make binutils clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libsdl2-dev libcli11-dev dosbox nodejs asciinema fonts-pc libfreetype-dev emscripten chromium ffmpeg libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev zlib1g-dev pkg-config passwd util-linux $(command -v npm >/dev/null || echo npm))
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
