@@ -88,6 +88,11 @@ std::optional<OtherUser> TheOtherUser(std::string& why_not) {
   }
   user.run_as = {setpriv, "--reuid=" + std::to_string(user.uid),
                  "--regid=" + std::to_string(user.gid), "--clear-groups", "--"};
+  // A container may give root no right to change its user.
+  if (RunAs(user, {"/bin/true"}) != 0) {
+    why_not = std::string("setpriv cannot run a command as ") + kName + " here";
+    return std::nullopt;
+  }
   return user;
 }
 
