@@ -27,7 +27,7 @@ for purpose in "${purposes[@]}"; do
                  libfreetype-dev fonts-pc) ;;
     test)
       packages+=(clang-format clang libclang-rt-dev libgtest-dev libgmock-dev dosbox nodejs npm
-                 asciinema ffmpeg dpkg-dev file man-db bash-completion)
+                 asciinema ffmpeg dpkg-dev file man-db bash-completion passwd util-linux)
       npm_dirs+=(tests/emulators:emulators) ;;
     web)
       packages+=(emscripten chromium nodejs npm)

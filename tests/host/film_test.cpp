@@ -361,8 +361,11 @@ TEST_F(FilmRefusal, OnlyAFilmOfOursIsReplacedNotOneMadeFromIt) {
   }
 }
 
-// A film whose run is killed at once still begins with its header, and so
-// is a film the next run may replace (a WebM plays, empty).
+// A film whose run is killed at once, before its encoders have given a
+// packet, holds its header as far as it is written then (an MP4's file
+// type, a WebM's header whole) and is a film the next run may replace.
+// (A live film killed once the text is being typed also plays, empty:
+// LiveTerminal.FilmKilledInItsFirstSecondsHasItsHeader.)
 TEST_F(FilmRefusal, AFilmKilledAtOnceHasItsHeader) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe is not installed";
   std::string text;
@@ -386,9 +389,6 @@ TEST_F(FilmRefusal, AFilmKilledAtOnceHasItsHeader) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     ASSERT_FALSE(temp_.ReadFile(film).empty());
-    if (extension == "webm") {
-      EXPECT_EQ(Probe(temp_.Host(film), "")["format_name"], "matroska,webm");
-    }
     EXPECT_EQ(Run({"--video=" + film}).exit_code, 0) << "the killed film is replaced";
   }
 }

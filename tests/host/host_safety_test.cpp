@@ -35,6 +35,7 @@
 #include "frontend/linux/recordings/screens_marker.h"
 #include "frontend/linux/recordings/trace_writer.h"
 #include "frontend/linux/recordings/wav_writer.h"
+#include "support/other_user.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -49,10 +50,12 @@ struct RunResult {
   std::string output;  // standard output and error
 };
 
-// Runs tickwave in `cwd` with standard input /dev/null; a run that has not
+// Runs tickwave in `cwd` with standard input /dev/null, through the words
+// of `run_as` when given (another user's setpriv); a run that has not
 // ended after 20 seconds is killed, so a hang fails the row, not the suite.
 RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd,
-                   const std::string& program = TICKWAVE_BINARY) {
+                   const std::string& program = TICKWAVE_BINARY,
+                   const std::vector<std::string>& run_as = {}) {
   int out[2];
   if (pipe(out) != 0) return {-1, "pipe failed"};
   const pid_t child = fork();
@@ -63,12 +66,14 @@ RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cw
     dup2(out[1], 2);
     close(out[0]);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::vector<char*> argv;
+    for (const std::string& word : run_as) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -589,6 +594,115 @@ TEST_F(HostFilesRun, FilmModuleOnlyWhereTrustedAndAFailedStartChangesNothing) {
     EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
     EXPECT_EQ(Snapshot(place), before);
   }
+}
+
+// A second, hostile user on the same machine plants a module where the
+// program looks for one: beside a copy of the program in a shared sticky
+// directory, or at the installed layout's path in directories of theirs.
+// It is never loaded (the planted module's constructor would leave a mark)
+// and the run changes nothing; a user's own module, in their own
+// directories, is loaded for that user.
+TEST_F(HostFilesRun, FilmModuleOfAnotherUserIsNeverLoaded) {
+  std::string why_not;
+  const std::optional<test_support::OtherUser> other = test_support::TheOtherUser(why_not);
+  if (!other) GTEST_SKIP() << "skipped, no second user to plant the module: " << why_not;
+  const std::string uid = std::to_string(other->uid);
+  // What the other user copies from, in a directory they can reach; the
+  // mark of a load goes to a directory anyone may write.
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  const fs::path build = fs::path(TICKWAVE_BINARY).parent_path();
+  for (const auto& [from, to] : {std::pair{fs::path(TICKWAVE_BINARY), "tickwave"},
+                                 std::pair{build / "tickwave_film.so", "tickwave_film.so"},
+                                 std::pair{fs::path(PLANTED_FILM_MODULE), "planted.so"}}) {
+    fs::copy_file(from, dir_ / to);
+    chmod((dir_ / to).c_str(), 0755);
+  }
+  fs::create_directory(dir_ / "marks");
+  ASSERT_EQ(chmod((dir_ / "marks").c_str(), 01777), 0);
+  const fs::path mark = dir_ / "marks" / "loaded";
+  ASSERT_EQ(setenv("TICKWAVE_PLANTED_MARKER", mark.c_str(), 1), 0);
+
+  const auto as_other = [&](std::vector<std::string> command) {
+    ASSERT_EQ(test_support::RunAs(*other, command), 0) << command[0] << " " << command.back();
+  };
+  const std::string cp = "/bin/cp";
+  const std::string mkdir = "/bin/mkdir";
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& place)> prepare;  // in a shared directory (01777)
+    const char* program;  // the copy of tickwave run, in the row's directory
+    bool run_by_other;    // the run is the other user's, else root's
+    int exit_code;
+    std::string message;  // "" for a run that makes its film
+    bool loaded;          // the planted module leaves its mark
+  } cases[] = {
+      {"PlantedBesideACopyInASharedStickyDirectory",
+       [&](const fs::path& place) {
+         fs::create_directory(place / "shared");
+         chmod((place / "shared").c_str(), 01777);
+         fs::copy_file(dir_ / "tickwave", place / "shared" / "tickwave");
+         as_other({cp, dir_ / "planted.so", place / "shared" / "tickwave_film.so"});
+       },
+       "shared/tickwave", false, 1,
+       "shared is writable by others (a shared directory, sticky or not, is not trusted)", false},
+      {"PlantedAtTheInstalledLayoutPath",
+       [&](const fs::path& place) {
+         fs::create_directories(place / "bin");
+         fs::copy_file(dir_ / "tickwave", place / "bin" / "tickwave");
+         as_other({mkdir, "-p", place / "lib" / "tickwave"});
+         as_other({cp, dir_ / "planted.so", place / "lib" / "tickwave" / "tickwave_film.so"});
+       },
+       "bin/tickwave", false, 1,
+       "/lib belongs to user " + uid + ", neither root nor the user running", false},
+      {"TheUsersOwnModuleIsLoaded",
+       [&](const fs::path& place) {
+         as_other({mkdir, place / "mine"});
+         as_other({cp, dir_ / "tickwave", dir_ / "notes.txt", place / "mine"});
+         as_other({cp, dir_ / "planted.so", place / "mine" / "tickwave_film.so"});
+       },
+       "mine/tickwave", true, 1, "the film module (tickwave_film.so) has no encoder", true},
+      {"TheUsersOwnModuleMakesTheFilm",
+       [&](const fs::path& place) {
+         as_other({mkdir, place / "mine"});
+         as_other({cp, dir_ / "tickwave", dir_ / "tickwave_film.so", dir_ / "notes.txt",
+                   place / "mine"});
+       },
+       "mine/tickwave", true, 0, "", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const fs::path place = dir_ / row.name;
+    fs::create_directory(place);
+    ASSERT_EQ(chmod(place.c_str(), 01777), 0);
+    row.prepare(place);
+    if (HasFatalFailure()) return;
+    const fs::path cwd = (place / row.program).parent_path();
+    if (!row.run_by_other) {
+      Write(cwd / "old.wav", MarkedWav());
+      fs::copy_file(dir_ / "notes.txt", cwd / "notes.txt");
+    }
+    fs::remove(mark);
+    const std::map<std::string, EntryState> before = Snapshot(place);
+    const RunResult run =
+        Tickwave({"--headless", "--keys=SPACE", "--video=new.webm", "--wav=old.wav", "notes.txt"},
+                 cwd, (place / row.program).string(),
+                 row.run_by_other ? other->run_as : std::vector<std::string>{});
+    EXPECT_EQ(run.exit_code, row.exit_code) << run.output;
+    EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    EXPECT_EQ(fs::exists(mark), row.loaded);
+    if (row.loaded) {
+      std::ifstream marked(mark);
+      std::string line;
+      std::getline(marked, line);
+      EXPECT_EQ(line, "loaded as user " + uid);
+    }
+    if (row.exit_code == 0) {
+      EXPECT_TRUE(fs::exists(cwd / "new.webm"));
+    } else {
+      EXPECT_EQ(Snapshot(place), before) << "a failed start changed a file";
+    }
+  }
+  unsetenv("TICKWAVE_PLANTED_MARKER");
 }
 
 // A full disk at the first write of a recording: exit 1 and no empty file.

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -386,6 +387,55 @@ TEST_F(LiveTerminal, SignalDuringTheCtrlCNoticeGivesTheTitleBack) {
   ASSERT_NE(title_back, std::string::npos);
   EXPECT_LT(title_back, output_.find("\x1b[?1049l"));
   ExpectModesAsBefore();
+}
+
+// A live film killed in its first seconds, as soon as the text is being
+// typed: its header is in the file, so it plays (empty) and a later run
+// knows it for a film of tickwave's.
+TEST_F(LiveTerminal, FilmKilledInItsFirstSecondsHasItsHeader) {
+  test_support::TempDirectory dir("tickwave-live-");
+  std::string text;
+  for (int line = 0; line < 100; ++line) text += "A line of a long text, typed for a while.\r\n";
+  dir.WriteFile("long.txt", text);
+  const bool have_ffprobe = std::system("command -v ffprobe >/dev/null 2>&1") == 0;
+  for (const std::string film : {"killed.mp4", "killed.webm"}) {
+    SCOPED_TRACE(film);
+    output_.clear();
+    arguments_ = {"--video=" + dir.Host(film), dir.Host("long.txt")};
+    Start();
+    ASSERT_TRUE(ReadUntil("A line")) << output_;
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    close(master_);
+    master_ = -1;
+    const std::string bytes = dir.ReadFile(film);
+    if (film.ends_with(".mp4")) {
+      // ftyp, then the whole moov: the streams and their start.
+      const auto box_bytes = [&bytes](size_t at) {
+        return size_t{uint8_t(bytes[at])} << 24 | size_t{uint8_t(bytes[at + 1])} << 16 |
+               size_t{uint8_t(bytes[at + 2])} << 8 | size_t{uint8_t(bytes[at + 3])};
+      };
+      ASSERT_GE(bytes.size(), 8u);
+      ASSERT_EQ(bytes.substr(4, 4), "ftyp");
+      const size_t moov_at = box_bytes(0);
+      ASSERT_LE(moov_at + 8, bytes.size()) << "no index after the ftyp box";
+      ASSERT_EQ(bytes.substr(moov_at + 4, 4), "moov");
+      EXPECT_LE(moov_at + box_bytes(moov_at), bytes.size()) << "the index is cut";
+    } else {
+      ASSERT_GE(bytes.size(), 4u);
+      EXPECT_EQ(bytes.substr(0, 4), "\x1a\x45\xdf\xa3");
+    }
+    if (have_ffprobe) {
+      const std::string probe = "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" +
+                                dir.Host(film) + "' 2>&1";
+      std::FILE* pipe = popen(probe.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      char read_back[256] = {};
+      const size_t n = std::fread(read_back, 1, sizeof read_back - 1, pipe);
+      EXPECT_EQ(pclose(pipe), 0) << std::string(read_back, n);
+      EXPECT_EQ(std::string(read_back, n), "video\naudio\n");
+    }
+  }
 }
 
 // A terminal that cannot move its cursor gets a message and the hint,

@@ -60,6 +60,7 @@ struct Stream {
   AVStream* stream = nullptr;
   AVFrame* frame = nullptr;
   int64_t next_pts = 0;
+  int64_t packets = 0;  // written to the muxer
 };
 
 }  // namespace
@@ -101,6 +102,7 @@ struct FfmpegFilmEncoder::State {
   AVPacket* packet = nullptr;
   std::string error;
   bool header_written = false;
+  bool first_packets_written = false;
 
   ~State() {
     avcodec_free_context(&video.codec);
@@ -129,6 +131,7 @@ struct FfmpegFilmEncoder::State {
   bool OpenAudio();
   bool Encode(Stream& s, AVFrame* frame);
   bool EncodeAudioFrames(bool flush);
+  bool WriteFirstPacketsOnce();
 };
 
 namespace {
@@ -260,10 +263,30 @@ bool FfmpegFilmEncoder::State::Encode(Stream& s, AVFrame* frame) {
     packet->stream_index = s.stream->index;
     result = av_interleaved_write_frame(muxer, packet);
     if (result < 0) return Fail(AvError(result));
+    ++s.packets;
+    if (!WriteFirstPacketsOnce()) return false;
   }
   if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
     return Fail("the encoder failed: " + AvError(result));
   }
+  return true;
+}
+
+// A film killed before its first fragment or cluster is done must still
+// play (empty): once both streams have a packet, the packets go out on
+// their own. For an MP4 that first writes the index (its moov), which
+// names each stream's start as the muxer knows it from the stream's first
+// packet, so that the sound starts where the picture does (the AAC
+// encoder's priming cut by the edit list); the fragment itself still ends
+// at the next key frame. A WebM gets a first, short cluster.
+bool FfmpegFilmEncoder::State::WriteFirstPacketsOnce() {
+  if (first_packets_written || video.packets == 0 || audio.packets == 0) return true;
+  first_packets_written = true;
+  int result = av_interleaved_write_frame(muxer, nullptr);   // the packets the interleaver holds
+  if (result >= 0) result = av_write_frame(muxer, nullptr);  // the muxer's own
+  if (result < 0) return Fail(AvError(result));
+  avio_flush(muxer->pb);
+  if (std::fflush(file) != 0) return Fail(std::strerror(errno));
   return true;
 }
 
@@ -349,10 +372,14 @@ bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::str
     error = "cannot write the film's header: " + AvError(result);
     return false;
   }
-  // The header goes out at once: a film cut short in its first second is
-  // a film (a WebM's header whole; an MP4's first box, its index waits for
-  // the first fragment, which it needs for the streams' start offsets).
+  // The header goes out at once, past the stream's buffer too: a film cut
+  // short in its first second is a film (a WebM's header whole; an MP4's
+  // first box, its index follows with the first packets, WriteFirstPacketsOnce).
   avio_flush(muxer->pb);
+  if (std::fflush(file) != 0) {
+    error = std::string("cannot write the film's header: ") + std::strerror(errno);
+    return false;
+  }
   state->header_written = true;
   state_ = std::move(state);
   return true;
