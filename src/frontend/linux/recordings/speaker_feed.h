@@ -32,6 +32,9 @@ class SpeakerFeed : public pcsim::MachineObserver {
   void Pump();
 
  private:
+  // Renders up to `until_clocks` for the recordings (and the sound, if on).
+  void RenderAndHandOut(uint64_t until_clocks);
+
   pcsim::Machine& machine_;
   WavWriter* wav_;
   AudioOutput* audio_;
