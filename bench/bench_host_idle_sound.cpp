@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
   std::printf("key after idle time (help page, space): latency to the next page, peak memory\n");
   std::printf("  %-26s %12s %10s\n", "", "latency ms", "peak MB");
   for (const Figure& f : figures) {
-    const std::string label = std::string(f.sound ? "sound on (no device)" : "--audio=off") +
-                              ", " + std::to_string(f.idle_s) + " s";
+    const std::string label = std::string(f.sound ? "sound on (no device)" : "--audio=off") + ", " +
+                              std::to_string(f.idle_s) + " s";
     std::printf("  %-26s %12.1f %10.1f\n", label.c_str(), f.latency_ms, f.peak_kb / 1024.0);
   }
   // The same before a long idle gap's sound was left unrendered when no

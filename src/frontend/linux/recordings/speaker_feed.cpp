@@ -32,6 +32,11 @@ void SpeakerFeed::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceReg
   OnIdle();
 }
 
+bool SpeakerFeed::renders() const {
+  return (wav_ != nullptr && wav_->is_open()) || (film_ != nullptr && film_->is_open()) ||
+         (audio_ != nullptr && audio_->is_open());
+}
+
 void SpeakerFeed::Pump() {
   const uint64_t now = machine_.clock().clocks();
   const uint64_t from = last_pump_clocks_;
