@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 struct Figure {
   int idle_s = 0;
   bool sound = false;
-  double latency_ms = -1;
+  double first_ms = -1;    // the first byte of the answer
+  double latency_ms = -1;  // the next page's text
   long peak_kb = -1;
 };
 
@@ -87,8 +88,11 @@ void Measure(const std::string& tickwave, Figure& figure) {
     ReadUntil(master, output, from, "\x01never\x01", wake);
     from = output.size();
     const auto typed = Clock::now();
-    if (write(master, " ", 1) == 1 &&
-        ReadUntil(master, output, from, "Published", typed + std::chrono::seconds(600))) {
+    const bool sent = write(master, " ", 1) == 1;
+    if (sent && ReadUntil(master, output, from, "\x1b", typed + std::chrono::seconds(600))) {
+      figure.first_ms = std::chrono::duration<double, std::milli>(Clock::now() - typed).count();
+    }
+    if (sent && ReadUntil(master, output, from, "Published", typed + std::chrono::seconds(600))) {
       figure.latency_ms = std::chrono::duration<double, std::milli>(Clock::now() - typed).count();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -118,17 +122,27 @@ int main(int argc, char** argv) {
   std::vector<std::thread> runs;
   for (Figure& figure : figures) runs.emplace_back(Measure, tickwave, std::ref(figure));
   for (std::thread& run : runs) run.join();
-  std::printf("key after idle time (help page, space): latency to the next page, peak memory\n");
-  std::printf("  %-26s %12s %10s\n", "", "latency ms", "peak MB");
+  std::printf(
+      "key after idle time (help page, space): to the answer's first byte and to the next\n"
+      "page's text (\"Published\", written 1.1 ms of simulated time after the key), peak "
+      "memory\n");
+  std::printf("  %-26s %12s %12s %10s\n", "", "first ms", "text ms", "peak MB");
   for (const Figure& f : figures) {
     const std::string label = std::string(f.sound ? "sound on (no device)" : "--audio=off") + ", " +
                               std::to_string(f.idle_s) + " s";
-    std::printf("  %-26s %12.1f %10.1f\n", label.c_str(), f.latency_ms, f.peak_kb / 1024.0);
+    std::printf("  %-26s %12.1f %12.1f %10.1f\n", label.c_str(), f.first_ms, f.latency_ms,
+                f.peak_kb / 1024.0);
   }
   // The same before a long idle gap's sound was left unrendered when no
-  // device plays it.
+  // device plays it (and before each write's picture was drawn at its own
+  // time: the next page's text came with the answer's first byte, early).
   std::printf(
       "\nbefore:\n"
-      "  sound on (no device), 1 s   (see the report)\n");
+      "  sound on (no device), 1 s            -          1.2       11.0\n"
+      "  sound on (no device), 60 s           -         23.2       25.5\n"
+      "  sound on (no device), 600 s          -        203.7      162.2\n"
+      "  --audio=off, 1 s                     -          0.6        9.6\n"
+      "  --audio=off, 60 s                    -          0.6        9.9\n"
+      "  --audio=off, 600 s                   -          0.4        9.9\n");
   return 0;
 }
