@@ -124,5 +124,12 @@ int main(int argc, char** argv) {
     std::printf("click burst, %s: %.1f host ns per port write and its loop\n",
                 observed ? "the speaker feed watching" : "nothing watching", burst_ns);
   }
+  // The same before a run that takes no sound kept no speaker events and
+  // fed nothing, the port 61h write was inline and the delay loops' time
+  // had a sum of its own (1,000,000 bytes at f, on a loaded machine).
+  std::printf(
+      "\nbefore:\n"
+      "f       none           1000000         4382.6           4.38\n"
+      "f       --screens      1000000         6329.2           6.33\n");
   return 0;
 }

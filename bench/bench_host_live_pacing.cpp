@@ -313,6 +313,10 @@ int main(int argc, char** argv) {
   // key wait made to block in the terminal.
   // clang-format off
   std::printf(
+      "\nbefore each write's picture was held for its own time (lines of 20, the sound asked for, no device; one run):\n"
+      "slow       80     0.0%%      0.1      1.0      2.6      8.218      8.219         18.2          0.0   0.28    1.09      2.06      0\n"
+      "middle    160     0.0%%      0.2      1.6      4.1     16.082     16.082         18.2          0.0   0.39    1.07      1.04      0\n"
+      "fast      800     0.0%%      0.2      1.1      4.2     60.832     60.832         69.7          0.0   1.21    1.05      1.04      0\n"
       "\nbefore (drawn ahead of every sleep and every 10 ms of wall clock, the screen captured cell by cell):\n"
       "slow       80     0.0%%      0.2      2.1      4.7      8.219      8.219         18.2          0.0   0.51    1.09      2.06      0\n"
       "middle    160     0.0%%      0.2      0.5      0.6     16.082     16.082         18.2          0.0   0.64    1.07      1.04      0\n"
