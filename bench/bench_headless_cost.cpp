@@ -6,9 +6,13 @@
 // the others measure the neighbours too). Then the click burst alone (400 writes
 // to port 61h, each with its counting loop) on a machine with the
 // launcher's speaker feed, per port write.
+// Each speed runs without recordings and with --screens (a screen a key
+// wait, and the observer that watches every port write and service).
 // Pass a byte count to measure another size, and speed words to measure
-// only those: bench_headless_cost 50000 f
+// only those: bench_headless_cost 50000 f; --tickwave=PATH runs that
+// binary instead (as a child process), to measure an earlier build.
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,10 +42,13 @@ std::string Text(size_t bytes) {
 }
 
 // Host nanoseconds per port write of the viewer's click burst.
-double BurstNsPerWrite() {
+// With `observed`, the launcher's speaker feed watches (as in a run that
+// takes the sound); without, nothing does and no events are kept.
+double BurstNsPerWrite(bool observed) {
   pcsim::Machine machine{pcsim::MachineSettings{}};
   host::SpeakerFeed feed(machine, nullptr, nullptr);
-  machine.AddObserver(&feed);
+  machine.speaker().set_keeps_events(observed);
+  if (observed) machine.AddObserver(&feed);
   pcsim::SetCurrentMachine(&machine);
   constexpr int kBursts = 2'000;
   const auto start = std::chrono::steady_clock::now();
@@ -49,8 +56,24 @@ double BurstNsPerWrite() {
   const double ns =
       std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   pcsim::SetCurrentMachine(nullptr);
-  machine.RemoveObserver(&feed);
+  if (observed) machine.RemoveObserver(&feed);
   return ns / (kBursts * 400.0);
+}
+
+// Runs the launcher with `arguments`, in this process or as `tickwave`.
+int Run(const std::string& tickwave, const std::vector<std::string>& arguments) {
+  if (tickwave.empty()) return host::RunLauncher(arguments);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv{const_cast<char*>(tickwave.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tickwave.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 }  // namespace
@@ -58,33 +81,55 @@ double BurstNsPerWrite() {
 constexpr int kRuns = 3;
 
 int main(int argc, char** argv) {
+  std::string tickwave;
+  if (argc > 1 && std::string(argv[1]).rfind("--tickwave=", 0) == 0) {
+    tickwave = argv[1] + 11;
+    --argc;
+    ++argv;
+  }
   const size_t bytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20'000;
   char pattern[] = "/tmp/tw_bench_headless_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
   std::ofstream(dir + "/text.txt", std::ios::binary) << Text(bytes);
-  std::printf("%-7s %8s %14s %14s\n", "speed", "bytes", "host ms", "host us/byte");
+  std::printf("%-7s %-13s %8s %14s %14s\n", "speed", "recordings", "bytes", "host ms",
+              "host us/byte");
   std::vector<std::string> speeds = {"s", "m", "f"};
   if (argc > 2) speeds.assign(argv + 2, argv + argc);
   for (const std::string& speed : speeds) {
-    double host_ms = 0;
-    for (int run = 0; run < kRuns; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      const int code = host::RunLauncher(
-          {"--headless", "--audio=off", "--keys=SPACE", "--drive=C:" + dir, "text.txt", speed});
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count();
-      if (code != 0) std::fprintf(stderr, "run ended with exit code %d\n", code);
-      if (run == 0 || ms < host_ms) host_ms = ms;
+    for (const bool screens : {false, true}) {
+      std::vector<std::string> arguments = {"--headless",       "--audio=off", "--keys=SPACE",
+                                            "--drive=C:" + dir, "text.txt",    speed};
+      if (screens) arguments.insert(arguments.begin(), "--screens=" + dir + "/screens");
+      double host_ms = 0;
+      for (int run = 0; run < kRuns; ++run) {
+        std::filesystem::remove_all(dir + "/screens");
+        const auto start = std::chrono::steady_clock::now();
+        const int code = Run(tickwave, arguments);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (code != 0) std::fprintf(stderr, "run ended with exit code %d\n", code);
+        if (run == 0 || ms < host_ms) host_ms = ms;
+      }
+      std::printf("%-7s %-13s %8zu %14.1f %14.2f\n", speed.c_str(), screens ? "--screens" : "none",
+                  bytes, host_ms, host_ms * 1000 / double(bytes));
+      std::fflush(stdout);
     }
-    std::printf("%-7s %8zu %14.1f %14.2f\n", speed.c_str(), bytes, host_ms,
-                host_ms * 1000 / double(bytes));
-    std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);
-  double burst_ns = BurstNsPerWrite();
-  for (int run = 1; run < kRuns; ++run) burst_ns = std::min(burst_ns, BurstNsPerWrite());
-  std::printf("click burst: %.1f host ns per port write\n", burst_ns);
+  for (const bool observed : {true, false}) {
+    double burst_ns = BurstNsPerWrite(observed);
+    for (int run = 1; run < kRuns; ++run) burst_ns = std::min(burst_ns, BurstNsPerWrite(observed));
+    std::printf("click burst, %s: %.1f host ns per port write and its loop\n",
+                observed ? "the speaker feed watching" : "nothing watching", burst_ns);
+  }
+  // The same before a run that takes no sound kept no speaker events and
+  // fed nothing, the port 61h write was inline and the delay loops' time
+  // had a sum of its own (1,000,000 bytes at f, on a loaded machine).
+  std::printf(
+      "\nbefore:\n"
+      "f       none           1000000         4382.6           4.38\n"
+      "f       --screens      1000000         6329.2           6.33\n");
   return 0;
 }

@@ -123,7 +123,7 @@ struct LiveRun {
 // Runs tickwave live on `file` at `speed` until the farewell asks for a
 // key; watches it wait for two seconds, then presses space.
 LiveRun RunLive(const std::string& tickwave, const std::string& file, const char* speed,
-                const std::string& expected) {
+                const std::string& expected, bool sound) {
   const size_t expected_glyphs = expected.size();
   LiveRun run;
   winsize size{};
@@ -133,6 +133,10 @@ LiveRun RunLive(const std::string& tickwave, const std::string& file, const char
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) {
     setenv("TERM", "xterm-256color", 1);
+    if (sound) {
+      setenv("SDL_AUDIODRIVER", "dummy", 1);  // asked for, no device found
+      execl(tickwave.c_str(), tickwave.c_str(), file.c_str(), speed, static_cast<char*>(nullptr));
+    }
     execl(tickwave.c_str(), tickwave.c_str(), "--audio=off", file.c_str(), speed,
           static_cast<char*>(nullptr));
     _exit(127);
@@ -218,6 +222,10 @@ int main(int argc, char** argv) {
   const std::string tickwave = argc > 1 ? argv[1] : TICKWAVE_BINARY;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 1;
   const std::string only = argc > 3 ? argv[3] : "";  // the speed words to run ("smf"); all
+  // The line length (20 unless given; the lines at fast are fewer when
+  // longer), and "sound" to run with the sound asked for.
+  const int line_length = argc > 4 ? std::max(1, std::atoi(argv[4])) : 20;
+  const bool sound = argc > 5 && std::string(argv[5]) == "sound";
   char dir_pattern[] = "/tmp/bench_live_XXXXXX";
   if (mkdtemp(dir_pattern) == nullptr) return 1;
   const std::string dir = dir_pattern;
@@ -227,7 +235,11 @@ int main(int argc, char** argv) {
     const char* word;
     int lines;
   };
-  const Speed speeds[] = {{"slow", "s", 4}, {"middle", "m", 8}, {"fast", "f", 40}};
+  const Speed speeds[] = {{"slow", "s", (4 * 20 + line_length - 1) / line_length},
+                          {"middle", "m", (8 * 20 + line_length - 1) / line_length},
+                          {"fast", "f", (40 * 20 + line_length - 1) / line_length}};
+  std::printf("lines of %d characters, %s\n", line_length,
+              sound ? "sound asked for (no device)" : "--audio=off");
   std::printf("%-7s %5s %8s %8s %8s %8s %10s %10s %12s %12s %6s %7s %9s %6s\n", "speed", "chars",
               "late>5ms", "p50 ms", "p95 ms", "max ms", "live c/s", "model c/s", "wake/s type",
               "wake/s wait", "cpu %", "B/byte", "wake/byte", "twice");
@@ -238,7 +250,7 @@ int main(int argc, char** argv) {
     {
       std::ofstream out(file);
       for (int line = 0; line < speed.lines; ++line) {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < line_length; ++i) {
           out << static_cast<char>(i < 10 ? 'a' + (line + i) % 26 : '0' + i % 10);
         }
         out << '\n';
@@ -250,13 +262,14 @@ int main(int argc, char** argv) {
     if (std::system(headless.c_str()) != 0) return 1;
     std::string model_glyphs;
     std::vector<double> model_s = CastGlyphTimes(cast, model_glyphs);
-    const size_t typed = static_cast<size_t>(speed.lines) * 20;  // the farewell's text after
+    const size_t typed = static_cast<size_t>(speed.lines) *
+                         static_cast<size_t>(line_length);  // the farewell's text after
     if (model_s.size() < typed) return 1;
     model_glyphs.resize(typed);
     model_s.resize(typed);
 
     for (int r = 0; r < runs; ++r) {
-      const LiveRun live = RunLive(tickwave, file, speed.word, model_glyphs);
+      const LiveRun live = RunLive(tickwave, file, speed.word, model_glyphs, sound);
       if (live.glyphs != model_glyphs) {
         std::printf("%-7s the live run drew \"%s\", not \"%s\"\n", speed.name, live.glyphs.c_str(),
                     model_glyphs.c_str());
@@ -300,6 +313,10 @@ int main(int argc, char** argv) {
   // key wait made to block in the terminal.
   // clang-format off
   std::printf(
+      "\nbefore each write's picture was held for its own time (lines of 20, the sound asked for, no device; one run):\n"
+      "slow       80     0.0%%      0.1      1.0      2.6      8.218      8.219         18.2          0.0   0.28    1.09      2.06      0\n"
+      "middle    160     0.0%%      0.2      1.6      4.1     16.082     16.082         18.2          0.0   0.39    1.07      1.04      0\n"
+      "fast      800     0.0%%      0.2      1.1      4.2     60.832     60.832         69.7          0.0   1.21    1.05      1.04      0\n"
       "\nbefore (drawn ahead of every sleep and every 10 ms of wall clock, the screen captured cell by cell):\n"
       "slow       80     0.0%%      0.2      2.1      4.7      8.219      8.219         18.2          0.0   0.51    1.09      2.06      0\n"
       "middle    160     0.0%%      0.2      0.5      0.6     16.082     16.082         18.2          0.0   0.64    1.07      1.04      0\n"

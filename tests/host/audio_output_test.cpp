@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -45,6 +47,13 @@ TEST(AudioOutput, NoDeviceNoticeNamesTheOptionThatSilencesIt) {
   AudioOutput behind;
   behind.OpenInBackground(kRateHz);
   behind.Queue(std::vector<int16_t>(64, 1000));  // dropped while it opens
+  EXPECT_FALSE(behind.playing());
+  // A failed open no longer counts as open once the opener is done, before
+  // anyone waits for it: the run renders no sound for nobody.
+  for (int i = 0; i < 1000 && behind.is_open(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(behind.is_open());
   EXPECT_EQ(behind.FinishOpening(), notice);
   EXPECT_FALSE(behind.is_open());
   unsetenv("SDL_AUDIODRIVER");

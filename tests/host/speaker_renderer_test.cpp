@@ -118,5 +118,48 @@ TEST(SpeakerRenderer, SameEventsSameSamplesInAnyChunks) {
   EXPECT_EQ(Render(events, 300 * kMs, 5 * kMs), whole);
 }
 
+// A listener who hears only what is played: a click's sound in full, then
+// nothing rendered for the silence after it, however long; the next
+// click's sound is the same as in a full rendering, and a tone left on
+// across a long gap gives no more than the limit.
+TEST(SpeakerRenderer, HeardRenderingLeavesOutLongSilences) {
+  Events events;
+  AddClickBurst(events, 10 * kMs);
+  const auto full = Render(events, 2 * kSecond);
+  SpeakerRenderer renderer;
+  for (const auto& event : events) renderer.Add(event);
+  std::vector<int16_t> heard;
+  renderer.RenderHeardUntil(600 * kSecond, heard, 44100);
+  ASSERT_LT(heard.size(), 44100u);
+  ASSERT_GT(heard.size(), SampleAt(30 * kMs));
+  EXPECT_TRUE(std::equal(heard.begin(), heard.end(), full.begin()));
+  EXPECT_TRUE(std::all_of(full.begin() + static_cast<std::ptrdiff_t>(heard.size()), full.end(),
+                          [](int16_t s) { return s == 0; }));
+  EXPECT_EQ(renderer.samples_rendered(), SampleAt(600 * kSecond) + 1);
+
+  // The next click, alone and after the gap: as it sounds from silence.
+  Events next;
+  AddClickBurst(next, 600 * kSecond + 10 * kMs);
+  for (const auto& event : next) renderer.Add(event);
+  std::vector<int16_t> after;
+  renderer.RenderHeardUntil(600 * kSecond + 30 * kMs, after, 4410);
+  Events alone;
+  AddClickBurst(alone, 10 * kMs);
+  const auto expected = Render(alone, 30 * kMs);
+  EXPECT_EQ(Peak(after, 0, after.size()), Peak(expected, 0, expected.size()));
+  EXPECT_GT(Peak(after, 0, after.size()), 1000);
+
+  Events tone;
+  AddTone(tone, 0, 3600 * kSecond, 1193);
+  tone.pop_back();  // left on
+  SpeakerRenderer toned;
+  for (const auto& event : tone) toned.Add(event);
+  std::vector<int16_t> played;
+  toned.RenderHeardUntil(1800 * kSecond, played, 4410);
+  EXPECT_EQ(played.size(), 4410u);
+  EXPECT_GT(Peak(played, 100, played.size()), 1000);
+  EXPECT_EQ(toned.samples_rendered(), SampleAt(1800 * kSecond) + 1);
+}
+
 }  // namespace
 }  // namespace host

@@ -149,10 +149,12 @@ TEST_F(MachineTest, DelayLoopCostsItsCountTimesTheIterationInSimulatedTime) {
   const Loop loops[] = {
       {100, 100 * iteration_ns},    {0, 0}, {-5, 0}, {1, iteration_ns}, {100, 100 * iteration_ns},
       {32767, 32767 * iteration_ns}};
+  // One clock charged alongside: the fractions of a clock add up across
+  // the loops as they do on the machine.
+  Memory memory;
+  Clock expected(memory, 0, false);
+  expected.Advance(m().clock().clocks());
   for (const Loop& loop : loops) {
-    Memory memory;
-    Clock expected(memory, 0, false);
-    expected.Advance(m().clock().clocks());
     expected.Charge(Clock::CostOfNs(loop.ns));
     m().SpendDelayLoop(loop.count);
     EXPECT_EQ(m().clock().clocks(), expected.clocks()) << loop.count;

@@ -145,11 +145,62 @@ void SpeakerRenderer::RenderUntil(uint64_t clocks, std::vector<int16_t>& out) {
   // A step at or after `clocks` reaches only samples after this one.
   const uint64_t end = PositionOf(clocks).index + 1;
   if (end <= next_sample_) return;
-  const size_t count = static_cast<size_t>(end - next_sample_);
-  if (pending_.size() < count) pending_.resize(count, 0.0f);
+  RenderSamples(static_cast<size_t>(end - next_sample_), false, out);
+}
+
+void SpeakerRenderer::RenderHeardUntil(uint64_t clocks, std::vector<int16_t>& out,
+                                       size_t max_samples) {
+  const uint64_t end = PositionOf(clocks).index + 1;
+  if (end <= next_sample_) {
+    AdvanceTo(clocks);
+    return;
+  }
+  uint64_t count = end - next_sample_;
+  if (count > max_samples) {
+    // More than the listener takes: the start of the span is played (a
+    // click's tail), the rest is left out. The edges are taken only up to
+    // the last sample played, so that a tone left on costs no more.
+    count = max_samples;
+    const uint64_t last = next_sample_ + count - 1;
+    const uint64_t rate = sample_rate_hz_;
+    AdvanceTo((last * pcsim::kTimerHz + rate - 1) / rate);
+  } else {
+    AdvanceTo(clocks);
+  }
+  const size_t rendered = RenderSamples(static_cast<size_t>(count), true, out);
+  if (rendered < count || next_sample_ < end) SkipUntil(clocks);
+}
+
+void SpeakerRenderer::SkipUntil(uint64_t clocks) {
+  const uint64_t end = PositionOf(clocks).index + 1;
+  if (clocks > time_) {
+    time_ = clocks;
+    level_ = LevelAt(clocks);
+  }
+  if (end <= next_sample_) return;
+  // The steps not heard are summed at once; the DC blocker starts again
+  // from the sum, so nothing jumps.
+  for (const float difference : pending_) sum_ += difference;
+  pending_.clear();
+  dc_in_ = sum_;
+  dc_out_ = 0;
+  next_sample_ = end;
+}
+
+size_t SpeakerRenderer::RenderSamples(size_t count, bool stop_at_rest, std::vector<int16_t>& out) {
   out.reserve(out.size() + count);
-  for (size_t n = 0; n < count; ++n) {
-    sum_ += pending_[n];
+  // Past the pending differences the sum holds still; with no tone, the
+  // DC blocker's output then only decays, and once it rounds to zero
+  // every sample up to the next step is zero: at rest.
+  const bool tone = SquareWaveRunning() && level_ != 0.5f;
+  constexpr float kRestLevel = 0.5f / (kVolume * 32767.0f);
+  size_t n = 0;
+  for (; n < count; ++n) {
+    if (n < pending_.size()) {
+      sum_ += pending_[n];
+    } else if (stop_at_rest && !tone && std::fabs(dc_out_) < kRestLevel) {
+      break;
+    }
     // One-pole DC blocker: y = x - x[-1] + pole * y[-1].
     dc_out_ = sum_ - dc_in_ + dc_pole_ * dc_out_;
     dc_in_ = sum_;
@@ -157,8 +208,11 @@ void SpeakerRenderer::RenderUntil(uint64_t clocks, std::vector<int16_t>& out) {
     const float scaled = std::clamp(dc_out_ * kVolume, -1.0f, 1.0f) * 32767.0f;
     out.push_back(static_cast<int16_t>(std::lround(scaled)));
   }
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
-  next_sample_ = end;
+  // Differences past the last one pending are zero: never stored.
+  pending_.erase(pending_.begin(),
+                 pending_.begin() + static_cast<std::ptrdiff_t>(std::min(n, pending_.size())));
+  next_sample_ += n;
+  return n;
 }
 
 }  // namespace host

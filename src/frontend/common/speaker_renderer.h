@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,15 @@ class SpeakerRenderer {
   void Add(const pcsim::SpeakerEvent& event);
   // Appends the samples up to simulated time `clocks` (timer clocks).
   void RenderUntil(uint64_t clocks, std::vector<int16_t>& out);
+  // As RenderUntil, for a listener who hears only what is played: at most
+  // `max_samples` are appended, and once the output has come to rest (every
+  // step summed, no tone, the output at zero) the rest up to `clocks` is
+  // silence and is skipped, not rendered. A long idle gap costs nothing.
+  void RenderHeardUntil(uint64_t clocks, std::vector<int16_t>& out, size_t max_samples);
+  // Moves the output to simulated time `clocks` without rendering what
+  // lies before it (nobody hears it): the speaker's state goes on, and
+  // what is rendered next starts from silence.
+  void SkipUntil(uint64_t clocks);
 
   // How many samples have been rendered since the start (the page's sound
   // queue measures how far ahead of the machine it is by it).
@@ -52,6 +62,9 @@ class SpeakerRenderer {
   void AdvanceTo(uint64_t clocks);
   void SetLevel(uint64_t clocks, float level);
   bool SquareWaveRunning() const;
+  // Renders `count` samples from next_sample_ on; stops early, once the
+  // output is at rest, when `stop_at_rest`. Returns how many it rendered.
+  size_t RenderSamples(size_t count, bool stop_at_rest, std::vector<int16_t>& out);
   uint32_t Divisor() const { return divisor_ == 0 ? 65536u : divisor_; }
 
   uint32_t sample_rate_hz_;

@@ -35,11 +35,25 @@ Clock::Clock(Memory& memory, uint32_t start_ticks, bool real_time)
   if (real_time_) SyncWallClock();
 }
 
-uint64_t Clock::microseconds() const { return clocks_ * 1'000'000 / kTimerHz; }
+uint64_t Clock::microseconds() const { return clocks() * 1'000'000 / kTimerHz; }
 
 uint32_t Clock::ticks_today() const { return TickCount(memory_); }
 
-void Clock::Advance(uint64_t clocks) { clocks_ += clocks; }
+void Clock::Fold() {
+  clocks_ += delay_clocks_;
+  ns_remainder_ += delay_billionths_;
+  if (ns_remainder_ >= kBillionths) {
+    ns_remainder_ -= kBillionths;
+    ++clocks_;
+  }
+  delay_clocks_ = 0;
+  delay_billionths_ = 0;
+}
+
+void Clock::Advance(uint64_t clocks) {
+  Fold();
+  clocks_ += clocks;
+}
 
 // ns * 1193180 / 1e9 clocks: the quotient, and the remainder in billionths.
 ClockCost Clock::CostOfNs(uint64_t ns) {
@@ -48,6 +62,7 @@ ClockCost Clock::CostOfNs(uint64_t ns) {
 }
 
 void Clock::AdvanceTo(uint64_t clocks) {
+  Fold();
   if (clocks > clocks_) {
     clocks_ = clocks;
     ns_remainder_ = 0;
@@ -108,7 +123,7 @@ Clock::TimeOfDay Clock::PollTimeOfDay() {
   // waits until the previous poll was itself a spinning one. A pause of
   // 0 s (two equal readings) then ends at once, and every pause ends at the
   // same tick as on a PC.
-  const bool consecutive = polled_ && access_serial_ - last_poll_serial_ <= 1;
+  const bool consecutive = polled_ && !earlier_access_;
   if (consecutive && last_poll_consecutive_ && now == last_poll_time_) {
     AdvanceToNextTick();
     DeliverTicks();
@@ -116,7 +131,8 @@ Clock::TimeOfDay Clock::PollTimeOfDay() {
   }
   polled_ = true;
   last_poll_consecutive_ = consecutive;
-  last_poll_serial_ = access_serial_;
+  latest_access_ = false;
+  earlier_access_ = false;
   last_poll_time_ = now;
   return now;
 }
@@ -126,7 +142,7 @@ void Clock::SyncWallClock() {
 }
 
 uint64_t Clock::WallClocks() const {
-  if (!real_time_) return clocks_;
+  if (!real_time_) return clocks();
   const int64_t wall_ns = WallNs() - wall_start_ns_;
   if (wall_ns <= 0) return 0;
   return static_cast<uint64_t>(wall_ns) / 1000 * kTimerHz / 1'000'000;

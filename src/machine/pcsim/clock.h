@@ -32,10 +32,12 @@ class Clock {
  public:
   Clock(Memory& memory, uint32_t start_ticks, bool real_time);
 
-  uint64_t clocks() const { return clocks_; }
+  uint64_t clocks() const {
+    return clocks_ + delay_clocks_ + (ns_remainder_ + delay_billionths_ >= kBillionths ? 1 : 0);
+  }
   uint64_t microseconds() const;
   // Timer ticks since the program started.
-  uint64_t ticks_since_start() const { return clocks_ / kClocksPerTick; }
+  uint64_t ticks_since_start() const { return clocks() / kClocksPerTick; }
   // The BIOS tick count since midnight (0040:006C), as the timer interrupt
   // has left it.
   uint32_t ticks_today() const;
@@ -51,6 +53,19 @@ class Clock {
     if (ns_remainder_ >= kBillionths) {
       ns_remainder_ -= kBillionths;
       ++clocks_;
+    }
+  }
+  // The same for the program's delay loop, kept in a sum of its own: the
+  // click burst alternates a port write and a loop 400 times, and with one
+  // sum each call would wait for the previous one's store. The two sums
+  // add up exactly as one would (each remainder below a clock, so at most
+  // one carry between them); Fold merges them.
+  void ChargeDelay(const ClockCost& cost) {
+    delay_clocks_ += cost.clocks;
+    delay_billionths_ += cost.billionths;
+    if (delay_billionths_ >= kBillionths) {
+      delay_billionths_ -= kBillionths;
+      ++delay_clocks_;
     }
   }
   // Moves time forward to `clocks` (no-op when already there or later).
@@ -79,7 +94,13 @@ class Clock {
 
   // Every service call and port access of the program starts with this
   // (the machine calls it); the idle jump counts on it.
-  void NoteAccess() { ++access_serial_; }
+  // Two flags, not a count: what the jump asks is only whether more than
+  // one access came since the last poll, and a flag set costs no wait for
+  // the previous access's store.
+  void NoteAccess() {
+    earlier_access_ = latest_access_;
+    latest_access_ = true;
+  }
   // The time-of-day poll of a service (INT 21h AH=2Ch), called from inside
   // the service call: applies the idle jump, then returns the time.
   TimeOfDay PollTimeOfDay();
@@ -118,14 +139,19 @@ class Clock {
   static constexpr uint64_t kBillionths = 1'000'000'000;
 
   Memory& memory_;
+  // Merges the delay loops' sum into the clock's.
+  void Fold();
+
   uint64_t clocks_ = 0;
   uint64_t ns_remainder_ = 0;  // billionths of a clock, below kBillionths
+  uint64_t delay_clocks_ = 0;
+  uint64_t delay_billionths_ = 0;  // below kBillionths
   uint64_t ticks_applied_ = 0;
   bool real_time_;
   int64_t wall_start_ns_ = 0;
   Sleeper sleeper_ = nullptr;
-  uint64_t access_serial_ = 0;
-  uint64_t last_poll_serial_ = 0;
+  bool latest_access_ = false;   // an access since the last poll
+  bool earlier_access_ = false;  // and one before that
   bool polled_ = false;
   bool last_poll_consecutive_ = false;  // it followed a poll with nothing between
   TimeOfDay last_poll_time_{};

@@ -39,7 +39,10 @@ Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
 
 void Keyboard::Script(std::vector<ScriptedKey> keys) { script_.assign(keys.begin(), keys.end()); }
 
-void Keyboard::PushHostKey(KeyWord key) { host_keys_.push_back(key); }
+void Keyboard::PushHostKey(KeyWord key) {
+  host_keys_.push_back(key);
+  machine_.NoteHostKey();
+}
 
 void Keyboard::DeliverDue(uint64_t ticks_since_start) {
   while (!host_keys_.empty()) {

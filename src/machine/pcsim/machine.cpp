@@ -84,17 +84,6 @@ void Machine::ServiceBoundary() {
       interrupts && !settings_.real_time ? (clock_->ticks_since_start() + 1) * kClocksPerTick : 0;
 }
 
-// The boundary of a port or memory access. A headless run has nothing to
-// do there between two timer ticks once a boundary of the tick has let
-// everything in with interrupts on: ticks, scripted keys and idle calls
-// all come with a tick, so the many accesses in between (the click
-// burst's 400 writes) pass at once. A key the host pushes meanwhile comes
-// in at the next access still; a real-time run looks every time, to pace.
-inline void Machine::AccessBoundary() {
-  if (clock_->clocks() < quiet_until_clocks_ && !keyboard_->host_keys_waiting()) return;
-  ServiceBoundary();
-}
-
 void Machine::WaitClocks(uint64_t clocks) {
   const uint64_t until = clock_->clocks() + clocks;
   while (clock_->clocks() < until) {
@@ -207,12 +196,9 @@ uint16_t Machine::InPort16(uint16_t port) {
   return MakeWord(high, low);
 }
 
-void Machine::OutPort8(uint16_t port, uint8_t value) {
-  clock_->NoteAccess();
-  Charge(port_cost_);
+void Machine::OutPort8Observed(uint16_t port, uint8_t value) {
   const uint64_t now = clock_->clocks();
-  // The speaker's write is inline: the click burst makes 400 a byte.
-  if (!speaker_->PortWrite8(port, value, now)) video_->PortWrite8(port, value);
+  PortWrite8(port, value, now);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 8, now); });
   AccessBoundary();
 }

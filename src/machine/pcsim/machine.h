@@ -16,13 +16,13 @@
 #include "machine/machine.h"
 #include "machine/pcsim/clock.h"
 #include "machine/pcsim/settings.h"
+#include "machine/pcsim/speaker.h"
 
 namespace pcsim {
 
 class Memory;
 class Keyboard;
 class Video;
-class Speaker;
 class DosKernel;
 
 // Thrown through the program's frames when it ends: by INT 21h AH=4Ch or
@@ -90,7 +90,18 @@ class Machine {
   void Interrupt(uint8_t number, ServiceRegisters& regs);
   uint8_t InPort8(uint16_t port);
   uint16_t InPort16(uint16_t port);
-  void OutPort8(uint16_t port, uint8_t value);
+  // Inline: the click burst writes port 61h 400 times a byte, and in a
+  // headless run with no observer such a write is a few stores.
+  void OutPort8(uint16_t port, uint8_t value) {
+    clock_->NoteAccess();
+    clock_->Charge(port_cost_);
+    const uint64_t now = clock_->clocks();
+    if (port != Speaker::kSystemControl || !observers_.empty())
+      return OutPort8Observed(port, value);
+    speaker_->PortWrite8(port, value, now);
+    if (now < quiet_until_clocks_) return;
+    ServiceBoundary();
+  }
   void OutPort16(uint16_t port, uint16_t value);
   uint8_t ReadFar8(uint16_t segment, uint16_t offset);
   uint16_t ReadFar16(uint16_t segment, uint16_t offset);
@@ -107,7 +118,7 @@ class Machine {
   void SpendDelayLoop(int16_t count) {
     if (count < 1) return;
     if (count != delay_count_) PriceDelayLoop(count);
-    clock_->Charge(delay_cost_);
+    clock_->ChargeDelay(delay_cost_);
   }
   FarPointer AddressOf(void* buffer, uint16_t size);
   [[noreturn]] void ExitProgram(uint8_t code);
@@ -134,6 +145,9 @@ class Machine {
   // waited for nothing, when no front end blocks.
   bool WaitForHostInput();
 
+  // A key pushed by the host: the next access lets it in.
+  void NoteHostKey() { quiet_until_clocks_ = 0; }
+
   // For components: the observers, to report to.
   template <typename F>
   void Notify(F&& f) {
@@ -142,7 +156,18 @@ class Machine {
 
  private:
   void Charge(const ClockCost& cost);
-  void AccessBoundary();
+  // The boundary of a port or memory access. A headless run has nothing to
+  // do there between two timer ticks once a boundary of the tick has let
+  // everything in with interrupts on: ticks, scripted keys and idle calls
+  // all come with a tick, so the many accesses in between (the click
+  // burst's 400 writes) pass at once. A key the host pushes meanwhile ends
+  // the quiet (NoteHostKey); a real-time run looks every time, to pace.
+  void AccessBoundary() {
+    if (clock_->clocks() < quiet_until_clocks_) return;
+    ServiceBoundary();
+  }
+  // OutPort8 past its charge, for any other port or with observers.
+  void OutPort8Observed(uint16_t port, uint8_t value);
   void PriceDelayLoop(int16_t count);
   void Multiplex(ServiceRegisters& regs);  // INT 2Fh
   void PortWrite8(uint16_t port, uint8_t value, uint64_t now);

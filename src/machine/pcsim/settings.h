@@ -43,12 +43,13 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 // the call around it, and an iteration of the program's empty counting
 // loop (machine::SpendDelayLoop) is what it takes there, measured: with
 // it, a file typed at the fast speed, which that loop paces, reaches its
-// farewell screen at the same timer tick as in DOSBox and DOSBox-X. The
-// viewer's click burst (400 writes to port 61h, each followed by a loop of
-// 100 counts) then lasts about 13 ms.
+// farewell screen at the same timer tick as in DOSBox (and within a tick
+// in DOSBox-X), with lines of 20 to 80 characters and with no line end at
+// all. The viewer's click burst (400 writes to port 61h, each followed by
+// a loop of 100 counts) then lasts about 14 ms.
 struct AccessCosts {
   uint32_t port_access_ns = 1'500;
-  uint32_t delay_loop_iteration_ns = 320;
+  uint32_t delay_loop_iteration_ns = 338;
   uint32_t memory_access_ns = 1'000;
   uint32_t bios_call_ns = 40'000;  // INT 10h, 16h, 2Fh
   uint32_t dos_call_ns = 120'000;  // INT 21h

@@ -21,13 +21,17 @@ bool Speaker::PortWrite8(uint16_t port, uint8_t value) {
   return PortWrite8(port, value, machine_.clock().clocks());
 }
 
+void Speaker::Record(uint64_t now, uint16_t port, uint8_t value) {
+  events_.push_back(SpeakerEvent{now, port, value});
+}
+
 bool Speaker::WriteTimerPort(uint16_t port, uint8_t value, uint64_t now) {
   switch (port) {
     case kCounter2: WriteCounter(value); break;
     case kTimerCommand: WriteCommand(value); break;
     default: return false;
   }
-  events_.push_back(SpeakerEvent{now, port, value});
+  if (keeps_events_) Record(now, port, value);
   return true;
 }
 

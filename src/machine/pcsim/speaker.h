@@ -44,13 +44,16 @@ class Speaker {
     state_.gate = (value & 0x01) != 0;
     state_.data = (value & 0x02) != 0;
     if (state_.gate && !gate_was) count_start_clocks_ = now;  // a rising gate restarts mode 3
-    events_.push_back(SpeakerEvent{now, port, value});
+    if (keeps_events_) Record(now, port, value);
     return true;
   }
   bool PortWrite8(uint16_t port, uint8_t value);  // at the machine's time now
   bool PortRead8(uint16_t port, uint8_t& value);
 
   const std::vector<SpeakerEvent>& events() const { return events_; }
+  // Whether the writes are kept as events (they are unless a host that
+  // renders no sound says so: a headless run without a recording).
+  void set_keeps_events(bool keeps) { keeps_events_ = keeps; }
   // Drops events older than `clocks` (the audio renderer has taken them).
   void DiscardBefore(uint64_t clocks);
   const SpeakerState& state() const { return state_; }
@@ -59,6 +62,9 @@ class Speaker {
   bool timer2_output() const;
 
  private:
+  // Keeps a write as an event; out of line, so that the inline write
+  // stays small.
+  void Record(uint64_t now, uint16_t port, uint8_t value);
   // A write of 42h or 43h (false for any other port).
   bool WriteTimerPort(uint16_t port, uint8_t value, uint64_t now);
   void WriteCommand(uint8_t value);
@@ -69,6 +75,7 @@ class Speaker {
 
   Machine& machine_;
   std::vector<SpeakerEvent> events_;
+  bool keeps_events_ = true;
   SpeakerState state_;
   uint8_t port61_ = 0;
   // Channel 2's access mode (1 low byte, 2 high byte, 3 low then high).

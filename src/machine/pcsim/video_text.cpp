@@ -1,5 +1,8 @@
 // Text output of the video BIOS: writing cells, scrolling, the teletype and
 // its bell, and the cells the front end draws.
+#include <algorithm>
+#include <cstring>
+
 #include "machine/machine.h"
 #include "machine/pcsim/bios_data.h"
 #include "machine/pcsim/machine.h"
@@ -50,24 +53,32 @@ void Video::Scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t le
   if (top > bottom || left > right) return;
   const uint8_t height = static_cast<uint8_t>(bottom - top + 1);
   if (lines == 0 || lines > height) lines = height;
-  const uint8_t page = active_page();
-  Memory& mem = machine_.memory();
-  auto cell = [&](uint8_t r, uint8_t c, uint32_t& at) {
-    return CellAddress(page, static_cast<uint32_t>(r) * columns() + c, at);
+  // Row by row: a row's cells lie side by side in video memory; only the
+  // cells past its end (a page beyond the 32 KiB) are left out.
+  const uint32_t first_cell = PageOffset(active_page()) / 2 + left;
+  const uint32_t width = static_cast<uint32_t>(right - left + 1);
+  const auto cells_in_memory = [&](uint8_t row) {
+    const uint32_t index = first_cell + static_cast<uint32_t>(row) * columns();
+    return index >= kVideoMemoryCells ? 0 : std::min(width, kVideoMemoryCells - index);
+  };
+  uint8_t* video_memory = machine_.memory().Raw() + Linear(segment(), 0);
+  const auto row_at = [&](uint8_t row) {
+    return video_memory + (first_cell + static_cast<uint32_t>(row) * columns()) * 2;
   };
   for (uint8_t i = 0; i < height; ++i) {
     const uint8_t dest = up ? static_cast<uint8_t>(top + i) : static_cast<uint8_t>(bottom - i);
     const bool blank = i + lines >= height;
     const uint8_t source =
         up ? static_cast<uint8_t>(dest + lines) : static_cast<uint8_t>(dest - lines);
-    for (uint8_t c = left; c <= right; ++c) {
-      uint32_t to = 0, from = 0;
-      if (!cell(dest, c, to)) continue;  // a page past the end of video memory
-      if (blank) {
-        mem.SetWord(to, MakeWord(attr, ' '));
-      } else if (cell(source, c, from)) {
-        mem.SetWord(to, mem.Word(from));
+    const uint32_t count = cells_in_memory(dest);
+    uint8_t* to = row_at(dest);
+    if (blank) {
+      for (uint32_t c = 0; c < count; ++c) {
+        to[c * 2] = ' ';
+        to[c * 2 + 1] = attr;
       }
+    } else {
+      std::memmove(to, row_at(source), std::min(count, cells_in_memory(source)) * 2);
     }
   }
 }

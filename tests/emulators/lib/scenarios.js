@@ -44,6 +44,21 @@ const kManyLines = Array.from({ length: 30 }, (_, i) => `Line ${i + 1}\r\n`).joi
 const kFastText = Array.from({ length: 16 }, (_, i) =>
   `Line ${String(i + 1).padStart(2, "0")} of a text typed at the fast speed.\r\n`).join("");
 
+// Fast speed with other line lengths: 1,000 letters in lines of `length`
+// and CR LF (0: no line end at all). The click loop paces each byte, a
+// line end adds its two bytes and, past the last row, a scroll: the
+// farewell ticks hold both to DOSBox 0.74's.
+function FastLines(length) {
+  let text = "";
+  for (let i = 0; i < 1000; ++i) {
+    text += String.fromCharCode(97 + (i % 26));
+    if (length > 0 && (i + 1) % length === 0) text += "\r\n";
+  }
+  return text;
+}
+// Each length, and DOSBox 0.74's farewell tick for it.
+const kFastLineLengths = [[0, 289], [20, 319], [30, 318], [40, 319], [60, 302], [80, 305]];
+
 const kFarewell = "PRESS ANY KEY TO RETURN TO SYSTEM.";
 const kOpenFailed = 5;  // the program's exit code after "Error accessing specified file!"
 const kDosboxXTakesTheComma =
@@ -74,6 +89,12 @@ const kScenarios = [
     expect: { screens: 2, rows: [[0, 0, "one"], [0, 1, "   two"], [0, 2, "      three"]] } },
   { name: "fast_text_paced_by_the_click_loop", tail: " FAST.TXT f", keys: "SPACE", files: { "FAST.TXT": kFastText },
     expect: { screens: 2, rows: [[0, 15, "Line 16 of a text typed at the fast speed."]], ticks: [206, 216] } },
+  ...kFastLineLengths.map(([length, tick]) => ({
+    name: length === 0 ? "fast_text_without_line_ends" : `fast_text_in_lines_of_${length}`,
+    tail: " FAST.TXT f", keys: "SPACE", files: { "FAST.TXT": FastLines(length) },
+    expect: { screens: 2, rows: length === 0 ? [[0, 12, "yzabcdefghijklmnopqrstuvwxyzabcdefghijkl"]] : [],
+              ticks: [tick - 1, tick + 1] },
+  })),
   { name: "bell_tab_and_eof_bytes", tail: " BYTES.TXT f", keys: "SPACE", files: { "BYTES.TXT": "A\x07B\tC\x1aD" },
     expect: { screens: 2, rows: [[0, 0, "AB○C→D"]] } },
   { name: "empty_file", tail: " EMPTY.TXT", keys: "SPACE", files: { "EMPTY.TXT": "" },

@@ -260,7 +260,11 @@ int RunObserved(pcsim::Machine& machine, const LauncherOptions& options, Recorde
   ObserverScope cast_scope(machine, options.cast_path.empty() ? nullptr : &rec.cast);
   ObserverScope film_scope(machine, options.video_path.empty() ? nullptr : &rec.film);
   ObserverScope picture_scope(machine, options.png_path.empty() ? nullptr : &rec.picture);
-  ObserverScope speaker_scope(machine, &speaker);
+  // A run that takes no sound keeps no speaker events and feeds nothing:
+  // the click's many port writes then cost the least.
+  const bool sound_taken = speaker.renders();
+  machine.speaker().set_keeps_events(sound_taken);
+  ObserverScope speaker_scope(machine, sound_taken ? &speaker : nullptr);
   ObserverScope live_scope(machine, live ? &*live : nullptr);
   ObserverScope until_scope(machine, until ? &*until : nullptr);
   const int code = pcsim::RunProgram(machine, ProgramStart, &reason);

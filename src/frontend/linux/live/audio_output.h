@@ -48,8 +48,16 @@ class AudioOutput {
   void OpenInBackground(uint32_t sample_rate_hz);
   // Waits for a background open to finish; its notice, if it failed.
   std::string FinishOpening();
-  // Open, or being opened in the background.
-  bool is_open() const { return opening_ || device_ != 0; }
+  // Open, or being opened in the background: the sound may yet be played.
+  // False once a background open has failed.
+  bool is_open() const { return OpenerBusy() || device_ != 0; }
+  // Open: what is queued now is played.
+  bool playing() const { return !OpenerBusy() && device_ != 0; }
+  // The most samples worth queueing at once: a longer stretch is more than
+  // the queue keeps, and its start would only be dropped.
+  size_t max_queued_samples() const {
+    return static_cast<size_t>(sample_rate_hz_) * kAudioMaxLagMs / 1000;
+  }
 
   void Queue(const std::vector<int16_t>& samples);
   // Lets the queued sound play out (at most `max_ms`), then closes.
@@ -58,6 +66,9 @@ class AudioOutput {
 
  private:
   uint32_t QueuedMs() const;
+  // A background open that has not finished (device_ is the opener's
+  // until then).
+  bool OpenerBusy() const { return opening_ && !opened_.load(std::memory_order_acquire); }
 
   uint32_t device_ = 0;
   uint32_t sample_rate_hz_ = 0;

@@ -13,10 +13,10 @@
 namespace host {
 namespace {
 
-// A write due this close to the wall clock is drawn at once, without a
-// sleep of its own: a sleep that short costs a wake-up and shows nothing
-// sooner.
-constexpr uint64_t kNearClocks = pcsim::kTimerHz / 1000;  // 1 ms
+// The most pictures held for later (the machine runs some 20 ms ahead,
+// a few characters); past it the newest replaces the last one held, which
+// is then drawn later, never sooner.
+constexpr size_t kMaxFrames = 64;
 
 // The video BIOS functions that only read (cursor, character, mode,
 // adapter information); every other one may change what is shown.
@@ -57,17 +57,50 @@ LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
     : machine_(machine), terminal_(terminal), start_(std::chrono::steady_clock::now()) {
   terminal_.Size(terminal_rows_, terminal_columns_);
   renderer_.set_terminal_rows(terminal_rows_);
-  NoteScreenWrite(0);  // the first picture
+  NoteScreenWrite();  // the first picture
 }
 
-void LiveFrontEnd::NoteScreenWrite(uint64_t clocks) {
-  if (screen_written_) return;
-  screen_written_ = true;
-  written_at_clocks_ = clocks;
+void LiveFrontEnd::NoteScreenWrite() { screen_written_ = true; }
+
+void LiveFrontEnd::HoldFrame(const ScreenImage& screen) {
+  const bool same = frames_.empty() ? shown_valid_ && !redraw_ && screen == shown_
+                                    : screen == frames_.back().screen;
+  if (same) return;
+  const uint64_t now = machine_.clock().clocks();
+  if (frames_.size() >= kMaxFrames) {
+    frames_.back() = Frame{now, screen};
+  } else {
+    frames_.push_back(Frame{now, screen});
+  }
+}
+
+void LiveFrontEnd::TakeWrittenScreen() {
+  if (!screen_written_) return;
+  screen_written_ = false;
+  HoldFrame(CaptureScreen(machine_.video()));
+}
+
+void LiveFrontEnd::DrawDueFrames() {
+  if (frames_.empty()) return;
+  const uint64_t wall = machine_.clock().WallClocks();
+  if (frames_.front().clocks > wall) return;
+  // Of the pictures due, only the newest is drawn: one draw for them all.
+  while (frames_.size() > 1 && frames_[1].clocks <= wall) frames_.pop_front();
+  Draw(frames_.front().screen);
+  frames_.pop_front();
 }
 
 void LiveFrontEnd::DrawWhenDue() {
-  if (screen_written_ && machine_.clock().WallClocks() >= written_at_clocks_) Draw();
+  TakeWrittenScreen();
+  DrawDueFrames();
+}
+
+void LiveFrontEnd::DrawAllInTime() {
+  TakeWrittenScreen();
+  while (!frames_.empty()) {
+    SleepUntil(frames_.front().clocks);
+    DrawDueFrames();
+  }
 }
 
 void LiveFrontEnd::SleepUntil(uint64_t clocks) {
@@ -82,37 +115,27 @@ void LiveFrontEnd::SleepUntil(uint64_t clocks) {
 void LiveFrontEnd::OnIdle() {
   TakeTerminalEvents();
   ReadKeys();
-  if (!screen_written_) {
-    // A write straight into video memory calls no service: looked for
-    // here, once a tick.
-    const ScreenImage screen = CaptureScreen(machine_.video());
-    if (!shown_valid_ || !(screen == shown_)) NoteScreenWrite(machine_.clock().clocks());
-  }
+  // A write straight into video memory calls no service: looked for
+  // here, once a tick.
+  if (!screen_written_) HoldFrame(CaptureScreen(machine_.video()));
   DrawWhenDue();
 }
 
 void LiveFrontEnd::OnKeyWait() {
   TakeTerminalEvents();
   ReadKeys();
-  if (screen_written_) {
-    SleepUntil(written_at_clocks_);
-    Draw();
-  }
+  DrawAllInTime();
 }
 
 void LiveFrontEnd::OnBeforeSleep() {
   TakeTerminalEvents();
   ReadKeys();
-  if (!screen_written_) return;
-  if (written_at_clocks_ > machine_.clock().WallClocks() + kNearClocks) {
-    SleepUntil(written_at_clocks_);
-  }
-  Draw();
+  DrawAllInTime();
 }
 
 bool LiveFrontEnd::OnWaitForHostInput() {
   TakeTerminalEvents();
-  if (screen_written_) Draw();
+  DrawAllInTime();
   // A lone ESC turns into the ESC key when nothing follows it in time; the
   // Ctrl+C notice goes away in time too.
   int timeout_ms = decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1;
@@ -125,25 +148,31 @@ bool LiveFrontEnd::OnWaitForHostInput() {
   terminal_.WaitForInput(timeout_ms);
   TakeTerminalEvents();
   ReadKeys();
-  if (screen_written_) Draw();
+  DrawAllInTime();
   return true;
 }
 
 // A continue is taken here too, before the machine paces again: the time
 // stopped is not caught up.
-void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t clocks) {
+// A write to a video port is often the first of a pair (an index, then its
+// register; the cursor's two halves): its picture is taken at the next call.
+void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t) {
   TakeTerminalEvents();
-  if (IsVideoPort(port)) NoteScreenWrite(clocks);
-  DrawWhenDue();
+  if (IsVideoPort(port)) {
+    NoteScreenWrite();
+    DrawDueFrames();
+  } else {
+    DrawWhenDue();
+  }
 }
 
 void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters&,
-                               uint64_t clocks) {
+                               uint64_t) {
   TakeTerminalEvents();
   const uint8_t function = HighByte(in.ax);
   if ((number == 0x10 && VideoServiceWrites(function)) ||
       (number == 0x21 && DosServiceWrites(function))) {
-    NoteScreenWrite(clocks);
+    NoteScreenWrite();
   }
   DrawWhenDue();
 }
@@ -163,8 +192,7 @@ void LiveFrontEnd::TakeTerminalEvents() {
   renderer_.Invalidate();
   message_rows_ = 0;
   redraw_ = true;
-  screen_written_ = false;
-  NoteScreenWrite(machine_.clock().clocks());
+  NoteScreenWrite();
 }
 
 uint64_t LiveFrontEnd::NowMs() const {
@@ -220,9 +248,7 @@ void LiveFrontEnd::ReadKeys() {
   for (PcKey key : decoder_.Take(now_ms)) machine_.keyboard().PushHostKey(key);
 }
 
-void LiveFrontEnd::Draw() {
-  screen_written_ = false;
-  const ScreenImage screen = CaptureScreen(machine_.video());
+void LiveFrontEnd::Draw(const ScreenImage& screen) {
   if (!redraw_ && shown_valid_ && screen == shown_) return;
   output_.clear();
   // A shorter terminal shows a view of the screen; a narrower one cannot.
@@ -248,7 +274,8 @@ void LiveFrontEnd::Draw() {
 void LiveFrontEnd::Finish() {
   TakeTerminalEvents();
   HideCtrlCNotice();
-  Draw();
+  frames_.clear();
+  Draw(CaptureScreen(machine_.video()));
   terminal_.Restore();
   // As DOS leaves it: the rows down to the cursor stay on the terminal.
   terminal_.Write(FinalScreenText(CaptureScreen(machine_.video())));

@@ -1,7 +1,10 @@
 // The live run in a terminal. It follows simulated time: what the program
 // writes to the screen is drawn when the wall clock reaches the simulated
 // time of the write (everything written until then in one draw), and the
-// machine sleeps in between. Keys are read once a timer tick, before every
+// machine sleeps in between. The machine runs ahead of the wall clock
+// between two sleeps, so the screen is taken as each write leaves it and
+// held until its time: a character is never shown before its time, nor
+// with what the program wrote after it. Keys are read once a timer tick, before every
 // sleep, and while the program waits for one, when the run blocks in the
 // terminal until a byte comes. A terminal narrower than the screen gets a
 // message instead, until it is made wider; a shorter one shows a view of
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -48,9 +52,19 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   void Finish();
 
  private:
-  void NoteScreenWrite(uint64_t clocks);
-  // Draws a noted write once the wall clock has reached its time.
+  // Marks the screen as written; the picture is taken at the next call
+  // from the machine (a port write may be the first of a pair).
+  void NoteScreenWrite();
+  // Takes the picture of a noted write, stamped with the time now.
+  void TakeWrittenScreen();
+  // Holds `screen` for its time, unless it is what will be shown anyway.
+  void HoldFrame(const ScreenImage& screen);
+  // Draws the newest picture whose time the wall clock has reached.
+  void DrawDueFrames();
+  // The same, with a noted write's picture taken first.
   void DrawWhenDue();
+  // Draws every picture held, each at its time, sleeping in between.
+  void DrawAllInTime();
   // Sleeps until the wall clock reaches simulated time `clocks`.
   void SleepUntil(uint64_t clocks);
   void TakeTerminalEvents();
@@ -59,7 +73,7 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   // The first Ctrl+C's notice, shown until `until_ms` or taken away.
   void ShowCtrlCNotice(uint64_t until_ms);
   void HideCtrlCNotice();
-  void Draw();
+  void Draw(const ScreenImage& screen);
 
   pcsim::Machine& machine_;
   TerminalSession& terminal_;
@@ -70,9 +84,15 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   int terminal_rows_ = 0;
   int terminal_columns_ = 0;
   int message_rows_ = 0;  // the screen rows the message is shown for, 0 none
-  // A write not yet drawn, and the simulated time of the first such.
+  // A write whose picture is not taken yet.
   bool screen_written_ = false;
-  uint64_t written_at_clocks_ = 0;
+  // Pictures taken and not drawn yet, oldest first, each with the
+  // simulated time at which it was taken.
+  struct Frame {
+    uint64_t clocks;
+    ScreenImage screen;
+  };
+  std::deque<Frame> frames_;
   // The Ctrl+C notice shown: until when, and the terminal row of its line
   // (0: the title only).
   std::optional<uint64_t> notice_until_ms_;

@@ -30,8 +30,14 @@ class SpeakerFeed : public pcsim::MachineObserver {
                    uint64_t clocks) override;
   // Takes every event and renders up to the machine's time now.
   void Pump();
+  // Whether anything takes the sound (a recording, or the live sound):
+  // without, the feed need not watch the machine at all.
+  bool renders() const;
 
  private:
+  // Renders up to `until_clocks` for the recordings (and the sound, if on).
+  void RenderAndHandOut(uint64_t until_clocks);
+
   pcsim::Machine& machine_;
   WavWriter* wav_;
   AudioOutput* audio_;
