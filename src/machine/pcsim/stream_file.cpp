@@ -23,8 +23,8 @@ int MakeSpool(std::string& error) {
 #if !defined(__EMSCRIPTEN__)
   if (fd < 0) fd = memfd_create("tickwave-stdin", MFD_CLOEXEC);
 #endif
-  if (fd < 0) error = std::string("cannot make a file to keep standard input in: ") +
-                      std::strerror(errno);
+  if (fd < 0)
+    error = std::string("cannot make a file to keep standard input in: ") + std::strerror(errno);
   return fd;
 }
 

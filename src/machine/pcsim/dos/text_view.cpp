@@ -141,22 +141,23 @@ void AppendDosText(const std::vector<uint8_t>& cp437, TextView::Checkpoint& at,
 // caller resets it). false on a read error.
 //
 // For a file that grows (`more_may_come`), a character whose bytes have
-// not all arrived ends the block there instead, and `source_ended` tells
-// whether the read reached what has arrived; a block decoded in pieces
+// not all arrived ends the block there instead. A block decoded in pieces
 // this way (`first_in_block` false for all but the first) ends where a
-// decode of the whole block would end it.
+// decode of it whole would end it once bytes past its limit have come:
+// `read` gets the bytes read, `extended` whether the limit grew to all of
+// them (the block's first character is longer than `spacing`).
 bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
                  TextView::Decoding& decoding, const TextView::Checkpoint& start,
                  std::vector<uint8_t>& view, TextView::Checkpoint& next, bool& at_end,
                  bool more_may_come = false, bool first_in_block = true,
-                 bool* source_ended = nullptr) {
+                 size_t* read_bytes = nullptr, bool* extended = nullptr) {
   std::vector<uint8_t>& source = decoding.source;
   source.resize(spacing + kLookaheadBytes);
   const ssize_t read = read_at(start.source, source.data(), source.size());
   if (read < 0) return false;
   const size_t have = static_cast<size_t>(read);
   const bool source_ends = have < source.size();
-  if (source_ended != nullptr) *source_ended = source_ends;
+  if (read_bytes != nullptr) *read_bytes = have;
 
   std::vector<uint8_t>& cp437 = decoding.cp437;
   cp437.clear();
@@ -207,6 +208,7 @@ bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
       break;  // it starts the next block
     if (limit < have) {
       limit = have;  // the block's first character is longer than a block
+      if (extended != nullptr) *extended = true;
       continue;
     }
     if (cut_by_the_end_of_file) {
@@ -485,18 +487,32 @@ void TextView::NoteEndAt(size_t index, uint64_t end_view) {
 bool TextView::Extend(bool final_bytes) {
   for (;;) {
     const Checkpoint start = checkpoints_.back();
-    const uint64_t used = tail_at_.source - start.source;
-    const size_t room = used < spacing_ ? static_cast<size_t>(spacing_ - used) : 0;
+    const bool first_piece = tail_at_.source == start.source;
+    if (first_piece) {
+      tail_limit_ = start.source + spacing_;
+      tail_extended_ = false;
+    }
+    const size_t room =
+        tail_limit_ > tail_at_.source ? static_cast<size_t>(tail_limit_ - tail_at_.source) : 0;
     Checkpoint next;
     bool at_end = false;
-    bool source_ended = false;
+    size_t read = 0;
+    bool extended = false;
     if (!DecodeBlock(read_at_, form_, room, *tail_decoding_, tail_at_, tail_, next, at_end,
-                     !final_bytes, tail_at_.source == start.source, &source_ended)) {
+                     !final_bytes, first_piece, &read, &extended)) {
       return false;
     }
+    const uint64_t reached = tail_at_.source + read;
     tail_at_ = next;
-    // What has arrived is decoded, but for a character still coming.
-    if (source_ended) return true;
+    // A first character longer than a block: the block takes all that one
+    // read of it whole gives.
+    if (extended) {
+      tail_limit_ = start.source + spacing_ + kLookaheadBytes;
+      tail_extended_ = true;
+    }
+    // Until its bytes up to its limit (and one past it, which tells where
+    // a character cut there goes) have come, the block is the tail.
+    if (tail_extended_ ? reached < tail_limit_ : reached <= tail_limit_) return true;
     // Bytes beyond the block have come: it is complete, and ends where one
     // pass over the whole file ends it.
     if (form_ == TextForm::Named) checkpoints_.back().hash = HashOfBlock(tail_, next);

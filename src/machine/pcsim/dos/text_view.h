@@ -153,6 +153,8 @@ class TextView {
   bool growing_ = false;
   std::vector<uint8_t> tail_;
   Checkpoint tail_at_;
+  uint64_t tail_limit_ = 0;     // the host byte the tail's block ends by
+  bool tail_extended_ = false;  // its first character is longer than a block
   std::unique_ptr<Decoding> tail_decoding_;
   TextForm form_ = TextForm::Cp437;
   std::string encoding_;  // the iconv name the blocks are decoded from ("" for Cp437)
