@@ -37,7 +37,8 @@ struct PipeRunResult {
 
 // tickwave with `arguments` in `cwd`, its standard input from `input`
 // (`input`: a pipe into it or a redirection before it; "" for /dev/null).
-PipeRunResult Tickwave(const std::string& input_pipe, const std::string& arguments, const fs::path& cwd) {
+PipeRunResult Tickwave(const std::string& input_pipe, const std::string& arguments,
+                       const fs::path& cwd) {
   const std::string command = "cd " + Quote(cwd.string()) + " && " + input_pipe +
                               Quote(TICKWAVE_BINARY) + " " + arguments + " 2>&1" +
                               (input_pipe.empty() ? " </dev/null" : "");
@@ -95,16 +96,19 @@ TEST_P(PipeHeadless, APipeGivesTheScreensOfTheSameTextInAFile) {
   const std::string expected = Screens(fs::path(temp.path()) / "file");
   ASSERT_FALSE(expected.empty());
 
-  const PipeRunResult piped = Tickwave("cat notes.txt | ", common + "--screens=piped - f", temp.path());
+  const PipeRunResult piped =
+      Tickwave("cat notes.txt | ", common + "--screens=piped - f", temp.path());
   EXPECT_EQ(piped.exit_code, 0) << piped.output;
   EXPECT_TRUE(Screens(fs::path(temp.path()) / "piped") == expected) << "piped";
-  const PipeRunResult redirected = Tickwave("<notes.txt ", common + "--screens=in - f", temp.path());
+  const PipeRunResult redirected =
+      Tickwave("<notes.txt ", common + "--screens=in - f", temp.path());
   EXPECT_EQ(redirected.exit_code, 0) << redirected.output;
   EXPECT_TRUE(Screens(fs::path(temp.path()) / "in") == expected) << "redirected";
 
   // Without FILE the pipe is FILE, at the middle speed as a file alone is.
   const PipeRunResult file_alone = Tickwave("", common + "--screens=alone notes.txt", temp.path());
-  const PipeRunResult pipe_alone = Tickwave("cat notes.txt | ", common + "--screens=pipe", temp.path());
+  const PipeRunResult pipe_alone =
+      Tickwave("cat notes.txt | ", common + "--screens=pipe", temp.path());
   EXPECT_EQ(pipe_alone.exit_code, 0) << pipe_alone.output;
   EXPECT_TRUE(Screens(fs::path(temp.path()) / "pipe") == Screens(fs::path(temp.path()) / "alone"))
       << "without FILE";

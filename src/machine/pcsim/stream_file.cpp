@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,8 +20,11 @@ namespace {
 int MakeSpool(std::string& error) {
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string dir = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
-  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  int fd = -1;
+#if defined(O_TMPFILE)
+  fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && dir != "/tmp") fd = open("/tmp", O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+#endif
 #if !defined(__EMSCRIPTEN__)
   if (fd < 0) fd = memfd_create("tickwave-stdin", MFD_CLOEXEC);
 #endif
