@@ -15,6 +15,7 @@ namespace pcsim {
 namespace dos {
 class DirectoryTables;
 }
+class StreamFile;
 
 // A host descriptor, closed with its last owner.
 class HostDescriptor {
@@ -114,6 +115,10 @@ struct MachineSettings {
   // descriptor, so the file checked is the file typed. None: opened by
   // its path, as any other file.
   std::shared_ptr<const HostDescriptor> launcher_file;
+  // Standard input as a pipe (stream_file.h): the file STDIN in the root
+  // of drive C:, read as DOS text as text_view_file is when that names it
+  // (its path there), as it is otherwise. None: no such file.
+  std::shared_ptr<StreamFile> stream_file;
   // The alias tables of host directories that the launcher has already
   // made (dos/directory_cache.h), for the kernel to go on with; none: the
   // kernel makes its own.

@@ -157,6 +157,47 @@ TEST_P(TextViewTest, ReadsSeeksAndSizeAgreeWithTheConvertedCopy) {
   }
 }
 
+// A file that grows (a pipe's spool) read as its bytes come, a few at a
+// time (every character and every CR LF split across arrivals somewhere),
+// reads the same bytes as the whole file, once it has ended. Its form is
+// decided by what has come when it opens: a code page 437 file, which only
+// its whole head shows, is left out.
+TEST_P(TextViewTest, AGrowingFileReadsAsTheWholeFileOnceItHasEnded) {
+  const ViewCase& c = GetParam();
+  if (c.form == TextForm::Cp437) GTEST_SKIP() << "decided by the whole head";
+  for (const size_t spacing : {size_t{1}, size_t{3}, TextView::kCheckpointSpacing}) {
+    for (const size_t burst : {size_t{1}, size_t{2}, size_t{5}}) {
+      SCOPED_TRACE("blocks of " + std::to_string(spacing) + ", bursts of " + std::to_string(burst));
+      size_t arrived = c.form == TextForm::Named ? std::min<size_t>(4, c.host.size()) : 0;
+      const TextView::ReadAt read_at = [&c, &arrived](uint64_t offset, uint8_t* out,
+                                                      size_t count) -> ssize_t {
+        if (offset >= arrived) return 0;
+        const size_t n = std::min<size_t>(count, arrived - offset);
+        std::copy_n(c.host.data() + offset, n, out);
+        return static_cast<ssize_t>(n);
+      };
+      const auto view = TextView::Open(read_at, c.encoding, spacing, true);
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->form(), c.form);
+      std::string read;
+      uint64_t size = 0;
+      while (arrived < c.host.size()) {
+        arrived = std::min(c.host.size(), arrived + burst);
+        const uint64_t grown = view->size();
+        EXPECT_GE(grown, size) << "a size that went down";
+        size = grown;
+        read += ReadAll(*view, read.size(), 2);
+        EXPECT_EQ(read.size(), size) << "the size is what can be read";
+      }
+      ASSERT_TRUE(view->Finish());
+      EXPECT_EQ(view->size(), c.dos.size());
+      read += ReadAll(*view, read.size(), 3);
+      EXPECT_EQ(read, c.dos);
+      EXPECT_EQ(ReadAll(*view, 0, 4096), c.dos) << "read again from the start";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, TextViewTest, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 

@@ -270,14 +270,10 @@ std::string DeviceNamed(const std::string& dos_text) {
 
 namespace {
 
-// Whether the first bytes of the file read as text hold a NUL: the raw
-// bytes, or the converted text in an encoding whose units are wider than
-// a byte.
 // The first 64 KiB as the NUL check reads them: the raw bytes, or for an
 // encoding whose text holds NUL bytes by nature (UTF-16, UTF-32) the text.
 std::vector<uint8_t> FirstBytes(int fd, const std::string& encoding) {
-  constexpr size_t kHeadBytes = 64 * 1024;
-  std::vector<uint8_t> head(kHeadBytes);
+  std::vector<uint8_t> head(kBinaryCheckBytes);
   if (pcsim::dos::Cp437Decoder::UnitBytes(encoding) > 1) {
     const std::unique_ptr<pcsim::dos::TextView> view = pcsim::dos::TextView::Open(fd, encoding);
     if (view == nullptr) return {};
@@ -336,21 +332,24 @@ CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string
                       O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};  // not readable: the program reports it
   auto descriptor = std::make_shared<const pcsim::HostDescriptor>(fd);
-  // Typed byte by byte, a binary file is a long run of clicks, bells and
-  // beeps over garbage.
-  if (const std::vector<uint8_t> head = FirstBytes(fd, encoding);
-      std::find(head.begin(), head.end(), 0) != head.end()) {
-    if (const std::string wide =
-            encoding.empty() ? WideTextEncoding(std::vector<char>(head.begin(), head.end())) : "";
-        !wide.empty()) {
-      return {nullptr, shown_argument +
-                           " is not a text file as it is (it holds NUL bytes); it looks like " +
-                           wide + " text, which --encoding=" + wide + " reads"};
-    }
-    return {nullptr,
-            shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files"};
+  if (std::string binary = BinaryRefusal(shown_argument, fd, encoding); !binary.empty()) {
+    return {nullptr, binary};
   }
   return {descriptor, ""};
+}
+
+std::string BinaryRefusal(const std::string& shown_argument, int fd, const std::string& encoding) {
+  // Typed byte by byte, a binary file is a long run of clicks, bells and
+  // beeps over garbage.
+  const std::vector<uint8_t> head = FirstBytes(fd, encoding);
+  if (std::find(head.begin(), head.end(), 0) == head.end()) return "";
+  if (const std::string wide =
+          encoding.empty() ? WideTextEncoding(std::vector<char>(head.begin(), head.end())) : "";
+      !wide.empty()) {
+    return shown_argument + " is not a text file as it is (it holds NUL bytes); it looks like " +
+           wide + " text, which --encoding=" + wide + " reads";
+  }
+  return shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files";
 }
 
 std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,

@@ -113,6 +113,12 @@ struct CheckedFile {
 CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string& host_path,
                             const std::string& encoding = "");
 
+// The refusal of a binary file (see OpenCheckedFile) open at `fd`, from
+// its first 64 KiB; "" for text.
+constexpr size_t kBinaryCheckBytes = 64 * 1024;
+std::string BinaryRefusal(const std::string& shown_argument, int fd,
+                          const std::string& encoding = "");
+
 // The refusal of OpenCheckedFile alone.
 std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
                         const std::string& encoding = "");

@@ -17,6 +17,7 @@
 #include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/launcher/machine_setup.h"
 #include "frontend/linux/launcher/speed_word.h"
+#include "frontend/linux/launcher/standard_input.h"
 #include "frontend/linux/live/audio_output.h"
 #include "frontend/linux/live/ctrl_c_pair.h"
 #include "frontend/linux/live/live_front_end.h"
@@ -32,6 +33,7 @@
 #include "machine/pcsim/clock.h"
 #include "machine/pcsim/keyboard.h"
 #include "machine/pcsim/machine.h"
+#include "machine/pcsim/stream_file.h"
 #include "program/entry/program.h"
 
 namespace host {
@@ -332,10 +334,14 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   const std::string cwd = WorkingDirectory();
   ParseResult parsed = ParseLauncherArguments(arguments, cwd);
   if (!parsed.options) return Fail(parsed.error, ExitCode::BadCommandLine);
-  const LauncherOptions& options = *parsed.options;
+  LauncherOptions& options = *parsed.options;
   if (options.show_usage) return PrintToStandardOutput(LauncherUsage());
   if (options.show_version) {
     return PrintToStandardOutput(std::string("tickwave ") + LauncherVersion() + "\n");
+  }
+  // `fortune | tickwave`: without FILE, a pipe in is what to type.
+  if (options.program_arguments.empty() && !options.tail_override && StandardInputIsRedirected()) {
+    options.program_arguments.push_back(kStandardInputWord);
   }
   if (const std::string stray = StrayRecordingOption(options); !stray.empty()) {
     return Fail(stray, ExitCode::BadCommandLine);
@@ -386,6 +392,9 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   // What the launcher passed on that the program took for no speed, and
   // then that the run had no sound: after the run's own messages.
   if (const std::string note = SpeedWordNote(options.program_arguments); !note.empty()) Say(note);
+  if (const auto& stream = machine.settings().stream_file; stream && stream->cut_short()) {
+    Say("standard input ran on past 4 GiB, the most a DOS seek reaches; it was typed up to there");
+  }
   if (!audio_notice.empty()) Say(audio_notice);
   return code;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "frontend/linux/launcher/file_argument.h"
+#include "frontend/linux/launcher/standard_input.h"
 #include "machine/pcsim/video.h"
 
 namespace host {
@@ -51,6 +52,13 @@ std::string PlaceFile(const LauncherOptions& options, char root_drive,
                       pcsim::MachineSettings& settings, std::string& tail,
                       std::string& file_host_path) {
   const std::string& typed = options.program_arguments.front();
+  if (typed == kStandardInputWord) {
+    std::string rest;
+    for (size_t i = 1; i < options.program_arguments.size(); ++i) {
+      rest += " " + DosArgument(options.program_arguments[i], false, root_drive);
+    }
+    return PlaceStandardInput(options, rest, settings, tail, file_host_path);
+  }
   // The directories listed here are listed once for the run: the
   // simulated DOS goes on with the same tables.
   settings.directory_tables = std::make_shared<pcsim::dos::DirectoryTables>();

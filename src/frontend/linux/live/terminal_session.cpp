@@ -144,11 +144,36 @@ void RestoreAtExit() { RestoreNow(); }
 
 }  // namespace
 
-TerminalSession::~TerminalSession() { Restore(); }
+TerminalSession::~TerminalSession() {
+  Restore();
+  if (fd_in_ > 0) close(fd_in_);
+}
+
+namespace {
+
+// The keys' terminal: standard input, or with a pipe in the controlling
+// terminal, as a pager takes its keys; -1 when there is none.
+int OpenKeyTerminal() {
+  if (isatty(0)) return 0;
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && !isatty(fd)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
 
 bool TerminalSession::Available(std::string& error) {
-  if (isatty(0) && isatty(1)) return true;
-  error = "standard input and output must be a terminal for a live run (or use --headless)";
+  if (isatty(1)) {
+    const int keys = OpenKeyTerminal();
+    if (keys > 0) close(keys);
+    if (keys >= 0) return true;
+  }
+  error = isatty(1) ? "standard input is no terminal and there is no controlling terminal to "
+                      "take keys from, which a live run needs (or use --headless)"
+                    : "standard output must be a terminal for a live run (or use --headless)";
   return false;
 }
 
@@ -216,6 +241,11 @@ void CatchJobSignals() {
 
 bool TerminalSession::Open(std::string& error) {
   if (!Available(error)) return false;
+  fd_in_ = OpenKeyTerminal();
+  if (fd_in_ < 0) {
+    error = std::string("cannot open the terminal for keys: ") + std::strerror(errno);
+    return false;
+  }
   if (tcgetattr(fd_in_, &g_saved_termios) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;

@@ -26,10 +26,13 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Whether standard input and output are a terminal; a message if not.
+  // Whether standard output is a terminal and keys can be had: from
+  // standard input when it is a terminal, else (a pipe in) from the
+  // controlling terminal, /dev/tty; a message if not.
   static bool Available(std::string& error);
-  // Opens the controlling terminal (standard input and output must be it);
-  // false and a message when there is none.
+  // Opens the terminal: the screen on standard output, the keys and the
+  // modes on the keys' terminal (see Available); false and a message when
+  // there is none.
   bool Open(std::string& error);
   // Leaves the alternate screen, restores the modes; idempotent.
   void Restore();

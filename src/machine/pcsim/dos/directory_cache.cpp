@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "machine/pcsim/dos/drives.h"
+#include "machine/pcsim/dos/names.h"
+#include "machine/pcsim/stream_file.h"
 
 namespace pcsim::dos {
 
@@ -75,6 +77,31 @@ bool DirectoryCache::Refresh(const std::string& host_dir, DirectoryEntry& entry)
   DescribeEntry(st, entry);
   kept_.ApplyTo(entry);
   return true;
+}
+
+void DirectoryCache::SetStream(std::shared_ptr<StreamFile> stream, std::string host_dir) {
+  stream_ = std::move(stream);
+  stream_dir_ = std::move(host_dir);
+}
+
+std::optional<DirectoryEntry> DirectoryCache::StreamEntry(const std::string& host_dir,
+                                                          std::string_view name) const {
+  if (stream_ == nullptr || host_dir != stream_dir_ ||
+      UpperAscii(std::string(name)) != kStreamFileName) {
+    return std::nullopt;
+  }
+  DirectoryEntry entry;
+  entry.host_name = kStreamFileName;
+  entry.short_name = kStreamFileName;
+  struct stat st {};
+  if (fstat(stream_->spool_fd(), &st) != 0) return std::nullopt;
+  DescribeEntry(st, entry);
+  kept_.ApplyTo(entry);
+  return entry;
+}
+
+bool DirectoryCache::IsStreamPath(const std::string& host_path) const {
+  return stream_ != nullptr && host_path == JoinHostPath(stream_dir_, kStreamFileName);
 }
 
 }  // namespace pcsim::dos

@@ -31,8 +31,15 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+#include <string_view>
+
 #include "machine/pcsim/dos/alias_table.h"
 #include "machine/pcsim/dos/kept_changes.h"
+
+namespace pcsim {
+class StreamFile;
+}
 
 namespace pcsim::dos {
 
@@ -84,8 +91,22 @@ class DirectoryCache {
   // false when it is gone or is no longer a file or directory.
   bool Refresh(const std::string& host_dir, DirectoryEntry& entry) const;
 
+  // The pipe's file (stream_file.h), an entry of no host directory: it is
+  // found as kStreamFileName in `host_dir` (the root of drive C:), before
+  // any host entry of that name, and is never listed.
+  void SetStream(std::shared_ptr<StreamFile> stream, std::string host_dir);
+  const std::shared_ptr<StreamFile>& stream() const { return stream_; }
+  // Its entry, with what has arrived as its size, when `name` (in any
+  // case) in `host_dir` names it; nullopt otherwise.
+  std::optional<DirectoryEntry> StreamEntry(const std::string& host_dir,
+                                            std::string_view name) const;
+  // Whether a host path (as ResolvedPath::HostPath gives it) is the stream's.
+  bool IsStreamPath(const std::string& host_path) const;
+
  private:
   const KeptChanges& kept_;
+  std::shared_ptr<StreamFile> stream_;
+  std::string stream_dir_;
   std::shared_ptr<DirectoryTables> tables_;
 };
 

@@ -49,7 +49,11 @@ KernelState::KernelState(Machine& m)
       directories(kept, m.settings().directory_tables),
       drives(m.settings(), directories),
       host_files(drives, directories, kept, m.settings().launcher_file),
-      dta{0x0080, kPrefixSegment} {}
+      dta{0x0080, kPrefixSegment} {
+  if (m.settings().stream_file != nullptr) {
+    directories.SetStream(m.settings().stream_file, drives.HostRoot(2));
+  }
+}
 
 }  // namespace dos
 

@@ -253,6 +253,7 @@ uint16_t WalkComponents(std::string_view rest, PathUse use, std::vector<std::str
 // directory's listing, else by trying the host name directly.
 void FindFinalEntry(DirectoryCache& directories, ResolvedPath& out) {
   if (out.final_name.empty()) return;
+  if ((out.entry = directories.StreamEntry(out.parent_host, out.final_name))) return;
   const bool has_wildcard = out.final_name.find_first_of("*?") != std::string::npos;
   const AliasTable* table = has_wildcard ? nullptr : directories.Table(out.parent_host);
   if (table != nullptr) {

@@ -47,6 +47,7 @@ void ReadFile(KernelState& state, ServiceRegisters& regs) {
     return Succeed(regs);
   }
   uint32_t n = 0;
+  if (file->stream != nullptr) StreamSize(state, *file);  // what a read here finds has come
   if (file->text_view != nullptr) {
     const ssize_t read = file->text_view->Read(file->position, buffer, regs.cx);
     if (read < 0) return Fail(regs, kErrorAccessDenied);
@@ -106,7 +107,9 @@ void SeekFile(KernelState& state, ServiceRegisters& regs) {
   if (file->kind == DeviceKind::DiskFile) {
     uint32_t base = 0;
     if (origin == 1) base = file->position;
-    if (origin == 2 && file->text_view != nullptr) {
+    if (origin == 2 && file->stream != nullptr) {
+      base = static_cast<uint32_t>(std::min<uint64_t>(StreamSize(state, *file), 0xFFFFFFFF));
+    } else if (origin == 2 && file->text_view != nullptr) {
       base = static_cast<uint32_t>(std::min<uint64_t>(file->text_view->size(), 0xFFFFFFFF));
     } else if (origin == 2) {
       base = static_cast<uint32_t>(std::min<uint64_t>(state.host_files.Size(*file), 0xFFFFFFFF));

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace pcsim {
+class StreamFile;
+}
+
 namespace pcsim::dos {
 
 class TextView;
@@ -60,6 +64,9 @@ struct OpenFile {
   // The launcher's file read as DOS text: reads, seeks from the end and
   // the size go through it; the file is then read-only (text_view.h).
   std::unique_ptr<TextView> text_view;
+  // The pipe's file (stream_file.h): its size and its end wait for the
+  // pipe (stream_services.h).
+  std::shared_ptr<StreamFile> stream;
 
   bool CanRead() const { return access != Access::Write; }
   bool CanWrite() const { return access != Access::Read; }

@@ -12,6 +12,7 @@
 
 #include "machine/pcsim/dos/beneath.h"
 #include "machine/pcsim/dos/dos_errors.h"
+#include "machine/pcsim/stream_file.h"
 
 namespace pcsim::dos {
 
@@ -206,6 +207,14 @@ void HostFiles::ForgetParentOf(const std::string& host_path) {
 
 uint16_t HostFiles::Open(uint8_t drive, const std::string& host_path, Access access,
                          OpenFile& file) {
+  if (directories_.IsStreamPath(host_path)) {
+    const std::shared_ptr<StreamFile>& stream = directories_.stream();
+    const int fd = fcntl(stream->spool_fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return kErrorAccessDenied;
+    Describe(fd, drive, access, file);
+    file.stream = stream;
+    return 0;
+  }
   // The entry, reached without opening what it is: from the drive's root
   // on a writable drive, else (protected, or reached only through a link
   // out of the drive) by its path.
@@ -252,6 +261,7 @@ uint16_t HostFiles::Open(uint8_t drive, const std::string& host_path, Access acc
 
 uint16_t HostFiles::CreateNew(uint8_t drive, const std::string& host_path, bool read_only,
                               OpenFile& file) {
+  if (directories_.IsStreamPath(host_path)) return kErrorAccessDenied;
   std::string name;
   const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
   if (parent.get() < 0) return kErrorAccessDenied;
@@ -339,8 +349,11 @@ int HostFiles::OpenToChange(uint8_t drive, const std::string& host_path, bool& c
 uint16_t HostFiles::SetAttributes(uint8_t drive, const std::string& host_path,
                                   const DirectoryEntry& entry, uint8_t attributes) {
   bool changeable = false;
-  const Descriptor target(OpenToChange(drive, host_path, changeable));
-  if (target.get() < 0 && errno == ENOENT && drives_.IsWritable(drive)) return kErrorFileNotFound;
+  const bool stream = directories_.IsStreamPath(host_path);
+  const Descriptor target(stream ? -1 : OpenToChange(drive, host_path, changeable));
+  if (!stream && target.get() < 0 && errno == ENOENT && drives_.IsWritable(drive)) {
+    return kErrorFileNotFound;
+  }
   if (!changeable) {
     kept_.SetAttributes(entry.device, entry.inode,
                         attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive));
@@ -362,8 +375,11 @@ uint16_t HostFiles::SetAttributes(uint8_t drive, const std::string& host_path,
 uint16_t HostFiles::SetModifiedAt(uint8_t drive, const std::string& host_path,
                                   const DirectoryEntry& entry, std::time_t when) {
   bool changeable = false;
-  const Descriptor target(OpenToChange(drive, host_path, changeable));
-  if (target.get() < 0 && errno == ENOENT && drives_.IsWritable(drive)) return kErrorFileNotFound;
+  const bool stream = directories_.IsStreamPath(host_path);
+  const Descriptor target(stream ? -1 : OpenToChange(drive, host_path, changeable));
+  if (!stream && target.get() < 0 && errno == ENOENT && drives_.IsWritable(drive)) {
+    return kErrorFileNotFound;
+  }
   if (!changeable) {
     kept_.SetModified(entry.device, entry.inode, when);
     return 0;
@@ -376,6 +392,7 @@ uint16_t HostFiles::SetModifiedAt(uint8_t drive, const std::string& host_path,
 }
 
 uint16_t HostFiles::Remove(uint8_t drive, const std::string& host_path) {
+  if (directories_.IsStreamPath(host_path)) return kErrorAccessDenied;
   std::string name;
   const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
   if (parent.get() < 0) return kErrorAccessDenied;
@@ -390,6 +407,9 @@ uint16_t HostFiles::Remove(uint8_t drive, const std::string& host_path) {
 
 uint16_t HostFiles::Rename(uint8_t drive, const std::string& from_host_path,
                            const std::string& to_host_path) {
+  if (directories_.IsStreamPath(from_host_path) || directories_.IsStreamPath(to_host_path)) {
+    return kErrorAccessDenied;
+  }
   std::string from_name;
   std::string to_name;
   const Descriptor from(OpenParentOnDrive(drive, from_host_path, from_name));
@@ -410,6 +430,7 @@ uint16_t HostFiles::Rename(uint8_t drive, const std::string& from_host_path,
 }
 
 uint16_t HostFiles::MakeDirectory(uint8_t drive, const std::string& host_path) {
+  if (directories_.IsStreamPath(host_path)) return kErrorAccessDenied;
   std::string name;
   const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
   if (parent.get() < 0) return kErrorAccessDenied;
@@ -419,6 +440,7 @@ uint16_t HostFiles::MakeDirectory(uint8_t drive, const std::string& host_path) {
 }
 
 uint16_t HostFiles::RemoveDirectory(uint8_t drive, const std::string& host_path) {
+  if (directories_.IsStreamPath(host_path)) return kErrorAccessDenied;
   std::string name;
   const Descriptor parent(OpenParentOnDrive(drive, host_path, name));
   if (parent.get() < 0) return kErrorAccessDenied;

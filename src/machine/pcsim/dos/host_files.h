@@ -32,6 +32,10 @@
 //   one may take what it reads away from its owner (the kernel's log
 //   queue), and the sizes they report are not what can be read. An open
 //   answers 5; attributes and times set are kept for the run.
+// - The pipe's file (STDIN in the root of C:, stream_file.h) is no host
+//   entry: it opens read-only onto its spool, its attributes and times are
+//   kept for the run, and erasing, renaming or making anything by its name
+//   answers 5, on every drive.
 // - Only regular files are ever opened: a FIFO, socket or device reached
 //   through a drive is refused (5) before the host is asked to open it.
 //   Character devices are DOS devices by their reserved names alone (CON,

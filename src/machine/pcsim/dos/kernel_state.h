@@ -83,6 +83,15 @@ uint16_t WriteDevice(KernelState& state, OpenFile& file, const uint8_t* buffer, 
 std::optional<DeviceKind> DeviceByName(const std::string& short_name);
 bool IsDeviceName(const std::string& short_name);
 
+// The size of the pipe's file (OpenFile::stream) for a reader at the
+// handle's position: what has arrived (as the text view reads it, when
+// there is one), and once the pipe has ended its final size. While the
+// reader has come to the end of what has arrived and more may come, it
+// waits in simulated time, tick by tick (a live run sleeps, keys come in,
+// the screen is drawn), taking in what arrives. A pipe refused on the way
+// (stream_file.h) ends the run. stream_services.cpp.
+uint64_t StreamSize(KernelState& state, OpenFile& file);
+
 // INT 21h functions, by the AH (and AL) that selects them.
 void ConsoleServices(KernelState& state, ServiceRegisters& regs);      // 01h-0Bh
 void SelectDrive(KernelState& state, ServiceRegisters& regs);          // 0Eh

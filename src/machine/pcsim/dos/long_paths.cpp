@@ -152,7 +152,12 @@ uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
   const AliasTable* table = directories.Table(host);
   if (table == nullptr && !IsHostDirectory(host)) return kErrorPathNotFound;
   resolved.parent_host = host;
-  if (!final_name.empty()) {
+  if (std::optional<DirectoryEntry> stream = directories.StreamEntry(host, final_name)) {
+    long_length += stream->host_name.size() + 1;
+    short_length += stream->short_name.size() + 1;
+    resolved.final_name = stream->short_name;
+    resolved.entry = std::move(stream);
+  } else if (!final_name.empty()) {
     std::optional<DirectoryEntry> unlisted;
     const DirectoryEntry* entry = nullptr;
     if (table != nullptr) {

@@ -10,6 +10,7 @@
 #include "machine/pcsim/dos/text_view.h"
 #include "machine/pcsim/machine.h"
 #include "machine/pcsim/memory.h"
+#include "machine/pcsim/stream_file.h"
 
 namespace pcsim::dos {
 
@@ -31,8 +32,17 @@ void AnswerOpened(KernelState& state, ServiceRegisters& regs, std::shared_ptr<Op
   }
   file->sharing = sharing;
   const MachineSettings& settings = state.machine.settings();
-  file->text_view = ViewForOpenedFile(settings.text_view_file, settings.launcher_file.get(),
-                                      settings.text_view_encoding, *file);
+  if (file->stream != nullptr) {
+    // Read as DOS text unless the launcher hands it over as it is; a view
+    // of a pipe that has not ended grows with it.
+    if (!settings.text_view_file.empty()) {
+      file->text_view = TextView::Open(file->fd, settings.text_view_encoding,
+                                       TextView::kCheckpointSpacing, !file->stream->ended());
+    }
+  } else {
+    file->text_view = ViewForOpenedFile(settings.text_view_file, settings.launcher_file.get(),
+                                        settings.text_view_encoding, *file);
+  }
   regs.ax = *state.handles.Allocate(std::move(file));
   Succeed(regs);
 }

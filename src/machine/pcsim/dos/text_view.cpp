@@ -139,15 +139,25 @@ void AppendDosText(const std::vector<uint8_t>& cp437, TextView::Checkpoint& at,
 // at its end (that character starts the next block), more where its first
 // character is longer. The decoder goes on from the state it is in (the
 // caller resets it). false on a read error.
+//
+// For a file that grows (`more_may_come`), a character whose bytes have
+// not all arrived ends the block there instead. A block decoded in pieces
+// this way (`first_in_block` false for all but the first) ends where a
+// decode of it whole would end it once bytes past its limit have come:
+// `read` gets the bytes read, `extended` whether the limit grew to all of
+// them (the block's first character is longer than `spacing`).
 bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
                  TextView::Decoding& decoding, const TextView::Checkpoint& start,
-                 std::vector<uint8_t>& view, TextView::Checkpoint& next, bool& at_end) {
+                 std::vector<uint8_t>& view, TextView::Checkpoint& next, bool& at_end,
+                 bool more_may_come = false, bool first_in_block = true,
+                 size_t* read_bytes = nullptr, bool* extended = nullptr) {
   std::vector<uint8_t>& source = decoding.source;
   source.resize(spacing + kLookaheadBytes);
   const ssize_t read = read_at(start.source, source.data(), source.size());
   if (read < 0) return false;
   const size_t have = static_cast<size_t>(read);
   const bool source_ends = have < source.size();
+  if (read_bytes != nullptr) *read_bytes = have;
 
   std::vector<uint8_t>& cp437 = decoding.cp437;
   cp437.clear();
@@ -193,9 +203,12 @@ bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
     }
     // A character cut off at `limit`.
     const bool cut_by_the_end_of_file = limit == have && source_ends;
-    if (done > 0 && !cut_by_the_end_of_file) break;  // it starts the next block
+    if (cut_by_the_end_of_file && more_may_come) break;  // the rest has not come yet
+    if ((done > 0 || !first_in_block) && !cut_by_the_end_of_file)
+      break;  // it starts the next block
     if (limit < have) {
       limit = have;  // the block's first character is longer than a block
+      if (extended != nullptr) *extended = true;
       continue;
     }
     if (cut_by_the_end_of_file) {
@@ -216,14 +229,15 @@ bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
 
 }  // namespace
 
-std::unique_ptr<TextView> TextView::Open(int fd, const std::string& encoding, size_t spacing) {
+std::unique_ptr<TextView> TextView::Open(int fd, const std::string& encoding, size_t spacing,
+                                         bool growing) {
   return Open([fd](uint64_t offset, uint8_t* out,
                    size_t count) { return pread(fd, out, count, static_cast<off_t>(offset)); },
-              encoding, spacing);
+              encoding, spacing, growing);
 }
 
 std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& encoding,
-                                         size_t spacing) {
+                                         size_t spacing, bool growing) {
   std::unique_ptr<TextView> view(new TextView(std::move(read_at), std::max<size_t>(spacing, 1)));
   std::vector<uint8_t> head(kSniffBytes);
   const ssize_t read = view->read_at_(0, head.data(), head.size());
@@ -247,8 +261,9 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
     std::vector<uint8_t> ignored;
     Cp437Decoder::Result result{0, Cp437Decoder::Stop::Done};
     if (utf8 != nullptr) result = utf8->Convert(head.data(), head.size(), ignored);
+    // (A growing file's head is what has arrived: its end may cut one.)
     const bool cut_by_the_head = result.stop == Cp437Decoder::Stop::Incomplete &&
-                                 head.size() == kSniffBytes &&
+                                 (head.size() == kSniffBytes || growing) &&
                                  head.size() - result.consumed < kLookaheadBytes;
     if (utf8 != nullptr && (result.stop == Cp437Decoder::Stop::Done || cut_by_the_head)) {
       view->form_ = TextForm::Utf8;
@@ -262,6 +277,17 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
     view->decoding_->unit_bytes = Cp437Decoder::UnitBytes(view->encoding_);
   }
   view->checkpoints_.push_back(first);
+  if (growing) {
+    // No end and no size until Finish: the tail is decoded as it comes.
+    view->growing_ = true;
+    view->tail_at_ = first;
+    view->tail_decoding_ = std::make_unique<Decoding>();
+    if (!view->encoding_.empty()) {
+      view->tail_decoding_->decoder = Cp437Decoder::Open(view->encoding_);
+      view->tail_decoding_->unit_bytes = view->decoding_->unit_bytes;
+    }
+    return view;
+  }
   TextView* self = view.get();
   const auto scan = [self, first] { return self->ScanSize(first); };
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -336,6 +362,10 @@ uint64_t TextView::ScanSize(Checkpoint start) {
 }
 
 uint64_t TextView::size() {
+  if (growing_) {
+    Extend(false);  // on a read error, what was decoded before
+    return std::min(tail_at_.view, kMostViewBytes);
+  }
   if (!size_known_) {
     size_ = end_reached_ ? end_view_ : size_scan_.get();
     size_known_ = true;
@@ -454,9 +484,78 @@ void TextView::NoteEndAt(size_t index, uint64_t end_view) {
   if (size_known_ && end_view < size_) size_ = end_view;
 }
 
+bool TextView::Extend(bool final_bytes) {
+  for (;;) {
+    const Checkpoint start = checkpoints_.back();
+    const bool first_piece = tail_at_.source == start.source;
+    if (first_piece) {
+      tail_limit_ = start.source + spacing_;
+      tail_extended_ = false;
+    }
+    const size_t room =
+        tail_limit_ > tail_at_.source ? static_cast<size_t>(tail_limit_ - tail_at_.source) : 0;
+    Checkpoint next;
+    bool at_end = false;
+    size_t read = 0;
+    bool extended = false;
+    if (!DecodeBlock(read_at_, form_, room, *tail_decoding_, tail_at_, tail_, next, at_end,
+                     !final_bytes, first_piece, &read, &extended)) {
+      return false;
+    }
+    const uint64_t reached = tail_at_.source + read;
+    tail_at_ = next;
+    // A first character longer than a block: the block takes all that one
+    // read of it whole gives.
+    if (extended) {
+      tail_limit_ = start.source + spacing_ + kLookaheadBytes;
+      tail_extended_ = true;
+    }
+    // Until its bytes up to its limit (and one past it, which tells where
+    // a character cut there goes) have come, the block is the tail.
+    if (tail_extended_ ? reached < tail_limit_ : reached <= tail_limit_) return true;
+    // Bytes beyond the block have come: it is complete, and ends where one
+    // pass over the whole file ends it.
+    if (form_ == TextForm::Named) checkpoints_.back().hash = HashOfBlock(tail_, next);
+    block_.swap(tail_);
+    block_view_start_ = start.view;
+    tail_.clear();
+    checkpoints_.push_back(next);
+  }
+}
+
+bool TextView::Finish() {
+  if (!growing_) return true;
+  if (!Extend(true)) return false;
+  growing_ = false;
+  end_reached_ = true;
+  end_view_ = tail_at_.view;
+  size_ = std::min(end_view_, kMostViewBytes);
+  size_known_ = true;
+  block_.swap(tail_);
+  block_view_start_ = checkpoints_.back().view;
+  tail_.clear();
+  tail_.shrink_to_fit();
+  tail_decoding_.reset();
+  return true;
+}
+
 ssize_t TextView::Read(uint64_t position, uint8_t* out, size_t count) {
   size_t done = 0;
   while (done < count) {
+    if (growing_ && position >= checkpoints_.back().view) {
+      // In the tail: decoded as far as has arrived.
+      if (position >= tail_at_.view && !Extend(false))
+        return done > 0 ? static_cast<ssize_t>(done) : -1;
+      if (position < checkpoints_.back().view) continue;  // its block is complete now
+      const uint64_t offset = position - checkpoints_.back().view;
+      if (offset >= tail_.size()) break;
+      const size_t take =
+          static_cast<size_t>(std::min<uint64_t>(count - done, tail_.size() - offset));
+      std::copy_n(tail_.data() + offset, take, out + done);
+      done += take;
+      position += take;
+      continue;
+    }
     const bool loaded = !block_.empty() && position >= block_view_start_ &&
                         position < block_view_start_ + block_.size();
     if (!loaded) {
@@ -477,8 +576,9 @@ size_t TextView::MemoryBytes() const {
   // bytes it counts.
   const size_t decoding = decoding_ != nullptr ? decoding_->MemoryBytes() : 0;
   const size_t counted = form_ != TextForm::Named ? spacing_ * kCountedBlocks : 0;
+  const size_t tail = tail_.capacity() + (tail_decoding_ ? tail_decoding_->MemoryBytes() : 0);
   return sizeof *this + checkpoints_.capacity() * sizeof(Checkpoint) + block_.capacity() +
-         2 * decoding + counted;
+         2 * decoding + counted + tail;
 }
 
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,

@@ -25,6 +25,14 @@
 // read, and decodes the rest. It reads the file and its own state only,
 // never the machine's. The memory is the checkpoints (32 bytes a block),
 // two blocks' buffers and the scan's bytes, whatever the file's size.
+//
+// A view may be opened on a file that is still growing (a pipe's spool,
+// stream_file.h): it then has no end and no size scan until Finish. It
+// decodes what has arrived as it is asked for, going on from where it
+// stopped with the same decoder (a character whose bytes have not all
+// come waits for them), and notes a checkpoint each time a block is
+// complete, so that the blocks read are the ones a view of the whole file
+// would read. Its size is what it has decoded so far.
 #pragma once
 
 #include <sys/types.h>
@@ -74,11 +82,13 @@ class TextView {
   // the head shows); nullptr when the head cannot be read or iconv knows
   // no such encoding. `spacing`: the host bytes a block (tests make it
   // small).
+  // `growing`: the file is still growing (see above); its head is what
+  // has arrived.
   static std::unique_ptr<TextView> Open(ReadAt read_at, const std::string& encoding = "",
-                                        size_t spacing = kCheckpointSpacing);
+                                        size_t spacing = kCheckpointSpacing, bool growing = false);
   // The same over an open host file descriptor.
   static std::unique_ptr<TextView> Open(int fd, const std::string& encoding = "",
-                                        size_t spacing = kCheckpointSpacing);
+                                        size_t spacing = kCheckpointSpacing, bool growing = false);
 
   ~TextView();
   TextView(const TextView&) = delete;
@@ -94,6 +104,12 @@ class TextView {
   ssize_t Read(uint64_t position, uint8_t* out, size_t count);
   // The view's own heap memory, in bytes.
   size_t MemoryBytes() const;
+
+  bool growing() const { return growing_; }
+  // A growing file has all its bytes now: the rest is decoded (a
+  // character cut off by the end read as a file's last one is) and the
+  // view ends there.
+  bool Finish();
 
   // Where a block starts. Public for the decoding routines only.
   struct Checkpoint {
@@ -126,8 +142,20 @@ class TextView {
   // most kMostViewBytes.
   uint64_t ScanSize(Checkpoint start);
 
+  // A growing view: decodes what has arrived after the tail's start;
+  // false on a read error.
+  bool Extend(bool final_bytes);
+
   ReadAt read_at_;
   size_t spacing_;
+  // While the file grows: the last block, decoded as its bytes come, from
+  // the last checkpoint (its start) to tail_at_, by a decoder of its own.
+  bool growing_ = false;
+  std::vector<uint8_t> tail_;
+  Checkpoint tail_at_;
+  uint64_t tail_limit_ = 0;     // the host byte the tail's block ends by
+  bool tail_extended_ = false;  // its first character is longer than a block
+  std::unique_ptr<Decoding> tail_decoding_;
   TextForm form_ = TextForm::Cp437;
   std::string encoding_;  // the iconv name the blocks are decoded from ("" for Cp437)
   std::vector<Checkpoint> checkpoints_;  // the blocks decoded so far, in order
@@ -149,7 +177,8 @@ class TextView {
 // `launcher_file` (the launcher's descriptor) when there is one, else the
 // one `viewed_host_path` names ("" for none). It reads what the handle
 // would read. nullptr otherwise, and for a file whose head cannot be read,
-// which is then read as it is.
+// which is then read as it is. (A pipe's spool has a growing view of its
+// own: the kernel opens it.)
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
                                             const HostDescriptor* launcher_file,
                                             const std::string& encoding, const OpenFile& file);
