@@ -123,6 +123,9 @@ class Clock {
   uint64_t ticks_applied_ = 0;
   bool real_time_;
   int64_t wall_start_ns_ = 0;
+  // Below this simulated time Pace need not look at the wall clock: the
+  // last look left that much of the slack.
+  uint64_t unpaced_until_clocks_ = 0;
   Sleeper sleeper_ = nullptr;
   uint64_t access_serial_ = 0;
   uint64_t last_poll_serial_ = 0;
