@@ -5,7 +5,11 @@
 "use strict";
 
 const canvas = document.getElementById("screen");
-const context2d = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+// The picture is drawn on an OffscreenCanvas that the screen's canvas
+// shows: its frames go to the display by themselves, without a frame of
+// the whole page, which costs the browser half as much a frame.
+const picture = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+const context2d = picture.getContext("2d", { alpha: false, willReadFrequently: true });
 const stage = document.getElementById("stage");
 const frameBox = document.getElementById("frame");
 const overlay = document.getElementById("overlay");
@@ -127,7 +131,6 @@ async function StartRun(file, { keys = testKeys, focus = true } = {}) {
   UpdateControls();
   if (focus) FocusScreen();
   if (speaker !== null) speaker.Resume();
-  StartTakingSamples();
   const started = module.ccall("tw_run", "number", ["string", "string", "string", "string"],
                                [storedName, file !== null ? speed : "", keys, encoding],
                                { async: true });
@@ -159,7 +162,8 @@ function OnProgramEnded(file, code, message) {
   // The last screen is drawn once more (as the program left it), then
   // nothing until the next run.
   RequestFrame();
-  StopTakingSamples();
+  // The run's last samples are played.
+  TakeSamples();
   if (speaker !== null) speaker.Suspend();
 }
 
@@ -195,7 +199,7 @@ function TypeBytes(name, bytes, keys = testKeys, focus = true) {
 // ---- The screen and the sound, each frame ----------------------------------
 
 function FitCanvas() {
-  FitScreen(stage, frameBox, canvas);
+  FitScreen(stage, frameBox, canvas, picture.width, picture.height);
 }
 
 // Copies the rows of the frame that changed onto the canvas.
@@ -206,9 +210,9 @@ function DrawFrame(force) {
   const height = module._tw_frame_height();
   let top = module._tw_frame_dirty_top();
   let bottom = module._tw_frame_dirty_bottom();
-  if (canvas.width !== width || canvas.height !== height || imageData === null) {
-    canvas.width = width;
-    canvas.height = height;
+  if (picture.width !== width || picture.height !== height || imageData === null) {
+    picture.width = width;
+    picture.height = height;
     imageData = context2d.createImageData(width, height);
     FitCanvas();
     top = 0;
@@ -233,19 +237,22 @@ function TakeSamples() {
   speaker.Play(samples);
 }
 
-// The page draws on demand: when the program wrote to the screen (the
-// module asks), when a blink turns while a run goes on, and when the
-// window is resized; an idle page takes no frames.
+// The page draws on demand: when the program changed what the screen
+// shows (the module asks), and when a blink that shows turns while a run
+// goes on; an idle page takes no frames. A request from the running
+// machine is drawn as soon as it sleeps, with whatever else it wrote
+// meanwhile (a microtask runs once the machine's call has returned). No
+// animation frame is asked for: it would cost a frame of the whole page.
 let framePending = false;
 let blinkTimer = 0;
 
 function RequestFrame() {
   if (framePending) return;
   framePending = true;
-  requestAnimationFrame(OnAnimationFrame);
+  queueMicrotask(OnFrameRequest);
 }
 
-function OnAnimationFrame() {
+function OnFrameRequest() {
   framePending = false;
   if (DrawFrame(false)) {
     ++stats.frames;
@@ -258,21 +265,8 @@ function OnAnimationFrame() {
     }
   }
   clearTimeout(blinkTimer);
-  if (run !== null && !paused) blinkTimer = setTimeout(RequestFrame, module._tw_ms_to_next_blink());
-}
-
-// The speaker's samples are taken often enough for Web Audio's queue to
-// stay ahead while a run goes on.
-let sampleTimer = 0;
-function StartTakingSamples() {
-  if (sampleTimer === 0) sampleTimer = setInterval(TakeSamples, 40);
-}
-
-function StopTakingSamples() {
-  // The run's last samples are taken first.
-  TakeSamples();
-  clearInterval(sampleTimer);
-  sampleTimer = 0;
+  const blinkMs = run !== null && !paused ? module._tw_ms_to_next_blink() : -1;
+  if (blinkMs >= 0) blinkTimer = setTimeout(RequestFrame, blinkMs);
 }
 
 // ---- The controls ------------------------------------------------------------
@@ -501,8 +495,8 @@ window.tickwave = {
   help: (keys = "") => StartRun(null, { keys }),
   canvasMatchesFrame: () => {
     const pixels = module._tw_last_frame();
-    const frame = module.HEAPU8.subarray(pixels, pixels + canvas.width * canvas.height * 4);
-    const shown = context2d.getImageData(0, 0, canvas.width, canvas.height).data;
+    const frame = module.HEAPU8.subarray(pixels, pixels + picture.width * picture.height * 4);
+    const shown = context2d.getImageData(0, 0, picture.width, picture.height).data;
     for (let i = 0; i < shown.length; ++i) if (shown[i] !== frame[i]) return false;
     return true;
   },
@@ -560,6 +554,8 @@ async function Start() {
   module.FS.mkdirTree(module.UTF8ToString(module._tw_drive_directory()));
   speaker = new SpeakerOut(module._tw_sample_rate_hz());
   module.tickwaveRequestFrame = RequestFrame;
+  // The machine hands its speaker's samples over each time it sleeps.
+  module.tickwaveTakeSamples = TakeSamples;
   InstallControls();
   InstallInput();
   overlay.hidden = true;

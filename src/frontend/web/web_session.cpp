@@ -6,6 +6,7 @@
 
 #include "frontend/common/screen_json.h"
 #include "frontend/web/page_file.h"
+#include "frontend/web/shown_screen.h"
 #include "machine/pcsim/clock.h"
 #include "machine/pcsim/keyboard.h"
 #include "machine/pcsim/video.h"
@@ -30,6 +31,14 @@ EM_ASYNC_JS(void, SleepUntilPageInput, (int timeout_ms), {
 // clang-format off
 EM_JS(void, RequestPageFrame, (), {
   if (Module.tickwaveRequestFrame) Module.tickwaveRequestFrame();
+});
+// clang-format on
+
+// Hands the speaker's samples rendered so far to the page before the
+// machine sleeps: the page needs no timer of its own for them.
+// clang-format off
+EM_JS(void, HandSamplesToPage, (), {
+  if (Module.tickwaveTakeSamples) Module.tickwaveTakeSamples();
 });
 // clang-format on
 
@@ -87,6 +96,7 @@ int WebSession::Run(const RunRequest& request, std::string& error) {
   stop_requested_ = false;
   paused_ = false;
   undrawn_since_clocks_ = -1;
+  frame_requested_ = false;
   wall_ms_at_zero_ = emscripten_get_now();
   running_ = true;
 
@@ -117,6 +127,7 @@ double WebSession::WallMsOfClocks(uint64_t clocks) const {
 
 void WebSession::HoldWhilePaused() {
   if (!paused_) return;
+  HandSamplesToPage();
   while (paused_ && !stop_requested_) SleepUntilPageInput(kInputWaitTimeoutMs);
   machine_->clock().SyncWallClock();
   wall_ms_at_zero_ = emscripten_get_now() - ClocksToMs(machine_->clock().clocks());
@@ -125,6 +136,7 @@ void WebSession::HoldWhilePaused() {
 bool WebSession::OnWaitForHostInput() {
   HoldWhilePaused();
   if (machine_->keyboard().pending_host_keys() == 0 && !stop_requested_) {
+    HandSamplesToPage();
     SleepUntilPageInput(kInputWaitTimeoutMs);
   }
   HoldWhilePaused();
@@ -145,11 +157,14 @@ void WebSession::OnKeyWait() {
 }
 
 // The program draws into video memory and sets the BIOS cursor when its
-// console call returns: an INT 10h marks what it wrote as shown from now.
+// console call returns: an INT 10h that changed what the screen shows
+// marks it as shown from now and asks the page for a frame (one at a time:
+// the frame takes whatever else changes before it).
 void WebSession::OnInterrupt(uint8_t number, const ServiceRegisters&, const ServiceRegisters&,
                              uint64_t clocks) {
-  if (number != 0x10) return;
+  if (number != 0x10 || frame_requested_ || !ScreenDiffersFromDrawn()) return;
   if (undrawn_since_clocks_ < 0) undrawn_since_clocks_ = static_cast<int64_t>(clocks);
+  frame_requested_ = true;
   RequestPageFrame();
 }
 
@@ -161,6 +176,7 @@ void WebSession::Yield(int64_t ahead_ns) {
   pcsim::Machine& machine = *session.machine_;
   const double ahead_ms = static_cast<double>(ahead_ns) / 1e6;
   session.wall_ms_at_zero_ = emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
+  HandSamplesToPage();
   if (ahead_ms > kWakeLeadMs) emscripten_sleep(static_cast<unsigned>(ahead_ms - kWakeLeadMs));
   session.HoldWhilePaused();
   if (session.stop_requested_) machine.EndRun(kStoppedByPage, "ended by the page");
