@@ -125,9 +125,11 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tw_last_frame() {
   return drawn_any ? frame.pixels.data() : nullptr;
 }
 
-// Milliseconds until a blink that the screen shows (the cursor's, the
-// characters') turns next, so that the page wakes for it and for nothing
-// else; -1 when the screen shows none.
+// Milliseconds of the browser's time until a blink that the screen shows
+// (the cursor's, the characters') turns next, so that the page wakes for
+// it and for nothing else; -1 when the screen shows none. While the
+// machine sleeps ahead of the browser, its time stands still, and the
+// blink turns when the browser's time reaches the turn.
 EMSCRIPTEN_KEEPALIVE int tw_ms_to_next_blink() {
   pcsim::Machine* machine = web::WebSession::Get().machine();
   if (machine == nullptr || !drawn_any) return 1000;
@@ -143,7 +145,8 @@ EMSCRIPTEN_KEEPALIVE int tw_ms_to_next_blink() {
   };
   int ms = 1;
   while (ms < 1000 && !turned(now_us + ms * 1000ull)) ++ms;
-  return ms;
+  const uint64_t wall_us = web::WebSession::Get().WallMicroseconds();
+  return ms + static_cast<int>((now_us - std::min(now_us, wall_us)) / 1000);
 }
 
 EMSCRIPTEN_KEEPALIVE int tw_frame_width() { return frame.width_px; }

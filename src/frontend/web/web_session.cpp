@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "frontend/common/screen_json.h"
@@ -144,11 +145,13 @@ bool WebSession::OnWaitForHostInput() {
   return true;
 }
 
-uint64_t WebSession::BlinkMicroseconds() const {
-  const uint64_t simulated_us = machine_->clock().microseconds();
+uint64_t WebSession::WallMicroseconds() const {
   const double wall_us = (emscripten_get_now() - wall_ms_at_zero_) * 1000.0;
-  return wall_us > static_cast<double>(simulated_us) ? static_cast<uint64_t>(wall_us)
-                                                     : simulated_us;
+  return wall_us > 0 ? static_cast<uint64_t>(wall_us) : 0;
+}
+
+uint64_t WebSession::BlinkMicroseconds() const {
+  return std::max(machine_->clock().microseconds(), WallMicroseconds());
 }
 
 void WebSession::OnKeyWait() {

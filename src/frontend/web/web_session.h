@@ -69,6 +69,8 @@ class WebSession : public pcsim::MachineObserver {
   // Where the screen's blinks stand: the simulated time, or while the
   // machine waits for a key without counting ticks, the browser's time.
   uint64_t BlinkMicroseconds() const;
+  // The browser's time since simulated time 0, by the last yield's reckoning.
+  uint64_t WallMicroseconds() const;
   // The simulated time of the earliest screen write not yet drawn, or -1;
   // FrameDrawn says it is on the canvas now.
   int64_t undrawn_since_clocks() const { return undrawn_since_clocks_; }
