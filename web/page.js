@@ -470,7 +470,8 @@ async function TypeLinkedText() {
 
 // What the browser tests read back. `painted()` is the screen the canvas
 // shows (captured when it was drawn); `canvasMatchesFrame()` says the
-// canvas holds exactly the frame renderer's pixels of it.
+// screen's canvas shows exactly the frame renderer's pixels of it (read
+// back from what the page displays, through a scratch canvas).
 window.tickwave = {
   ready: null,
   stats,
@@ -496,7 +497,12 @@ window.tickwave = {
   canvasMatchesFrame: () => {
     const pixels = module._tw_last_frame();
     const frame = module.HEAPU8.subarray(pixels, pixels + picture.width * picture.height * 4);
-    const shown = context2d.getImageData(0, 0, picture.width, picture.height).data;
+    const scratch = document.createElement("canvas");
+    scratch.width = picture.width;
+    scratch.height = picture.height;
+    const scratch2d = scratch.getContext("2d", { willReadFrequently: true });
+    scratch2d.drawImage(canvas, 0, 0);
+    const shown = scratch2d.getImageData(0, 0, picture.width, picture.height).data;
     for (let i = 0; i < shown.length; ++i) if (shown[i] !== frame[i]) return false;
     return true;
   },

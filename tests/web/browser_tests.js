@@ -45,6 +45,17 @@ async function WaitForScreen(page, expected, label, timeoutMs = 15000) {
   assert.fail(difference);
 }
 
+// Waits until the screen's canvas, as the page displays it, shows the frame
+// renderer's pixels of the last frame (it may show it a frame later).
+async function ShowsFrame(page) {
+  try {
+    await page.waitForFunction(() => window.tickwave.canvasMatchesFrame(), null,
+                               { timeout: 5000, polling: 100 });
+  } catch (error) {
+    assert.fail("the screen's canvas does not show the frame renderer's pixels");
+  }
+}
+
 const kCases = {
   // The page loads with no console error and shows the help pages; space
   // turns them, on the canvas as on Linux.
@@ -54,8 +65,7 @@ const kCases = {
     try {
       const { page, errors } = session;
       await WaitForScreen(page, linux.screens[0], "help page 1");
-      assert.ok(await page.evaluate(() => window.tickwave.canvasMatchesFrame()),
-                "the canvas holds the frame renderer's pixels");
+      await ShowsFrame(page);
       await page.keyboard.press("Space");
       await WaitForScreen(page, linux.screens[1], "help page 2");
       await page.keyboard.press("Space");
@@ -86,8 +96,7 @@ const kCases = {
       await WaitForScreen(page, last, "the farewell screen");
       assert.ok(last.text.some((row) => row.includes("Bye!")), "Linux's last screen says Bye!");
       // After a run of frames copied row by row, the canvas is the frame.
-      assert.ok(await page.evaluate(() => window.tickwave.canvasMatchesFrame()),
-                "the canvas holds the frame renderer's pixels");
+      await ShowsFrame(page);
 
       // The speaker: the samples the page queued, and what an offline Web
       // Audio context makes of them, against the WAV file.
