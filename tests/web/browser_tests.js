@@ -500,6 +500,16 @@ kCases.offline_reload = async ({ site }) => {
       (await fetch(document.querySelector('link[rel="manifest"]').href)).json());
     assert.equal(manifest.name, "Tickwave");
     assert.ok(manifest.icons.length > 0 && manifest.start_url && manifest.display === "standalone");
+    // The PNG icons installers ask for: images of the size they are listed at.
+    for (const icon of manifest.icons.filter((i) => i.type === "image/png")) {
+      const size = await page.evaluate(async (src) => {
+        const image = await createImageBitmap(await (await fetch(src)).blob());
+        return `${image.width}x${image.height}`;
+      }, icon.src);
+      assert.equal(size, icon.sizes, `${icon.src} is ${size}`);
+    }
+    assert.deepEqual(manifest.icons.filter((i) => i.type === "image/png").map((i) => i.sizes),
+                     ["192x192", "512x512"]);
     const contrast = await page.evaluate(() => {
       const luminance = (color) => {
         const [r, g, b] = color.match(/\d+/g).slice(0, 3).map((v) => {
