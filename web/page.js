@@ -245,6 +245,7 @@ function TakeSamples() {
 // animation frame is asked for: it would cost a frame of the whole page.
 let framePending = false;
 let blinkTimer = 0;
+let blinkDueMs = -1;  // when blinkTimer fires (the browser's time), -1 none
 
 function RequestFrame() {
   if (framePending) return;
@@ -264,9 +265,19 @@ function OnFrameRequest() {
       if (lateMs > 1000 / 60) ++stats.lateFrames;
     }
   }
-  clearTimeout(blinkTimer);
+  // The blink's timer is set anew only when the next blink moved: most
+  // frames leave it where it was.
   const blinkMs = run !== null && !paused ? module._tw_ms_to_next_blink() : -1;
-  if (blinkMs >= 0) blinkTimer = setTimeout(RequestFrame, blinkMs);
+  const dueMs = blinkMs >= 0 ? performance.now() + blinkMs : -1;
+  if (dueMs >= 0 && blinkDueMs >= 0 && Math.abs(dueMs - blinkDueMs) < 2) return;
+  clearTimeout(blinkTimer);
+  blinkDueMs = dueMs;
+  if (blinkMs >= 0) {
+    blinkTimer = setTimeout(() => {
+      blinkDueMs = -1;
+      RequestFrame();
+    }, blinkMs);
+  }
 }
 
 // ---- The controls ------------------------------------------------------------

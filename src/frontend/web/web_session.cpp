@@ -44,9 +44,10 @@ EM_JS(void, HandSamplesToPage, (), {
 // clang-format on
 
 // A sleep ends this much before the wall clock reaches simulated time, so
-// that what the program draws next is ready for the next frame rather
-// than a frame late.
-constexpr double kWakeLeadMs = 6;
+// that what the program draws next is shown on time though the browser's
+// timer fire a little late. Short enough that a typed character's click
+// (about 15 ms) still fits in the clock's slack: one sleep a character.
+constexpr double kWakeLeadMs = 2;
 
 // Long enough to cost nothing, short enough that a lost wake-up would
 // only delay a key.
