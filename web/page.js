@@ -8,7 +8,9 @@ const canvas = document.getElementById("screen");
 // The picture is drawn on an OffscreenCanvas that the screen's canvas
 // shows: its frames go to the display by themselves, without a frame of
 // the whole page, which costs the browser half as much a frame.
-const picture = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+// A browser without a 2D OffscreenCanvas draws on the canvas itself.
+const picture = canvas.transferControlToOffscreen && window.OffscreenCanvasRenderingContext2D
+  ? canvas.transferControlToOffscreen() : canvas;
 const context2d = picture.getContext("2d", { alpha: false, willReadFrequently: true });
 const stage = document.getElementById("stage");
 const frameBox = document.getElementById("frame");
