@@ -1,7 +1,6 @@
 #include "machine/pcsim/clock.h"
 
 #include <time.h>
-#include <algorithm>
 #include <cerrno>
 
 #include "machine/pcsim/bios_data.h"
@@ -176,9 +175,11 @@ void Clock::Pace() {
     // The wall clock only moves on: until simulated time has used up the
     // rest of the slack (less a microsecond for the rounding of
     // microseconds()), no boundary can be far enough ahead to sleep, and
-    // none reads the wall clock (a click's hundreds of port writes).
-    const int64_t rest_ns = slack_ns - std::max<int64_t>(ahead_ns, 0) - 1000;
-    if (rest_ns > 0) {
+    // none reads the wall clock (a click's hundreds of port writes). Not
+    // while behind the wall clock, though: a lag must be seen as it grows,
+    // so that one past kMaxLagUs is dropped at once.
+    const int64_t rest_ns = slack_ns - ahead_ns - 1000;
+    if (ahead_ns >= 0 && rest_ns > 0) {
       unpaced_until_clocks_ = clocks_ + static_cast<uint64_t>(rest_ns) * kTimerHz / kBillionths;
     }
     return;
