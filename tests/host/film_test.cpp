@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFps = 30;
+constexpr int kHold_s = 2;  // the last screen held after the run, by default
 constexpr uint32_t kSampleRateHz = 44100;
 // The run: a short text at the middle speed (a character a timer tick,
 // after a second's wait), done by about tick 40; the screen then waits
@@ -174,16 +175,19 @@ TEST_P(Film, StreamsSizeRateAndDurationAreTheRunsAndTheBytesRepeat) {
   // MP4 keeps the tag's name as it is given, Matroska in capitals.
   EXPECT_EQ(format[mp4 ? "TAG:comment" : "TAG:COMMENT"], "tickwave film");
 
-  // The run's simulated time is the length of its WAV.
+  // The run's simulated time is the length of its WAV; the film holds its
+  // last screen 2 s longer.
   const double run_s = double(WavSamples(Path("run.wav")).size()) / kSampleRateHz;
   const double film_s = std::stod(format["duration"]);
-  EXPECT_NEAR(film_s, run_s, 1.0 / kFps + 0.03) << "the container's own start may shift it";
+  EXPECT_NEAR(film_s, run_s + kHold_s, 1.0 / kFps + 0.03)
+      << "the container's own start may shift it";
   const int frames =
       std::stoi(Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                       "stream=nb_read_frames -of csv=p=0 " +
                       Quote(Path(film)))
                     .output);
-  EXPECT_EQ(frames, static_cast<int>(std::ceil(run_s * kFps - 1e-9))) << run_s << " s";
+  EXPECT_EQ(frames, static_cast<int>(std::ceil(run_s * kFps - 1e-9)) + kHold_s * kFps)
+      << run_s << " s";
 
   const Result again = Record(FilmName("again"));
   ASSERT_EQ(again.exit_code, 0) << again.output;

@@ -256,6 +256,15 @@ bool FfmpegFilmEncoder::State::Encode(Stream& s, AVFrame* frame) {
   int result = avcodec_send_frame(s.codec, frame);
   if (result < 0) return Fail("the encoder failed: " + AvError(result));
   while ((result = avcodec_receive_packet(s.codec, packet)) >= 0) {
+    if (&s == &audio && format.container == FilmContainer::WebM) {
+      // Opus's packets start before 0 by its pre-roll, which the WebM's
+      // CodecDelay already tells a player to drop: the block times count
+      // from the pre-roll's start, so that the sound's first sample plays
+      // at 0 with the first frame (left as they are, the muxer would shift
+      // both streams and put the picture 6.5 ms after the sound).
+      packet->pts += s.codec->initial_padding;
+      packet->dts += s.codec->initial_padding;
+    }
     av_packet_rescale_ts(packet, s.codec->time_base, s.stream->time_base);
     packet->stream_index = s.stream->index;
     result = av_interleaved_write_frame(muxer, packet);

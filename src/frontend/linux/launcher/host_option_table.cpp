@@ -229,6 +229,43 @@ const HostOption kHostOptions[] = {
        o.film_fps_given = true;
        return true;
      }},
+    {"hold", nullptr, "SECONDS",
+     "the film holds its last screen this long after\n"
+     "the run, in silence, 0 to 60 (default 2)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint64_t> hold_s = ParseDecimal(v, kMaxFilmHold_s);
+       if (!hold_s) {
+         error = "--hold wants whole seconds from 0 to 60 (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.film_hold_s = static_cast<int>(*hold_s);
+       return true;
+     }},
+    {"video-from", nullptr, "TICK",
+     "the film starts at that timer tick since the\n"
+     "start, picture and sound, 0 to 11011280",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint64_t> tick = ParseDecimal(v, pcsim::kMaxScriptedTick);
+       if (!tick) {
+         error = "--video-from wants a timer tick from 0 to " +
+                 std::to_string(pcsim::kMaxScriptedTick) + " (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.film_from_tick = *tick;
+       return true;
+     }},
+    {"scale", nullptr, "N",
+     "--video's and --png's pixels repeated N times\n"
+     "across and down, 1 to 4 (2: a film of 1440x960)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint64_t> scale = ParseDecimal(v, kMaxFilmScale);
+       if (!scale || *scale < 1) {
+         error = "--scale wants a whole number from 1 to 4 (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.picture_scale = static_cast<int>(*scale);
+       return true;
+     }},
     {"png", nullptr, "FILE",
      "the last screen (or --png-at's) as a PNG picture,\n"
      "720x480 for 30 rows, 720x400 for 25",

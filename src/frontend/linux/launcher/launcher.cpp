@@ -145,6 +145,15 @@ std::string StrayRecordingOption(const LauncherOptions& options) {
   if (options.film_fps_given && options.video_path.empty()) {
     return "--fps gives the frame rate of --video's film; give --video=FILE too";
   }
+  if (options.film_hold_s && options.video_path.empty()) {
+    return "--hold gives how long --video's film holds its last screen; give --video=FILE too";
+  }
+  if (options.film_from_tick && options.video_path.empty()) {
+    return "--video-from gives the tick --video's film starts at; give --video=FILE too";
+  }
+  if (options.picture_scale && options.video_path.empty() && options.png_path.empty()) {
+    return "--scale gives the size of --video's film and --png's picture; give one of them too";
+  }
   return "";
 }
 
@@ -162,6 +171,15 @@ std::string UnfitTerminal(const LauncherOptions& options) {
            " screens";
   }
   return "";
+}
+
+FilmSettings FilmSettingsOf(const LauncherOptions& options) {
+  FilmSettings settings;
+  settings.fps = options.film_fps;
+  settings.scale = options.picture_scale.value_or(1);
+  settings.hold_s = options.film_hold_s.value_or(2);
+  settings.from_clocks = options.film_from_tick.value_or(0) * pcsim::kClocksPerTick;
+  return settings;
 }
 
 // Where each recording's output waits in the guard.
@@ -199,8 +217,8 @@ void GiveKeys(pcsim::Machine& machine, const LauncherOptions& options) {
 struct Recorders {
   Recorders(pcsim::Machine& machine, const LauncherOptions& options)
       : cast(machine, options.adapter == pcsim::Adapter::Vga ? 30 : 25),
-        film(machine, options.film_fps),
-        picture(machine, options.png_tick) {}
+        film(machine, FilmSettingsOf(options)),
+        picture(machine, options.png_tick, options.picture_scale.value_or(1)) {}
 
   TraceWriter trace;
   WavWriter wav;
