@@ -45,11 +45,13 @@ Times TimedRun(const std::string& command) {
   return times;
 }
 
+// `run`'s options, then --video, then `arguments` (FILE and SPEED).
 void Measure(const fs::path& dir, const std::string& what, const std::string& run,
-             const char* extension) {
+             const std::string& arguments, const char* extension) {
   const fs::path film = dir / (std::string("film.") + extension);
   fs::remove(film);
-  const Times times = TimedRun(run + " --video=" + film.string() + " >/dev/null 2>&1");
+  const Times times =
+      TimedRun(run + " --video=" + film.string() + " " + arguments + " >/dev/null 2>&1");
   std::error_code ec;
   const auto bytes = fs::file_size(film, ec);
   if (ec) {
@@ -76,12 +78,11 @@ int main() {
     }
   }
   std::printf("film sizes and host times of %s (720x480, 30 fps)\n", binary.c_str());
-  const std::string typing = binary + " --headless --until=" + std::to_string(kTypingUntilTick) +
-                             " " + text.string() + " m";
+  const std::string typing = binary + " --headless --until=" + std::to_string(kTypingUntilTick);
   const std::string help = binary + " --headless --keys=SPACE@91,SPACE@182";
   for (const char* extension : {"mp4", "webm", "gif"}) {
-    Measure(dir, "5 minutes of typing", typing, extension);
-    Measure(dir, "10 s of help pages", help, extension);
+    Measure(dir, "5 minutes of typing", typing, text.string() + " m", extension);
+    Measure(dir, "10 s of help pages", help, "", extension);
   }
   fs::remove_all(dir);
   return 0;

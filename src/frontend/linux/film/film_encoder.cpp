@@ -20,6 +20,7 @@ namespace host {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
+constexpr int kKeyFrameSeconds = 10;
 // Frames are converted to YUV in bands of this many lines, each on its
 // own, so that a band whose pixels did not change keeps its YUV and costs
 // nothing; a band's YUV depends on its pixels alone, so the result does
@@ -169,7 +170,12 @@ bool FfmpegFilmEncoder::State::OpenVideo() {
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->time_base = AVRational{1, format.fps};
   c->framerate = AVRational{format.fps, 1};
-  c->gop_size = format.fps;  // a key frame a second: a cut film plays to its last second
+  // A key frame every 10 s: a key frame of text costs as much as a few
+  // hundred frames that change a character, so one a second would make
+  // most of the film. A cut film still plays to its last second, since
+  // the container is written a second at a time (fragments, clusters),
+  // each playable after the key frame before it.
+  c->gop_size = kKeyFrameSeconds * format.fps;
   // A fixed number of encoder threads, so that a film is the same bytes on
   // any machine: x264's frame threads give the same stream for the same
   // count; libvpx keeps to one, fast enough on its own.
@@ -341,7 +347,8 @@ bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::str
   }
   AVDictionary* options = nullptr;
   if (mp4) {
-    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "1000000", 0);  // a fragment a second
   } else {
     av_dict_set(&options, "cluster_time_limit", "1000", 0);
   }

@@ -4,8 +4,8 @@
 // input: a fixed number of encoder threads, bit-exact modes, no time stamps or
 // random identifiers in the container. Both containers are written so
 // that a film cut short (a full disk) plays up to its last whole second:
-// the MP4 fragmented at each key frame, one a second, the WebM in
-// clusters of a second.
+// the MP4 in fragments of a second, the WebM in clusters of a second,
+// with a key frame every 10 s.
 #pragma once
 
 #include <cstdint>
