@@ -284,7 +284,9 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
     int exit_code;
     std::string message;
   } cases[] = {
-      {{"--video=film.avi"}, 2, "a film's name ends in .mp4 (H.264 and AAC) or .webm"},
+      {{"--video=film.avi"},
+       2,
+       "a film's name ends in .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif (no sound)"},
       {{"--video=film"}, 2, "a film's name ends in .mp4"},
       {{"--video=no/such/dir/film.mp4"}, 2, "--video=no/such/dir/film.mp4: there is no directory"},
       {{"--png=no/such/dir/p.png"}, 2, "--png=no/such/dir/p.png: there is no directory"},

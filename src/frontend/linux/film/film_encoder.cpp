@@ -1,5 +1,7 @@
 #include "frontend/linux/film/film_encoder.h"
 
+#include "frontend/linux/film/gif_encoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -84,7 +86,8 @@ class FfmpegFilmEncoder final : public FilmEncoder {
  private:
   struct State;
   std::unique_ptr<State> state_;
-  std::string closed_error_;  // error() once closed
+  std::unique_ptr<FilmEncoder> gif_;  // a GIF's encoder, which takes every call
+  std::string closed_error_;          // error() once closed
 };
 
 struct FfmpegFilmEncoder::State {
@@ -315,13 +318,21 @@ FfmpegFilmEncoder::~FfmpegFilmEncoder() = default;
 
 extern "C" FilmEncoder* TickwaveNewFilmEncoder() { return new FfmpegFilmEncoder(); }
 
-bool FfmpegFilmEncoder::is_open() const { return state_ != nullptr; }
+bool FfmpegFilmEncoder::is_open() const {
+  return gif_ != nullptr ? gif_->is_open() : state_ != nullptr;
+}
 
 const std::string& FfmpegFilmEncoder::error() const {
+  if (gif_ != nullptr) return gif_->error();
   return state_ != nullptr ? state_->error : closed_error_;
 }
 
 bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& error) {
+  if (format.container == FilmContainer::Gif) {
+    av_log_set_level(AV_LOG_QUIET);
+    gif_ = NewGifFilmEncoder();
+    return gif_->Open(file, format, error);
+  }
   // FFmpeg's own log would write over a live run's screen; every failure
   // reaches the user through error() instead.
   av_log_set_level(AV_LOG_QUIET);
@@ -364,6 +375,7 @@ bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::str
 }
 
 void FfmpegFilmEncoder::AddFrame(const render::Frame& frame) {
+  if (gif_ != nullptr) return gif_->AddFrame(frame);
   if (state_ == nullptr || !state_->error.empty()) return;
   Stream& video = state_->video;
   if (av_frame_make_writable(video.frame) < 0) {
@@ -396,6 +408,7 @@ void FfmpegFilmEncoder::AddFrame(const render::Frame& frame) {
 }
 
 void FfmpegFilmEncoder::RepeatFrame() {
+  if (gif_ != nullptr) return gif_->RepeatFrame();
   if (state_ == nullptr || !state_->error.empty()) return;
   Stream& video = state_->video;
   video.frame->pts = video.next_pts++;
@@ -403,6 +416,7 @@ void FfmpegFilmEncoder::RepeatFrame() {
 }
 
 void FfmpegFilmEncoder::AddSamples(const int16_t* samples, size_t count) {
+  if (gif_ != nullptr) return gif_->AddSamples(samples, count);
   if (state_ == nullptr || !state_->error.empty() || count == 0) return;
   State& s = *state_;
   const int out_capacity = swr_get_out_samples(s.resampler, static_cast<int>(count));
@@ -419,6 +433,7 @@ void FfmpegFilmEncoder::AddSamples(const int16_t* samples, size_t count) {
 }
 
 bool FfmpegFilmEncoder::Close() {
+  if (gif_ != nullptr) return gif_->Close();
   if (state_ == nullptr) return true;
   State& s = *state_;
   if (s.error.empty()) {

@@ -18,13 +18,14 @@
 
 namespace host {
 
-enum class FilmContainer : uint8_t { Mp4, WebM };
+enum class FilmContainer : uint8_t { Mp4, WebM, Gif };
 
-// By FILE's extension, in any case: .mp4 or .webm; nothing for another.
+// By FILE's extension, in any case: .mp4, .webm or .gif; nothing for another.
 std::optional<FilmContainer> FilmContainerOf(const std::string& path);
 
-// The tag every film carries in its container's metadata (the comment),
-// by which the output guard knows an earlier film of tickwave's.
+// The tag every film carries in its container's metadata (the comment;
+// a GIF's comment extension right after its header), by which the output
+// guard knows an earlier film of tickwave's.
 constexpr char kFilmMark[] = "tickwave film";
 
 struct FilmFormat {

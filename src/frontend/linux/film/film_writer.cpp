@@ -14,10 +14,23 @@ FilmWriter::FilmWriter(pcsim::Machine& machine, const FilmSettings& settings)
 
 namespace {
 
-// Both containers keep their metadata, and so the mark, near the start.
+// A GIF's mark is the comment extension right after its header (the
+// screen descriptor and the global palette).
+bool HasGifMark(const std::string& head) {
+  constexpr size_t kScreenEnd = 13;
+  if (head.size() < kScreenEnd || head.compare(0, 6, "GIF89a") != 0) return false;
+  const uint8_t flags = static_cast<uint8_t>(head[10]);
+  const size_t at = kScreenEnd + ((flags & 0x80) ? 3u * (1u << ((flags & 0x07) + 1)) : 0);
+  const std::string comment = std::string("\x21\xFE") + char(sizeof kFilmMark - 1) + kFilmMark;
+  return head.compare(at, comment.size() + 1, comment + '\0') == 0;
+}
+
+// MP4 and WebM keep their metadata, and so the mark, near the start.
 bool HasFilmMark(int fd) {
   constexpr size_t kHeadBytes = 64 * 1024;
-  return HeadOf(fd, kHeadBytes).find(kFilmMark) != std::string::npos;
+  const std::string head = HeadOf(fd, kHeadBytes);
+  if (head.compare(0, 3, "GIF") == 0) return HasGifMark(head);
+  return head.find(kFilmMark) != std::string::npos;
 }
 
 }  // namespace
@@ -30,7 +43,7 @@ bool FilmWriter::Open(std::FILE* file, const std::string& path, uint32_t sample_
   if (!container) {
     std::fclose(file);
     error = "--video=" + ShownArgument(path) +
-            ": a film is .mp4 (H.264 and AAC) or .webm (VP9 and Opus)";
+            ": a film is .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif (no sound)";
     return false;
   }
   std::string reason;

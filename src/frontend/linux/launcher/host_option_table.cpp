@@ -208,11 +208,14 @@ const HostOption kHostOptions[] = {
      }},
     {"video", nullptr, "FILE",
      "the run as a film, picture and sound: FILE.mp4\n"
-     "(H.264, AAC) or FILE.webm (VP9, Opus), 720x480",
+     "(H.264, AAC) or FILE.webm (VP9, Opus), 720x480;\n"
+     "or FILE.gif, 16 colours and no sound, a frame\n"
+     "where the screen changes, played once",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
        if (!FilmContainerOf(v)) {
          error = "--video=" + ShownArgument(v) +
-                 ": a film's name ends in .mp4 (H.264 and AAC) or .webm (VP9 and Opus)";
+                 ": a film's name ends in .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif"
+                 " (no sound)";
          return false;
        }
        o.video_path = v;
