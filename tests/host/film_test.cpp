@@ -79,6 +79,12 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// The number after the first `key` in a JSON text (-1 without one).
+int JsonNumber(const std::string& json, const std::string& key) {
+  const size_t at = json.find(key);
+  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size());
+}
+
 bool HaveFfmpeg() { return Shell("command -v ffprobe && command -v ffmpeg").exit_code == 0; }
 
 // ffprobe's key=value lines for one stream ("v:0", "a:0") or the format ("").
@@ -150,9 +156,9 @@ class Film : public ::testing::TestWithParam<const char*> {
 
   // The run with a film, its WAV and the picture at kStillTick.
   Result Record(const std::string& film) const {
-    return Tickwave(temp_.path(),
-                    {"--headless", kKeys, "--video=" + film, "--wav=run.wav", "--png=still.png",
-                     "--png-at=" + std::to_string(kStillTick), "text.txt", "m"});
+    return Tickwave(temp_.path(), {"--headless", kKeys, "--video=" + film, "--wav=run.wav",
+                                   "--png=still.png", "--png-at=" + std::to_string(kStillTick),
+                                   "--screens=screens", "text.txt", "m"});
   }
 
   test_support::TempDirectory temp_{"tickwave-film-"};
@@ -224,6 +230,19 @@ TEST_P(Film, FrameAtATickShowsThePictureOfThatTickPixelForPixel) {
   EXPECT_GT(lit, 1000) << "the picture shows the typed text";
   EXPECT_LE(worst, kLossyStep);
 
+  // The typing cursor (INT 10h AH=01h CX=0007h) as a VGA BIOS draws it: a
+  // block over all 16 lines of its cell, shown at this tick.
+  const std::string screen = ReadFile(Path("screens/001.json"));
+  const int cursor_row = JsonNumber(screen, "\"row\":");
+  const int cursor_col = JsonNumber(screen, "\"col\":");
+  for (int line = 0; line < 16; ++line) {
+    for (int dot = 0; dot < 9; ++dot) {
+      const size_t at = size_t(cursor_row * 16 + line) * 720 + cursor_col * 9 + dot;
+      EXPECT_GT(picture[at], 50) << "cursor line " << line << ", dot " << dot;
+      EXPECT_GT(decoded[at], 50) << "the film's cursor, line " << line << ", dot " << dot;
+    }
+  }
+
   // The first character typed, 'H' in the top left cell, in the VGA font
   // (whose table the renderer's tests hold against the font file).
   for (int line = 0; line < 16; ++line) {
@@ -263,6 +282,242 @@ TEST_P(Film, ClicksFallWithinAFrameOfTheWavs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, Film, ::testing::Values("mp4", "webm"));
+
+// Every frame of a film as RGB, with its start in seconds (a GIF's frames
+// come only where the picture changed).
+struct DecodedFrames {
+  int width_px = 0;
+  int height_px = 0;
+  std::vector<double> starts_s;
+  std::vector<std::string> pixels;
+};
+
+DecodedFrames DecodeFrames(const fs::path& film) {
+  DecodedFrames frames;
+  const auto video = Probe(film, "v:0");
+  frames.width_px = std::atoi(video.at("width").c_str());
+  frames.height_px = std::atoi(video.at("height").c_str());
+  const Result times = Shell(
+      "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time "
+      "-of csv=p=0 " +
+      Quote(film));
+  std::istringstream lines(times.output);
+  for (std::string line; std::getline(lines, line);) {
+    char* end = nullptr;
+    const double start_s = std::strtod(line.c_str(), &end);
+    if (end != line.c_str()) frames.starts_s.push_back(start_s);
+  }
+  const Result decoded = Shell("ffmpeg -v error -i " + Quote(film) +
+                               " -vsync passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  const size_t bytes = size_t(frames.width_px) * frames.height_px * 3;
+  for (size_t at = 0; at + bytes <= decoded.output.size(); at += bytes) {
+    frames.pixels.push_back(decoded.output.substr(at, bytes));
+  }
+  return frames;
+}
+
+std::string PictureRgb(const fs::path& png) {
+  return Shell("ffmpeg -v error -i " + Quote(png) + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null")
+      .output;
+}
+
+// The frame of `frames` shown at `time_s`.
+const std::string& FrameShownAt(const DecodedFrames& frames, double time_s) {
+  size_t index = 0;
+  while (index + 1 < frames.starts_s.size() && frames.starts_s[index + 1] <= time_s + 1e-6) ++index;
+  return frames.pixels.at(index);
+}
+
+// The first frame at or after a timer tick, at `fps`.
+uint64_t FrameAtTick(uint64_t tick, int fps) {
+  return (tick * pcsim::kClocksPerTick * fps + pcsim::kTimerHz - 1) / pcsim::kTimerHz;
+}
+
+class FilmTiming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian's ffmpeg) are not installed";
+    temp_.WriteFile("text.txt", kText);
+  }
+  Result Run(const std::vector<std::string>& options, const char* keys = kKeys) const {
+    std::vector<std::string> arguments = {"--headless", keys};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"text.txt", "m"});
+    return Tickwave(temp_.path(), arguments);
+  }
+  fs::path Path(const std::string& name) const { return temp_.Host(name); }
+  test_support::TempDirectory temp_{"tickwave-film-"};
+};
+
+// The cursor blinks every 8 retraces, at 60 Hz on the 30-row screen: 4
+// frames at 30 fps and 8 at 60, every time, while the screen holds still.
+TEST_F(FilmTiming, CursorBlinksInEqualRunsOfFrames) {
+  constexpr char kLongStill[] = "--keys=SPACE@160,SPACE,SPACE";
+  ASSERT_EQ(Run({"--screens=screens"}, kLongStill).exit_code, 0);
+  const std::string screen = ReadFile(Path("screens/001.json"));
+  const int row = JsonNumber(screen, "\"row\":");
+  const int col = JsonNumber(screen, "\"col\":");
+  for (const int fps : {30, 60}) {
+    const std::string film = "blink" + std::to_string(fps) + ".mp4";
+    const Result run = Run({"--video=" + film, "--fps=" + std::to_string(fps)}, kLongStill);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    // The cursor's text row, from column 0 (a crop at an even offset keeps
+    // every frame as it is).
+    const Result cells = Shell("ffmpeg -v error -i " + Quote(Path(film)) +
+                               " -vf crop=720:16:0:" + std::to_string(row * 16) +
+                               " -vsync passthrough -f rawvideo -pix_fmt gray - 2>/dev/null");
+    constexpr size_t kRowBytes = 720 * 16;
+    // The frames from tick 50 to 150: the text typed, no key yet.
+    std::vector<int> runs;
+    bool lit_before = false;
+    for (uint64_t frame = FrameAtTick(50, fps); frame < FrameAtTick(150, fps); ++frame) {
+      ASSERT_LE((frame + 1) * kRowBytes, cells.output.size());
+      int sum = 0;
+      for (int line = 0; line < 16; ++line) {
+        for (int dot = 0; dot < 9; ++dot) {
+          sum += uint8_t(cells.output[frame * kRowBytes + line * 720 + col * 9 + dot]);
+        }
+      }
+      const bool lit = sum / 144 > 100;
+      if (runs.empty() || lit != lit_before) runs.push_back(0);
+      ++runs.back();
+      lit_before = lit;
+    }
+    ASSERT_GT(runs.size(), 10u) << fps << " fps";
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+      EXPECT_EQ(runs[i], 8 * fps / 60) << fps << " fps, run " << i;
+    }
+  }
+}
+
+// The first frame and the sound's first sample both at 0, in WebM too.
+TEST_F(FilmTiming, WebmStartsPictureAndSoundTogether) {
+  ASSERT_EQ(Run({"--video=run.webm"}).exit_code, 0);
+  const auto first = [&](const char* stream) {
+    const Result probe = Shell("ffprobe -v error -select_streams " + std::string(stream) +
+                               " -show_entries frame=pts_time -of csv=p=0 -read_intervals %+#1 " +
+                               Quote(Path("run.webm")));
+    return std::stod(probe.output);
+  };
+  EXPECT_EQ(first("v:0"), first("a:0"));
+}
+
+// The farewell's last screen lasts 5 ms: the film ends on it, held.
+TEST_F(FilmTiming, LastFrameIsTheLastScreen) {
+  const Result run = Run({"--video=run.mp4", "--png=last.png", "--screens=screens"});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string last_screen = ReadFile(Path("screens/002.json"));
+  EXPECT_NE(last_screen.find("Bye!"), std::string::npos) << last_screen;
+  const int row = JsonNumber(last_screen, "\"row\":");
+  const int col = JsonNumber(last_screen, "\"col\":");
+  const std::vector<uint8_t> picture = GreyPixels(Path("last.png"), -1);
+  const Result count = Shell(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of csv=p=0 " +
+      Quote(Path("run.mp4")));
+  const std::vector<uint8_t> film =
+      GreyPixels(Path("run.mp4"), std::atoi(count.output.c_str()) - 1);
+  ASSERT_EQ(picture.size(), 720u * 400) << "the farewell's 25 rows";
+  ASSERT_EQ(film.size(), 720u * 480);
+  int worst = 0;
+  for (int y = 0; y < 480; ++y) {
+    const int line = y * 400 / 480;  // the 400 lines stretched to 480
+    if (line / 16 == row) continue;  // the cursor's row: its blink may differ
+    for (int x = 0; x < 720; ++x) {
+      worst = std::max(worst, std::abs(int{picture[line * 720 + x]} - int{film[y * 720 + x]}));
+    }
+  }
+  EXPECT_LE(worst, 24) << "the last frame is not the last screen (cursor at " << col << ")";
+}
+
+// A GIF is lossless: its frames are --png's pictures at the same ticks,
+// pixel for pixel, at --scale=2 too, and from --video-from's tick on.
+TEST_F(FilmTiming, GifFramesArePngPicturesPixelForPixel) {
+  // The text typed, the key not yet pressed: the cursor shown, shown, hidden.
+  const int kTicks[] = {50, 55, 61};
+  for (const int tick : kTicks) {
+    const uint64_t frame = FrameAtTick(tick, kFps);
+    const uint64_t tick_clocks = uint64_t(tick) * pcsim::kClocksPerTick;
+    ASSERT_EQ(render::BlinkPhaseAt(tick_clocks, pcsim::kTimerHz, 30),
+              render::BlinkPhaseAt(frame, kFps, 30))
+        << "choose ticks whose frames show the cursor as the tick does";
+  }
+  for (const int scale : {1, 2}) {
+    const std::string gif = "run" + std::to_string(scale) + ".gif";
+    const Result run = Run({"--video=" + gif, "--scale=" + std::to_string(scale)});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(Probe(Path(gif), "")["TAG:comment"], "tickwave film");
+    const DecodedFrames frames = DecodeFrames(Path(gif));
+    EXPECT_EQ(frames.width_px, 720 * scale);
+    EXPECT_EQ(frames.height_px, 480 * scale);
+    for (const int tick : kTicks) {
+      const std::string png = "at" + std::to_string(tick) + "x" + std::to_string(scale) + ".png";
+      ASSERT_EQ(Run({"--png=" + png, "--png-at=" + std::to_string(tick),
+                     "--scale=" + std::to_string(scale)})
+                    .exit_code,
+                0);
+      const double shown_s = std::round(double(FrameAtTick(tick, kFps)) * 100 / kFps) / 100;
+      EXPECT_TRUE(FrameShownAt(frames, shown_s) == PictureRgb(Path(png)))
+          << "tick " << tick << ", scale " << scale;
+    }
+  }
+  // --scale=2 repeats each pixel of the picture twice across and down.
+  const std::string one = PictureRgb(Path("at55x1.png"));
+  const std::string two = PictureRgb(Path("at55x2.png"));
+  ASSERT_EQ(two.size(), one.size() * 4);
+  std::string doubled;
+  for (int y = 0; y < 480; ++y) {
+    std::string line;
+    for (int x = 0; x < 720; ++x)
+      line += one.substr(size_t(y * 720 + x) * 3, 3) + one.substr(size_t(y * 720 + x) * 3, 3);
+    doubled += line + line;
+  }
+  EXPECT_TRUE(doubled == two) << "--scale=2 is not the picture with its pixels doubled";
+  // --video-from: the first frame is the screen at that tick.
+  ASSERT_EQ(Run({"--video=from.gif", "--video-from=55"}).exit_code, 0);
+  EXPECT_TRUE(DecodeFrames(Path("from.gif")).pixels.at(0) == PictureRgb(Path("at55x1.png")));
+}
+
+// The program clicks a byte, pauses, then writes it: a character appears
+// with the next byte's click, 0.7 ms after its write, on the first frame
+// after the write.
+TEST_F(FilmTiming, CharacterAppearsWithTheNextBytesClick) {
+  ASSERT_EQ(Run({"--video=run.gif", "--wav=run.wav"}).exit_code, 0);
+  std::vector<double> clicks = ClickOnsets_s(WavSamples(Path("run.wav")), 0);
+  clicks.erase(clicks.begin(),
+               std::find_if(clicks.begin(), clicks.end(), [](double t) { return t >= 0.5; }));
+  const DecodedFrames frames = DecodeFrames(Path("run.gif"));
+  const std::string typed = "Hi there, film.";
+  ASSERT_GT(clicks.size(), typed.size());
+  for (size_t col = 0; col + 1 < typed.size(); ++col) {
+    if (typed[col] == ' ') continue;
+    // The first frame that shows something in the character's cell.
+    double appears_s = -1;
+    for (size_t i = 0; i < frames.pixels.size() && appears_s < 0; ++i) {
+      for (int line = 0; line < 16 && appears_s < 0; ++line) {
+        for (size_t dot = 0; dot < 8; ++dot) {
+          if (frames.pixels[i][(size_t(line) * 720 + col * 9 + dot) * 3 + 1] != 0) {
+            appears_s = frames.starts_s[i];
+            break;
+          }
+        }
+      }
+    }
+    // A frame shows a character from its first instant after the write (a
+    // GIF's instant rounded to a hundredth): the next byte's click comes
+    // within that frame before it, and the byte's own click a pause
+    // earlier.
+    constexpr double kRounding_s = 0.006;
+    const auto next = std::find_if(clicks.begin(), clicks.end(), [&](double t) {
+      return t >= appears_s - 1.0 / kFps - kRounding_s;
+    });
+    ASSERT_NE(next, clicks.end());
+    EXPECT_LE(*next, appears_s + kRounding_s) << "'" << typed[col] << "'";
+    if (next != clicks.begin()) {
+      EXPECT_GT(*next - *(next - 1), 0.04) << "'" << typed[col] << "'";
+    }
+  }
+}
 
 class FilmRefusal : public ::testing::Test {
  protected:

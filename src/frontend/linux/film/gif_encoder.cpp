@@ -91,7 +91,7 @@ class GifFilmEncoder final : public FilmEncoder {
   AVCodecContext* codec_ = nullptr;
   AVFrame* picture_ = nullptr;
   AVPacket* av_packet_ = nullptr;
-  uint64_t frames_ = 0;  // frames of the film so far
+  uint64_t frames_ = 0;           // frames of the film so far
   std::vector<uint8_t> pending_;  // palette indices of the picture not yet encoded
   int pending_cs_ = -1;           // its start, -1: none
   std::vector<uint8_t> packet_;   // the last encoded picture, not yet written
@@ -132,8 +132,8 @@ bool GifFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string
   auto* entries = reinterpret_cast<uint32_t*>(picture_->data[1]);
   for (int i = 0; i < 256; ++i) entries[i] = 0;
   for (size_t i = 0; i < palette_.size(); ++i) {
-    entries[i] = 0xFF000000u | uint32_t{palette_[i].r} << 16 | uint32_t{palette_[i].g} << 8 |
-                 palette_[i].b;
+    entries[i] =
+        0xFF000000u | uint32_t{palette_[i].r} << 16 | uint32_t{palette_[i].g} << 8 | palette_[i].b;
   }
   return true;
 }
@@ -229,8 +229,14 @@ bool GifFilmEncoder::WritePacket(int delay_cs) {
     packet_[delay_at] = static_cast<uint8_t>(delay);
     packet_[delay_at + 1] = static_cast<uint8_t>(delay >> 8);
   } else {
-    const uint8_t control[] = {kExtension, kGraphicControl, 4, 0, static_cast<uint8_t>(delay),
-                               static_cast<uint8_t>(delay >> 8), 0, 0};
+    const uint8_t control[] = {kExtension,
+                               kGraphicControl,
+                               4,
+                               0,
+                               static_cast<uint8_t>(delay),
+                               static_cast<uint8_t>(delay >> 8),
+                               0,
+                               0};
     if (!Write(control, sizeof control)) return false;
   }
   size_t end = packet_.size();
@@ -243,7 +249,8 @@ bool GifFilmEncoder::Close() {
   if (error_.empty()) {
     const int end_cs = CentisecondsOf(frames_);
     if (pending_cs_ >= 0) EncodePending();
-    if (error_.empty() && packet_cs_ >= 0) WritePacket(std::max(end_cs - packet_cs_, kShortestDelay_cs));
+    if (error_.empty() && packet_cs_ >= 0)
+      WritePacket(std::max(end_cs - packet_cs_, kShortestDelay_cs));
     const uint8_t trailer = kTrailer;
     if (error_.empty() && header_written_) Write(&trailer, 1);
   }
