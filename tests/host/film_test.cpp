@@ -627,6 +627,8 @@ TEST(ReadmePictures, MatchWhatTheProgramDrawsToday) {
   ASSERT_EQ(made.exit_code, 0) << made.output;
   EXPECT_TRUE(ReadFile(docs / "typing.png") == ReadFile(temp.Host("typing.png")))
       << "docs/typing.png is not what the program draws: run scripts/make-pictures";
+  EXPECT_TRUE(ReadFile(docs / "typing.gif") == ReadFile(temp.Host("typing.gif")))
+      << "docs/typing.gif is not what the program draws: run scripts/make-pictures";
   const auto FrameCount = [](const fs::path& film) {
     return Shell(
                "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
