@@ -109,7 +109,15 @@ void Video::SetMode(uint8_t mode_with_flags) {
   mem.SetByte(bda::At(bda::kModeControl), m->mode_control);
   mem.SetByte(bda::At(bda::kPalette), 0x30);
   mem.SetByte(bda::At(bda::kRowsMinusOne), number == 0x11 || number == 0x12 ? 29 : 24);
-  mem.SetWord(bda::At(bda::kCharHeight), 16);
+  // An EGA's text cell is 14 lines high, a VGA's 16: the cursor's lines
+  // follow it (the underline on lines 11-12 or 13-14).
+  const uint8_t char_height = machine_.settings().adapter == Adapter::Ega ? 14 : 16;
+  mem.SetWord(bda::At(bda::kCharHeight), char_height);
+  uint8_t cursor_start = HighByte(m->cursor_shape);
+  uint8_t cursor_end = LowByte(m->cursor_shape);
+  EmulateCgaCursor(char_height, true, cursor_start, cursor_end);
+  crtc_[0x0A] = cursor_start;
+  crtc_[0x0B] = cursor_end;
   const bool keep_memory = (mode_with_flags & 0x80) != 0;
   mem.SetByte(bda::At(bda::kVideoControl), static_cast<uint8_t>(0x60 | (keep_memory ? 0x80 : 0)));
   mem.SetByte(bda::At(bda::kVideoSwitches), 0xF9);
