@@ -1,10 +1,13 @@
 #!/usr/bin/env node
 // The web page's pacing at each speed, in Debian's chromium (headless):
 // the share of a core the page's main thread takes (the browser's
-// performance timeline: the TaskDuration of Performance.getMetrics), how
+// performance timeline: the TaskDuration of Performance.getMetrics), the
+// share its renderer process and the whole browser take (the processes'
+// CPU time, SystemInfo.getProcessInfo), how
 // late a byte is drawn (from the simulated time of the write, in the
 // browser's time, to the frame that shows it), and how far simulated time
-// drifts from the browser's clock. Prints figures, asserts nothing.
+// drifts from the browser's clock; then the same shares on an idle help
+// page and after the program has ended. Prints figures, asserts nothing.
 //   scripts/web-build && node bench/bench_web_page.js [--site=build-web/site] [--seconds=15]
 "use strict";
 
@@ -43,20 +46,78 @@ function Percentile(values, fraction) {
   return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))];
 }
 
+// CPU seconds so far of the browser's renderer processes and of all of
+// its processes.
+async function ProcessCpuS(browserCdp) {
+  const { processInfo } = await browserCdp.send("SystemInfo.getProcessInfo");
+  let renderer = 0;
+  let all = 0;
+  for (const process of processInfo) {
+    all += process.cpuTime;
+    if (process.type === "renderer") renderer += process.cpuTime;
+  }
+  return { renderer, all };
+}
+
+async function Cdp(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
+  const browserCdp = await page.context().browser().newBrowserCDPSession();
+  const sample = async () => ({
+    metrics: Object.fromEntries(
+      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value])),
+    processes: await ProcessCpuS(browserCdp),
+    wallMs: Date.now(),
+  });
+  return sample;
+}
+
+// The shares of a core between two samples: the main thread's tasks, the
+// renderer process, the whole browser.
+function Shares(before, after) {
+  const wallS = (after.wallMs - before.wallMs) / 1000;
+  const share = (s) => (s / wallS * 100).toFixed(2);
+  return `main thread ${share(after.metrics.TaskDuration - before.metrics.TaskDuration)} %, ` +
+         `renderer process ${share(after.processes.renderer - before.processes.renderer)} %, ` +
+         `whole browser ${share(after.processes.all - before.processes.all)} % of a core`;
+}
+
+// The page doing nothing but wait: on its help pages, or (with a file run
+// ended by scripted keys) after the program has ended.
+async function MeasureIdle(label, afterEnd) {
+  const session = await OpenPage(site, "");
+  try {
+    const { page } = session;
+    const sample = await Cdp(page);
+    await page.click("#screen");
+    if (afterEnd) {
+      await page.evaluate(() => window.tickwave.typeBytes(
+        "short.txt", new TextEncoder().encode("Short.\n"), "ESC@5,SPACE"));
+      await page.waitForFunction(() => window.tickwave.runs().some((r) => r.file === "short.txt"),
+                                 null, { polling: 100 });
+    }
+    await page.waitForTimeout(1000);
+    const before = await sample();
+    await page.waitForTimeout(Math.min(seconds, 10) * 1000);
+    const after = await sample();
+    console.log(`${label}: ${Shares(before, after)}`);
+  } finally {
+    await session.close();
+  }
+}
+
 async function Measure(speed) {
   const session = await OpenPage(site, "");
   try {
     const { page } = session;
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
-    await page.selectOption("#speed", speed);
+    const sample = await Cdp(page);
+    if (await page.$("select#speed")) await page.selectOption("#speed", speed);
+    else await page.click(`#speed-${speed}`);
     await page.click("#screen");  // a gesture: the sound starts and is rendered and queued
     await page.evaluate((t) => { window.tickwave.typeBytes("fox.txt", new TextEncoder().encode(t)); },
                         text);
     // Past the start pause, then a clean sheet.
     await page.waitForFunction(() => window.tickwave.simulatedMs() > 1500, null, { polling: 50 });
-    const metric = async () => Object.fromEntries(
-      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
     // Simulated time against the browser's clock every 100 ms: the slope
     // of the line through them is the pace (a single pair would carry the
     // up to a tick that the machine runs ahead between two sleeps).
@@ -69,9 +130,9 @@ async function Measure(speed) {
       }, 100);
       return { wallMs: performance.now() };
     });
-    const before = await metric();
+    const before = await sample();
     await page.waitForTimeout(seconds * 1000);
-    const after = await metric();
+    const after = await sample();
     const end = await page.evaluate(() => ({
       wallMs: performance.now(),
       pairs: (clearInterval(window.clockTimer), window.clockPairs),
@@ -80,13 +141,12 @@ async function Measure(speed) {
       running: window.tickwave.running(),
     }));
     const wallS = (end.wallMs - start.wallMs) / 1000;
-    const cpu = (after.TaskDuration - before.TaskDuration) / wallS * 100;
-    const script = (after.ScriptDuration - before.ScriptDuration) / wallS * 100;
+    const script = (after.metrics.ScriptDuration - before.metrics.ScriptDuration) / wallS * 100;
     const drift = (Slope(end.pairs) - 1) * 100;
     const late = end.lateMs;
     const overFrame = late.filter((ms) => ms > kFrameMs).length;
     console.log(
-      `${speed}: CPU ${cpu.toFixed(2)} % of a core (script ${script.toFixed(2)} %), ` +
+      `${speed}: ${Shares(before, after)} (script ${script.toFixed(2)} %), ` +
       `drift ${drift >= 0 ? "+" : ""}${drift.toFixed(3)} %, ` +
       `${late.length} frames with new writes (${(end.frames / wallS).toFixed(1)} drawn/s): ` +
       `lateness median ${Percentile(late, 0.5).toFixed(1)} ms, ` +
@@ -101,6 +161,8 @@ async function Measure(speed) {
 (async () => {
   console.log(`the page in headless chromium, ${seconds} s of typing a speed`);
   for (const speed of ["s", "m", "f"]) await Measure(speed);
+  await MeasureIdle("idle help page", false);
+  await MeasureIdle("after the program ended", true);
 })().catch((error) => {
   console.error(error.stack || String(error));
   process.exit(1);

@@ -2,6 +2,14 @@
 # g++ -m16, freestanding, so that nothing a real-mode build lacks (heap,
 # exceptions, iostream, 64-bit pointers) creeps in. The objects are only
 # compiled, not linked; the DOS build links its own.
+#
+# The flags are GCC's (clang has no -mpreferred-stack-boundary and no
+# -mregparm for 16-bit code): with another compiler the Linux targets are
+# built without the guard, and the DOS build is left out (CMakeLists.txt).
+set(TICKWAVE_M16_GUARD OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT EMSCRIPTEN)
+  set(TICKWAVE_M16_GUARD ON)
+endif()
 set(TICKWAVE_M16_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-pic -fno-asynchronous-unwind-tables
@@ -9,9 +17,9 @@ set(TICKWAVE_M16_FLAGS
   -mregparm=3 -mpreferred-stack-boundary=2 -fno-sanitize=all)
 
 function(tickwave_m16_guard name)
-  # Emscripten's compiler has no 16-bit target; the Linux build guards the
-  # same sources.
-  if(EMSCRIPTEN)
+  # Emscripten's compiler has no 16-bit target, clang none that these
+  # flags name; a g++ build guards the same sources.
+  if(NOT TICKWAVE_M16_GUARD)
     return()
   endif()
   add_library(${name} OBJECT ${ARGN})

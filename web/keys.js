@@ -2,11 +2,12 @@
 // list takes: a printable character, ESC, SPACE, ENTER, F1, ...).
 "use strict";
 
+// Tab stays the page's (it moves between the controls), as do F5, F11,
+// F12 and every key with Ctrl, Alt or Meta: the browser's own keys.
 const kNamedKeys = {
   Escape: "ESC",
   " ": "SPACE",
   Enter: "ENTER",
-  Tab: "TAB",
   Backspace: "BKSP",
   ",": "COMMA",
   ArrowUp: "UP",
@@ -14,13 +15,14 @@ const kNamedKeys = {
   ArrowLeft: "LEFT",
   ArrowRight: "RIGHT",
 };
+const kPcFunctionKeys = new Set(["F1", "F2", "F3", "F4", "F6", "F7", "F8", "F9", "F10"]);
 
-// The key name of a keydown event, or null for a key the PC's keyboard
-// does not have here (a modifier alone, a browser shortcut).
+// The key name of a keydown event, or null for a key the PC is not given
+// (a modifier alone, Tab, a browser shortcut).
 function PcKeyName(event) {
   if (event.ctrlKey || event.altKey || event.metaKey) return null;
   if (event.key in kNamedKeys) return kNamedKeys[event.key];
-  if (/^F([1-9]|1[0-2])$/.test(event.key)) return event.key;
+  if (kPcFunctionKeys.has(event.key)) return event.key;
   if (event.key.length === 1) {
     const code = event.key.charCodeAt(0);
     if (code >= 0x20 && code <= 0x7e) return event.key;

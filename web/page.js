@@ -1,19 +1,23 @@
 // The page: the simulated PC in WebAssembly (tickwave.js), its screen on
-// the canvas, its speaker through Web Audio, the page's keys on its
-// keyboard, and a dropped or chosen file handed to the program.
+// the canvas, its speaker through Web Audio, the page's keys and controls
+// on its keyboard, and a dropped, chosen or linked file handed to the
+// program.
 "use strict";
-
-// Larger files are refused: the page keeps the file in memory whole.
-const kMaxFileBytes = 16 * 1024 * 1024;
-// As on Linux: a NUL byte among the first 64 KiB makes a binary file.
-const kBinaryCheckBytes = 64 * 1024;
 
 const canvas = document.getElementById("screen");
 const context2d = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
 const stage = document.getElementById("stage");
+const frameBox = document.getElementById("frame");
+const overlay = document.getElementById("overlay");
+const overlayText = document.getElementById("overlay-text");
+const againButton = document.getElementById("again");
 const statusLine = document.getElementById("status");
-const speedMenu = document.getElementById("speed");
+const messageBox = document.getElementById("message");
+const encodingMenu = document.getElementById("encoding");
 const fileInput = document.getElementById("file-input");
+const pauseButton = document.getElementById("pause");
+const soundButton = document.getElementById("sound");
+const volumeSlider = document.getElementById("volume");
 const params = new URLSearchParams(location.search);
 // ?test: the page keeps what its tests read back (every sample batch, the
 // screen each frame shows).
@@ -21,22 +25,41 @@ const testMode = params.has("test");
 // ?test&keys=LIST: every run gets LIST as its scripted keys (as --keys), so
 // that a test's run is the same run as the headless Linux one.
 const testKeys = testMode ? params.get("keys") || "" : "";
+// A page inside another page takes no focus by itself: the host page
+// would scroll to it.
+const embedded = window.self !== window.top;
 
 let module = null;
 let speaker = null;
-let run = null;        // the running program's promise
-let currentFile = null; // { name, bytes } of the file being typed, or null
+let run = null;          // the running program's promise
+let runFile = null;      // { name, bytes, encoding } of the run, null for the help pages
+let lastFile = null;     // what "Type again" types
+let speed = ["s", "m", "f"].includes(params.get("speed")) ? params.get("speed") : "m";
+let paused = false;
 let imageData = null;
 const stats = { frames: 0, lateFrames: 0, maxLateMs: -Infinity, lateMs: [] };
 const test = { batches: [], paintedScreen: null, runs: [] };
 
-function ShowStatus(text, isError = false) {
+function ShowStatus(text) {
   statusLine.textContent = text;
-  statusLine.classList.toggle("error", isError);
 }
 
-function FormatBytes(bytes) {
-  return bytes >= 1024 * 1024 ? `${(bytes / 1024 / 1024).toFixed(0)} MB` : `${bytes} bytes`;
+// A message that stays until the person acts (a new file, a control, OK).
+function ShowMessage(text) {
+  document.getElementById("message-text").textContent = text;
+  messageBox.hidden = false;
+}
+
+function ClearMessage() {
+  messageBox.hidden = true;
+}
+
+function ShowOverlay(text, { error = false, again = "" } = {}) {
+  overlayText.textContent = text;
+  overlay.classList.toggle("error", error);
+  againButton.hidden = !again;
+  againButton.textContent = again;
+  overlay.hidden = false;
 }
 
 // ---- Running the program ---------------------------------------------------
@@ -54,7 +77,8 @@ function WithCString(text, fn) {
   }
 }
 
-// A machine that waits for a key sleeps until the page wakes it.
+// A machine that waits for a key (or sits paused) sleeps until the page
+// wakes it.
 function WakeMachine() {
   if (module.tickwaveWake) module.tickwaveWake();
 }
@@ -74,21 +98,13 @@ function ClearDrive() {
   return dir;
 }
 
-// Why the page will not type `bytes` as `name`, or "" when it will.
-function Refusal(name, bytes) {
-  if (bytes.length > kMaxFileBytes) {
-    return `${name} is ${FormatBytes(bytes.length)}; the page types files up to ` +
-           `${FormatBytes(kMaxFileBytes)}`;
-  }
-  if (bytes.subarray(0, kBinaryCheckBytes).includes(0)) {
-    return `${name} is not a text file (it holds NUL bytes); Tickwave types text files`;
-  }
-  return "";
+function FocusScreen() {
+  canvas.focus({ preventScroll: true });
 }
 
-// Starts the program on `file` ({name, bytes}; null: the help pages) with
-// the speed menu's word and, for tests, a scripted key list.
-async function StartRun(file, keys = "") {
+// Starts the program on `file` ({name, bytes, encoding}; null: the help
+// pages) at the page's speed and, for tests, with a scripted key list.
+async function StartRun(file, { keys = testKeys, focus = true } = {}) {
   await StopRun();
   // A run's samples are its own: what the last one left is played, then
   // the tests' record starts afresh.
@@ -100,50 +116,86 @@ async function StartRun(file, keys = "") {
     storedName = WithCString(file.name,
                              (name) => module.UTF8ToString(module._tw_stored_file_name(name)));
     module.FS.writeFile(`${dir}/${storedName}`, file.bytes);
+    lastFile = file;
   }
-  currentFile = file;
-  const speed = file !== null ? speedMenu.value : "";
-  ShowStatus(file !== null ? `Typing ${file.name}` : "Help pages");
-  canvas.focus();
-  const started = module.ccall("tw_run", "number", ["string", "string", "string"],
-                               [storedName, speed, keys], { async: true });
+  runFile = file;
+  SetPaused(false);
+  overlay.hidden = true;
+  const encoding = file !== null ? file.encoding : "";
+  const shownEncoding = encoding ? ` (${kEncodings[encoding] || encoding})` : "";
+  ShowStatus(file !== null ? `Typing ${file.name}${shownEncoding}` : "Help pages");
+  UpdateControls();
+  if (focus) FocusScreen();
+  if (speaker !== null) speaker.Resume();
+  StartTakingSamples();
+  const started = module.ccall("tw_run", "number", ["string", "string", "string", "string"],
+                               [storedName, file !== null ? speed : "", keys, encoding],
+                               { async: true });
   run = started.then((code) => {
     const message = module.UTF8ToString(module._tw_run_message());
     test.runs.push({ file: file !== null ? file.name : "", code, message });
-    if (code === 2 && message) ShowStatus(message, true);
-    else if (code !== 5) ShowStatus("Done. Drop or choose a file to type it.");
     run = null;
+    if (code !== 5) OnProgramEnded(file, code, message);
     return code;
   });
+  UpdateControls();
   return run;
 }
 
-// A file from the file menu or a drop: read whole (it is small enough),
-// checked, and typed.
-async function TypeFile(fileObject, keys = "") {
-  if (fileObject.size > kMaxFileBytes) {
-    ShowStatus(`${fileObject.name} is ${FormatBytes(fileObject.size)}; the page types files ` +
-               `up to ${FormatBytes(kMaxFileBytes)}`, true);
+// The program has ended by itself: the page says so, offers to start
+// again, and goes quiet (no frames, no sound device).
+function OnProgramEnded(file, code, message) {
+  runFile = null;
+  SetPaused(false);
+  UpdateControls();
+  const again = file !== null ? `Type ${file.name} again` : "Show the help pages again";
+  if (code === 2 && message) {
+    ShowStatus(message);
+    ShowOverlay(message, { error: true, again });
+  } else {
+    ShowStatus("The program has ended.");
+    ShowOverlay("The program has ended. Drop or choose a file to type it.", { again });
+  }
+  // The last screen is drawn once more (as the program left it), then
+  // nothing until the next run.
+  RequestFrame();
+  StopTakingSamples();
+  if (speaker !== null) speaker.Suspend();
+}
+
+// A file from the file menu, a drop or a link: read whole (it is small
+// enough), checked, and typed. Reading may fail (a folder, a file removed
+// meanwhile): the message says so and nothing else changes.
+async function TypeFile(fileObject, keys = testKeys) {
+  const tooLarge = SizeRefusal(fileObject.name, fileObject.size);
+  if (tooLarge) {
+    ShowMessage(tooLarge);
     return null;
   }
-  const bytes = new Uint8Array(await fileObject.arrayBuffer());
-  const refusal = Refusal(fileObject.name, bytes);
+  let bytes;
+  try {
+    bytes = new Uint8Array(await fileObject.arrayBuffer());
+  } catch (error) {
+    ShowMessage(`${fileObject.name} could not be read (is it a folder?); drop a text file`);
+    return null;
+  }
+  return TypeBytes(fileObject.name, bytes, keys);
+}
+
+function TypeBytes(name, bytes, keys = testKeys, focus = true) {
+  const encoding = EncodingOf(bytes, encodingMenu.value);
+  const refusal = Refusal(name, bytes, encoding);
   if (refusal) {
-    ShowStatus(refusal, true);
+    ShowMessage(refusal);
     return null;
   }
-  return StartRun({ name: fileObject.name, bytes }, keys);
+  return StartRun({ name, bytes, encoding }, { keys, focus });
 }
 
 // ---- The screen and the sound, each frame ----------------------------------
 
-// The canvas at its own size (720x480 or 720x400) times the largest whole
-// step that fits the stage.
 function FitCanvas() {
-  const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth / canvas.width,
-                                                stage.clientHeight / canvas.height)));
-  canvas.style.width = `${canvas.width * scale}px`;
-  canvas.style.height = `${canvas.height * scale}px`;
+  FitScreen(stage, frameBox, canvas);
 }
 
 // Copies the rows of the frame that changed onto the canvas.
@@ -182,8 +234,8 @@ function TakeSamples() {
 }
 
 // The page draws on demand: when the program wrote to the screen (the
-// module asks), when a blink turns, and when the window is resized; an
-// idle page takes no frames.
+// module asks), when a blink turns while a run goes on, and when the
+// window is resized; an idle page takes no frames.
 let framePending = false;
 let blinkTimer = 0;
 
@@ -206,14 +258,105 @@ function OnAnimationFrame() {
     }
   }
   clearTimeout(blinkTimer);
-  blinkTimer = setTimeout(RequestFrame, module._tw_ms_to_next_blink());
+  if (run !== null && !paused) blinkTimer = setTimeout(RequestFrame, module._tw_ms_to_next_blink());
 }
 
 // The speaker's samples are taken often enough for Web Audio's queue to
-// stay ahead, once there is sound to play (or a test to keep them for).
+// stay ahead while a run goes on.
 let sampleTimer = 0;
 function StartTakingSamples() {
   if (sampleTimer === 0) sampleTimer = setInterval(TakeSamples, 40);
+}
+
+function StopTakingSamples() {
+  // The run's last samples are taken first.
+  TakeSamples();
+  clearInterval(sampleTimer);
+  sampleTimer = 0;
+}
+
+// ---- The controls ------------------------------------------------------------
+
+// A key for the PC by its key-list name. While a file is typed, 1, 2 and 3
+// set the program's speed, which the speed buttons then show.
+function PressPcKey(name) {
+  if (module === null || run === null) return;
+  // A key for the PC is an act on it: a paused run goes on.
+  if (paused) SetPaused(false);
+  WithCString(name, (pointer) => module._tw_press_key(pointer));
+  WakeMachine();
+  const keySpeed = { 1: "s", 2: "m", 3: "f" }[name];
+  if (keySpeed && runFile !== null) {
+    speed = keySpeed;
+    UpdateControls();
+  }
+}
+
+function SetPaused(on) {
+  paused = on && run !== null;
+  if (module !== null) module._tw_set_paused(paused ? 1 : 0);
+  if (!paused && module !== null) {
+    WakeMachine();
+    RequestFrame();
+  }
+  pauseButton.textContent = paused ? "Continue" : "Pause";
+  pauseButton.setAttribute("aria-pressed", String(paused));
+  if (paused) ShowStatus("Paused: the PC's clock stands still.");
+  else if (run !== null) ShowStatus(runFile !== null ? `Typing ${runFile.name}` : "Help pages");
+}
+
+function UpdateControls() {
+  const running = run !== null;
+  for (const id of ["stop", "next", "pause"]) document.getElementById(id).disabled = !running;
+  for (const button of document.querySelectorAll("[data-speed]")) {
+    button.setAttribute("aria-pressed", String(button.dataset.speed === speed));
+  }
+  soundButton.textContent = speaker !== null && speaker.muted ? "Sound off" : "Sound on";
+  soundButton.setAttribute("aria-pressed", String(!(speaker !== null && speaker.muted)));
+}
+
+// A control used with the pointer hands the keyboard back to the screen,
+// so that the next key goes to the PC; from the keyboard, focus stays.
+function OnControl(id, action) {
+  document.getElementById(id).addEventListener("click", (event) => {
+    StartSound();
+    ClearMessage();
+    action(event);
+    if (event.detail > 0) FocusScreen();
+  });
+}
+
+function InstallControls() {
+  OnControl("stop", () => PressPcKey("ESC"));
+  OnControl("next", () => PressPcKey("SPACE"));
+  for (const button of document.querySelectorAll("[data-speed]")) {
+    OnControl(button.id, () => {
+      const key = { s: "1", m: "2", f: "3" }[button.dataset.speed];
+      if (run !== null && runFile !== null) {
+        PressPcKey(key);
+      } else {
+        speed = button.dataset.speed;
+        UpdateControls();
+      }
+    });
+  }
+  OnControl("pause", () => SetPaused(!paused));
+  OnControl("sound", () => {
+    speaker.SetMuted(!speaker.muted);
+    UpdateControls();
+  });
+  volumeSlider.addEventListener("input", () => speaker.SetVolume(volumeSlider.value / 100));
+  OnControl("help-button", () => StartRun(null));
+  OnControl("again", () => StartRun(lastFile));
+  document.getElementById("message-close").addEventListener("click", ClearMessage);
+  for (const [value, label] of Object.entries(kEncodings)) {
+    encodingMenu.add(new Option(label, value));
+  }
+  encodingMenu.addEventListener("change", () => {
+    ClearMessage();
+    // The encoding is the file's reading: a file being typed starts over.
+    if (runFile !== null) TypeBytes(runFile.name, runFile.bytes);
+  });
 }
 
 // ---- Input -------------------------------------------------------------------
@@ -225,50 +368,108 @@ function StartSound() {
     module._tw_take_samples();
   }
   speaker.Start();
-  StartTakingSamples();
+  if (run !== null) speaker.Resume();
 }
 
-function OnKeyDown(event) {
-  StartSound();
-  const target = event.target;
-  if (target instanceof HTMLSelectElement || target instanceof HTMLInputElement) return;
+// Keys reach the PC only while its screen has focus, and only the keys a
+// PC's keyboard would give it: Tab and the browser's keys stay the page's.
+function OnScreenKeyDown(event) {
   const name = PcKeyName(event);
   if (name === null) return;
   event.preventDefault();
-  if (module === null) return;
-  WithCString(name, (pointer) => module._tw_press_key(pointer));
-  WakeMachine();
+  PressPcKey(name);
+}
+
+// The first file of a drop (a folder is no file); more than one says that
+// one at a time is typed.
+function OnDrop(event) {
+  event.preventDefault();
+  document.body.classList.remove("dragging");
+  StartSound();
+  ClearMessage();
+  const transfer = event.dataTransfer;
+  if (!transfer || transfer.files.length === 0) {
+    ShowMessage("Nothing to type was dropped: drop a text file");
+    return;
+  }
+  const file = transfer.files[0];
+  const item = transfer.items && transfer.items[0];
+  const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+  if (entry && entry.isDirectory) {
+    ShowMessage(`${file.name} is a folder; drop a text file`);
+    return;
+  }
+  if (transfer.files.length > 1) {
+    const others = transfer.files.length - 1;
+    ShowMessage(`One file at a time is typed: ${file.name}, not the other ` +
+                (others === 1 ? "one" : `${others}`));
+  }
+  TypeFile(file);
 }
 
 function InstallInput() {
-  document.addEventListener("keydown", OnKeyDown);
+  canvas.addEventListener("keydown", OnScreenKeyDown);
+  // The focus ring shows on the screen whenever it takes keys, a click's
+  // focus too.
+  canvas.addEventListener("focus", () => canvas.classList.add("focused"));
+  canvas.addEventListener("blur", () => canvas.classList.remove("focused"));
+  document.addEventListener("keydown", StartSound);
   document.addEventListener("pointerdown", StartSound);
   fileInput.addEventListener("change", () => {
     StartSound();
-    if (fileInput.files.length > 0) TypeFile(fileInput.files[0], testKeys);
+    ClearMessage();
+    if (fileInput.files.length > 0) TypeFile(fileInput.files[0]);
     fileInput.value = "";
   });
-  document.getElementById("help-button").addEventListener("click", () => StartRun(null, testKeys));
-  speedMenu.addEventListener("change", () => {
-    // The speed word is the program's command line: the file starts over.
-    if (currentFile !== null) StartRun(currentFile, testKeys);
-  });
-  stage.addEventListener("dragover", (event) => {
+  // A file may be dropped anywhere on the page.
+  document.addEventListener("dragover", (event) => {
     event.preventDefault();
-    stage.classList.add("dragging");
-  });
-  stage.addEventListener("dragleave", () => stage.classList.remove("dragging"));
-  stage.addEventListener("drop", (event) => {
-    event.preventDefault();
-    stage.classList.remove("dragging");
-    StartSound();
-    const files = event.dataTransfer ? event.dataTransfer.files : [];
-    if (files.length > 0) TypeFile(files[0], testKeys);
-  });
-  window.addEventListener("resize", () => {
-    FitCanvas();
-    RequestFrame();
-  });
+    document.body.classList.add("dragging");
+  }, true);
+  document.addEventListener("dragleave", (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove("dragging");
+  }, true);
+  document.addEventListener("drop", OnDrop, true);
+  new ResizeObserver(FitCanvas).observe(stage);
+  window.addEventListener("resize", FitCanvas);
+}
+
+// ---- A link that types a file --------------------------------------------------
+
+// ?url=URL fetches a text file (from this page's server, or one that
+// allows it) and types it; #text=... types the text the link holds.
+async function TypeLinkedText() {
+  const hashText = new URLSearchParams(location.hash.slice(1)).get("text");
+  if (hashText !== null) {
+    return TypeBytes("text.txt", new TextEncoder().encode(hashText), testKeys, !embedded) !== null;
+  }
+  const url = params.get("url");
+  if (url === null) return false;
+  let address;
+  try {
+    address = new URL(url, location.href);
+  } catch (error) {
+    ShowMessage(`The link's url=${url} is no address`);
+    return false;
+  }
+  const name = decodeURIComponent(address.pathname.split("/").pop()) || "file.txt";
+  ShowStatus(`Fetching ${name}\u2026`);
+  try {
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(`the server answers ${response.status}`);
+    const declared = Number(response.headers.get("Content-Length") || 0);
+    const tooLarge = SizeRefusal(name, declared);
+    if (tooLarge) throw new Error(tooLarge);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    return TypeBytes(name, bytes, testKeys, !embedded) !== null;
+  } catch (error) {
+    const why = error instanceof TypeError
+      ? "it cannot be reached, or its server does not allow this page to read it"
+      : error.message;
+    ShowStatus("");
+    ShowMessage(`${address.href} is not typed: ${why}`);
+    return false;
+  }
 }
 
 // ---- The test hook -----------------------------------------------------------
@@ -292,10 +493,12 @@ window.tickwave = {
   // "none" until the first key, click or drop; then the AudioContext's state.
   audio: () => (speaker.context ? speaker.context.state : "none"),
   running: () => module._tw_running() === 1,
-  status: () => ({ text: statusLine.textContent, error: statusLine.classList.contains("error") }),
+  status: () => ({ text: statusLine.textContent, message: messageBox.hidden ? "" :
+    document.getElementById("message-text").textContent }),
   simulatedMs: () => module._tw_simulated_ms(),
+  knowsEncoding: (name) => WithCString(name, (pointer) => module._tw_knows_encoding(pointer)) === 1,
   typeBytes: (name, bytes, keys = "") => TypeFile(new File([bytes], name), keys),
-  help: (keys = "") => StartRun(null, keys),
+  help: (keys = "") => StartRun(null, { keys }),
   canvasMatchesFrame: () => {
     const pixels = module._tw_last_frame();
     const frame = module.HEAPU8.subarray(pixels, pixels + canvas.width * canvas.height * 4);
@@ -321,15 +524,52 @@ window.tickwave = {
 
 // ---- Start -------------------------------------------------------------------
 
-window.tickwave.ready = TickwaveModule().then((instance) => {
-  module = instance;
+function LoadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error(`${src} did not load`));
+    document.body.appendChild(script);
+  });
+}
+
+async function Start() {
+  FitCanvas();
+  UpdateControls();
+  if (location.protocol === "file:") {
+    // Browsers do not let a page opened from a file load WebAssembly.
+    const text = "This page must come from a web server, not from a file: " +
+                 "run scripts/web-serve, or put the folder on any web server.";
+    ShowOverlay(text, { error: true });
+    ShowStatus(text);
+    return;
+  }
+  ShowStatus("Loading the PC\u2026");
+  try {
+    await LoadScript("tickwave.js");
+    module = await TickwaveModule({
+      onAbort: (what) => ShowOverlay(`The PC stopped: ${what}`, { error: true }),
+    });
+  } catch (error) {
+    const text = `The PC could not be loaded (${error.message || error}); reload to try again.`;
+    ShowOverlay(text, { error: true });
+    ShowStatus(text);
+    return;
+  }
   module.FS.mkdirTree(module.UTF8ToString(module._tw_drive_directory()));
   speaker = new SpeakerOut(module._tw_sample_rate_hz());
-  document.getElementById("max-size").textContent = FormatBytes(kMaxFileBytes);
   module.tickwaveRequestFrame = RequestFrame;
+  InstallControls();
   InstallInput();
-  FitCanvas();
-  if (testMode) StartTakingSamples();
+  overlay.hidden = true;
+  ShowStatus("");
+  if (!embedded) FocusScreen();
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
   // Without a file the program shows its help pages.
-  StartRun(null, testKeys);
-});
+  if (!(await TypeLinkedText())) StartRun(null, { focus: !embedded });
+}
+
+window.tickwave.ready = Start();

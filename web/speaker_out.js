@@ -8,18 +8,58 @@ class SpeakerOut {
   constructor(sampleRateHz) {
     this.sampleRateHz = sampleRateHz;
     this.context = null;
+    this.gain = null;
     this.nextStartS = 0;
+    this.volume = 0.7;
+    this.muted = false;
+    this.suspendTimer = 0;
+    this.suspendWanted = false;
   }
 
   // Called from a key, click or drop handler: browsers allow it there.
   Start() {
-    if (this.context !== null) {
-      if (this.context.state === "suspended") this.context.resume();
-      return;
-    }
+    if (this.context !== null) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     this.context = new AudioContextClass({ sampleRate: this.sampleRateHz });
+    this.gain = this.context.createGain();
+    this.gain.connect(this.context.destination);
+    this.ApplyVolume();
+  }
+
+  // Volume from 0 to 1; muted, nothing is queued at all.
+  SetVolume(volume) {
+    this.volume = volume;
+    this.ApplyVolume();
+  }
+
+  SetMuted(muted) {
+    this.muted = muted;
+    this.ApplyVolume();
+  }
+
+  ApplyVolume() {
+    if (this.gain !== null) this.gain.gain.value = this.muted ? 0 : this.volume;
+  }
+
+  // An ended program makes no sound: the audio device is let go once what
+  // is queued has played.
+  Suspend() {
+    if (this.context === null || this.context.state !== "running") return;
+    const leftS = Math.max(0, this.nextStartS - this.context.currentTime);
+    clearTimeout(this.suspendTimer);
+    this.suspendTimer = setTimeout(() => {
+      if (this.suspendWanted) this.context.suspend();
+    }, leftS * 1000 + 100);
+    this.suspendWanted = true;
+  }
+
+  // Takes the audio device back after Suspend (from a key or click, or
+  // when the next run starts: this page has been allowed to play before).
+  Resume() {
+    this.suspendWanted = false;
+    clearTimeout(this.suspendTimer);
+    if (this.context !== null && this.context.state === "suspended") this.context.resume();
   }
 
   get started() {
@@ -32,7 +72,7 @@ class SpeakerOut {
   // the clock: after a wait for a key the machine renders the whole wait's
   // silence at once, and only its end is still to come.
   Play(samples) {
-    if (!this.started || samples.length === 0) return;
+    if (!this.started || this.muted || samples.length === 0) return;
     const kLeadS = 0.1;
     const kMaxQueueS = 0.25;
     const now = this.context.currentTime;
@@ -45,7 +85,7 @@ class SpeakerOut {
     const buffer = SpeakerBuffer(this.context, samples, this.sampleRateHz);
     const source = this.context.createBufferSource();
     source.buffer = buffer;
-    source.connect(this.context.destination);
+    source.connect(this.gain);
     source.start(this.nextStartS);
     this.nextStartS += buffer.duration;
   }

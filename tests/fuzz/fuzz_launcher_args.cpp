@@ -1,4 +1,4 @@
-// links: tw_host
+// links: tw_frontend_linux
 // Fuzzes the launcher's command line: the input is split at NUL bytes into
 // arguments, parsed, and made into a machine's settings, and its
 // recordings are checked, as `tickwave` does before a run (nothing is

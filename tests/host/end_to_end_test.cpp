@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <vector>
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/launcher/launcher_options.h"
 #include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/recordings/trace_writer.h"
@@ -23,6 +24,9 @@
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 namespace fs = std::filesystem;
 
@@ -94,11 +98,11 @@ TEST_F(EndToEnd, NoFileShowsTheTwoHelpPages) {
 
 TEST_F(EndToEnd, KeysRunningOutEndsWithCodeThreeAndOneLine) {
   const RunResult run = Tickwave({"--headless", "--keys=SPACE"}, dir_);
-  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.exit_code, Code(ExitCode::OutOfKeys));
   EXPECT_NE(run.output.find("waits for a key"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
   const RunResult none = Tickwave({"--headless"}, dir_);
-  EXPECT_EQ(none.exit_code, 3);
+  EXPECT_EQ(none.exit_code, Code(ExitCode::OutOfKeys));
   EXPECT_EQ(none.output,
             "tickwave: the program waits for a key and no --keys was given (--keys=LIST gives it "
             "keys)\n");
@@ -207,12 +211,12 @@ TEST_F(EndToEnd, TabsTransliterationAndEncodingsAreTypedAsAnEditorShowsThem) {
   // as the locale's encoding.
   for (const std::string name : {"klingon", "", " ", "//", "  //TRANSLIT", "/latin1", "!"}) {
     const RunResult unknown = Tickwave({"--headless", "--encoding=" + name, "text.txt"}, dir_);
-    EXPECT_EQ(unknown.exit_code, 2) << "'" << name << "'";
+    EXPECT_EQ(unknown.exit_code, Code(ExitCode::BadCommandLine)) << "'" << name << "'";
     EXPECT_EQ(unknown.output, "tickwave: --encoding: iconv knows no encoding '" + name +
                                   "' (iconv -l lists those it knows)\n");
   }
   const RunResult both = Tickwave({"--headless", "--raw", "--encoding=latin1", "text.txt"}, dir_);
-  EXPECT_EQ(both.exit_code, 2);
+  EXPECT_EQ(both.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_NE(both.output.find("give one"), std::string::npos) << both.output;
 }
 
@@ -267,7 +271,7 @@ TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
   const RunResult plain = Tickwave(
       {"--headless", "--keys=SPACE", screens, "--host=plain", "--tail=\"My Long File.txt\" S"},
       dir_);
-  EXPECT_EQ(plain.exit_code, 5) << plain.output;
+  EXPECT_EQ(plain.exit_code, Code(ExitCode::OpenFailed)) << plain.output;
   EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
 }
 
@@ -276,7 +280,7 @@ TEST_F(EndToEnd, AQuotedLongNameIsTypedOnTheLongNameHostOnly) {
 // after the run, as cat would.
 TEST_F(EndToEnd, AFailedOpenExitsWithFiveAndNamesTheFileAndTheReason) {
   const RunResult run = Tickwave({"--headless", "--screens=screens", "missing.txt"}, dir_);
-  EXPECT_EQ(run.exit_code, 5) << run.output;
+  EXPECT_EQ(run.exit_code, Code(ExitCode::OpenFailed)) << run.output;
   EXPECT_EQ(run.output, "tickwave: missing.txt: No such file or directory\n");
   EXPECT_NE(Screen(1).find("Error accessing specified file!"), std::string::npos);
 
@@ -287,7 +291,7 @@ TEST_F(EndToEnd, AFailedOpenExitsWithFiveAndNamesTheFileAndTheReason) {
   const RunResult denied = Tickwave({"--headless", "--keys=SPACE", "closed/x.txt"}, dir_);
   fs::permissions(dir_ / "closed", fs::perms::owner_all);
   if (!root) {
-    EXPECT_EQ(denied.exit_code, 5) << denied.output;
+    EXPECT_EQ(denied.exit_code, Code(ExitCode::OpenFailed)) << denied.output;
     EXPECT_EQ(denied.output, "tickwave: closed/x.txt: Permission denied\n");
   }
 }
@@ -297,7 +301,7 @@ TEST_F(EndToEnd, AFailedOpenExitsWithFiveAndNamesTheFileAndTheReason) {
 TEST_F(EndToEnd, ADashArgumentBeforeFileIsAnOptionAndAfterDashDashAFile) {
   std::ofstream(dir_ / "-v", std::ios::binary) << "dash";
   const RunResult unknown = Tickwave({"-v"}, dir_);
-  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_EQ(unknown.output,
             "tickwave: unknown option -v (tickwave --help lists the options; use -- before a "
             "file whose name begins with -)\n");
@@ -305,6 +309,21 @@ TEST_F(EndToEnd, ADashArgumentBeforeFileIsAnOptionAndAfterDashDashAFile) {
       Tickwave({"--headless", "--keys=SPACE", "--screens=screens", "--", "-v", "-S"}, dir_);
   EXPECT_EQ(typed.exit_code, 0) << typed.output;
   EXPECT_NE(Screen(1).find("\"text\":[\"dash"), std::string::npos) << Screen(1);
+}
+
+// The second word is the program's speed word; one it takes for no speed
+// (a second file, say) is named after the run, every spelling of a speed
+// passes without a word.
+TEST_F(EndToEnd, AWordThatIsNoSpeedIsNamedAfterTheRun) {
+  for (const char* speed : {"s", "-M", "/f", "\\F"}) {
+    const RunResult run = Tickwave({"--headless", "--keys=SPACE", "notes.txt", speed}, dir_);
+    EXPECT_EQ(run.exit_code, 0) << speed;
+    EXPECT_EQ(run.output, "") << speed;
+  }
+  const RunResult other = Tickwave({"--headless", "--keys=SPACE", "notes.txt", "b.txt"}, dir_);
+  EXPECT_EQ(other.exit_code, 0);
+  EXPECT_EQ(other.output,
+            "tickwave: \"b.txt\" is no speed word (s, m or f): typed at the middle speed\n");
 }
 
 TEST_F(EndToEnd, DriveOptionMakesTheCurrentDrive) {
@@ -323,12 +342,12 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
         std::vector<std::string>{"--headless", "--keys=NOKEY"},
         std::vector<std::string>{"--headless", std::string(130, 'x')}}) {
     const RunResult run = Tickwave(arguments, dir_);
-    EXPECT_EQ(run.exit_code, 2) << arguments[1];
+    EXPECT_EQ(run.exit_code, Code(ExitCode::BadCommandLine)) << arguments[1];
     EXPECT_EQ(run.output.rfind("tickwave: ", 0), 0u) << run.output;
   }
   std::ofstream(dir_ / "program.bin", std::ios::binary) << std::string("MZ\0\x01", 4);
   const RunResult binary = Tickwave({"--headless", "program.bin"}, dir_);
-  EXPECT_EQ(binary.exit_code, 2);
+  EXPECT_EQ(binary.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_NE(binary.output.find("program.bin is not a text file"), std::string::npos)
       << binary.output;
   const RunResult help = Tickwave({"--help"}, dir_);
@@ -337,6 +356,36 @@ TEST_F(EndToEnd, CommandLineErrorsExitWithTwo) {
   const RunResult version = Tickwave({"--version"}, dir_);
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output, std::string("tickwave ") + host::LauncherVersion() + "\n");
+}
+
+// UTF-16 and UTF-32 text holds NUL bytes: refused as it is, with the
+// --encoding that reads it, which then types it.
+TEST_F(EndToEnd, WideTextIsRefusedWithTheEncodingThatReadsIt) {
+  struct Case {
+    std::string bytes;
+    std::string encoding;
+  };
+  const Case cases[] = {
+      {std::string("\xFF\xFEH\0i\0", 6), "utf-16"},
+      {std::string("\xFE\xFF\0H\0i", 6), "utf-16"},
+      {std::string("\xFF\xFE\0\0H\0\0\0i\0\0\0", 12), "utf-32"},
+      {std::string("H\0i\0", 4), "utf-16le"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "wide.txt", std::ios::binary | std::ios::trunc) << c.bytes;
+    const RunResult refused = Tickwave({"--headless", "wide.txt"}, dir_);
+    EXPECT_EQ(refused.exit_code, 2) << c.encoding;
+    EXPECT_NE(refused.output.find("it looks like " + c.encoding +
+                                  " text, which --encoding=" + c.encoding + " reads"),
+              std::string::npos)
+        << refused.output;
+    fs::remove_all(dir_ / "screens");
+    const RunResult typed = Tickwave(
+        {"--headless", "--keys=SPACE", "--screens=screens", "--encoding=" + c.encoding, "wide.txt"},
+        dir_);
+    EXPECT_EQ(typed.exit_code, 0) << typed.output;
+    EXPECT_NE(Screen(1).find("\"text\":[\"Hi"), std::string::npos) << c.encoding << Screen(1);
+  }
 }
 
 TEST_F(EndToEnd, TraceAndWavRecordTheRun) {

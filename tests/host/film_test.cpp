@@ -3,6 +3,7 @@
 // frame against the picture of the same instant; the sound against the
 // WAV of the same run; the same bytes run to run; and the bad cases.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +23,14 @@
 
 #include "frontend/common/render/screen_state.h"
 #include "frontend/common/render/vga_font.h"
+#include "frontend/linux/launcher/exit_code.h"
 #include "machine/pcsim/settings.h"
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 namespace fs = std::filesystem;
 
@@ -178,8 +183,8 @@ TEST_P(Film, StreamsSizeRateAndDurationAreTheRunsAndTheBytesRepeat) {
   auto audio = Probe(Path(film), "a:0");
   EXPECT_EQ(audio["codec_name"], mp4 ? "aac" : "opus");
   auto format = Probe(Path(film), "");
-  // MP4 keeps the tag's name as it is given, Matroska in capitals.
-  EXPECT_EQ(format[mp4 ? "TAG:comment" : "TAG:COMMENT"], "tickwave film");
+  // The mark: the encoder tag (Matroska writes tag names in capitals).
+  EXPECT_EQ(format[mp4 ? "TAG:encoder" : "TAG:ENCODER"], "tickwave film");
 
   // The run's simulated time is the length of its WAV; the film holds its
   // last screen 2 s longer.
@@ -573,13 +578,79 @@ TEST_F(FilmRefusal, FileAsTheFilmIsRefusedAndAnEarlierFilmOrPictureIsReplaced) {
   temp_.WriteFile("typed.mp4", kText);
   const Result as_file =
       Tickwave(temp_.path(), {"--headless", kKeys, "--video=typed.mp4", "typed.mp4", "f"});
-  EXPECT_EQ(as_file.exit_code, 2);
+  EXPECT_EQ(as_file.exit_code, Code(ExitCode::BadCommandLine));
   EXPECT_NE(as_file.output.find("that is FILE"), std::string::npos) << as_file.output;
   EXPECT_EQ(temp_.ReadFile("typed.mp4"), kText);
 
   for (int round = 0; round < 2; ++round) {
     const Result run = Run({"--video=film.webm", "--png=last.png"});
     EXPECT_EQ(run.exit_code, 0) << "round " << round << ": " << run.output;
+  }
+}
+
+// Only a film this program wrote is replaced: not one another tool cut or
+// re-muxed from it (which keeps its metadata), nor one whose title or
+// comment says "tickwave film".
+TEST_F(FilmRefusal, OnlyAFilmOfOursIsReplacedNotOneMadeFromIt) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const std::string extension : {"mp4", "webm", "gif"}) {
+    SCOPED_TRACE(extension);
+    const std::string ours = "ours." + extension;
+    ASSERT_EQ(Run({"--video=" + ours}).exit_code, 0);
+    const std::string made[] = {
+        "-t 1 -c copy cut." + extension,
+        "-c copy -movflags +faststart -fflags +bitexact remuxed." + extension,
+        "-c copy -metadata title='cut from a tickwave film' -metadata comment='tickwave film' "
+        "titled." +
+            extension,
+    };
+    for (const std::string& how : made) {
+      ASSERT_EQ(Shell("cd " + Quote(temp_.path()) + " && ffmpeg -v error -i " + ours + " " + how)
+                    .exit_code,
+                0)
+          << how;
+      const std::string name = how.substr(how.rfind(' ') + 1);
+      const std::string before = temp_.ReadFile(name);
+      const Result run = Run({"--video=" + name});
+      EXPECT_EQ(run.exit_code, 2) << how << "\n" << run.output;
+      EXPECT_NE(run.output.find("that file exists and is not a film of tickwave"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(temp_.ReadFile(name), before) << how;
+    }
+    EXPECT_EQ(Run({"--video=" + ours}).exit_code, 0) << "ours is replaced";
+  }
+}
+
+// A film whose run is killed at once still begins with its header, and so
+// is a film the next run may replace (a WebM plays, empty).
+TEST_F(FilmRefusal, AFilmKilledAtOnceHasItsHeader) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe is not installed";
+  std::string text;
+  for (int line = 0; line < 400; ++line) text += "A line of a long text, typed for a while.\r\n";
+  temp_.WriteFile("long.txt", text);
+  for (const std::string extension : {"mp4", "webm"}) {
+    SCOPED_TRACE(extension);
+    const std::string film = "killed." + extension;
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(temp_.path().c_str()) != 0) _exit(126);
+      execl(TICKWAVE_BINARY, TICKWAVE_BINARY, "--headless", "--until=1000000",
+            ("--video=" + film).c_str(), "long.txt", "m", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Killed as soon as the file has any bytes.
+    for (int wait = 0; wait < 5000 && !(temp_.Exists(film) && !temp_.ReadFile(film).empty());
+         ++wait) {
+      usleep(1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_FALSE(temp_.ReadFile(film).empty());
+    if (extension == "webm") {
+      EXPECT_EQ(Probe(temp_.Host(film), "")["format_name"], "matroska,webm");
+    }
+    EXPECT_EQ(Run({"--video=" + film}).exit_code, 0) << "the killed film is replaced";
   }
 }
 
@@ -599,7 +670,7 @@ TEST_F(FilmRefusal, FullDiskEndsWithExitOneAndTheFilmPlaysUpToWhereItStopped) {
   for (const char* name : {"disk/full.mp4", "disk/full.webm"}) {
     const Result run = Tickwave(temp_.path(), {"--headless", "--until=400",
                                                std::string("--video=") + name, "long.txt", "m"});
-    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.exit_code, Code(ExitCode::HostFailure)) << run.output;
     EXPECT_NE(run.output.find(std::string("could not write all of the film to ") + name +
                               ": No space left on device"),
               std::string::npos)
@@ -659,6 +730,39 @@ TEST(ReadmePictures, MatchWhatTheProgramDrawsToday) {
     EXPECT_LE(worst, 24) << "frame " << at / kFrameBytes * 15
                          << " of docs/typing.webm: run scripts/make-pictures";
   }
+  // The sound, decoded: each 20 ms of it as loud as the program makes it
+  // today (a lossy codec keeps the loudness of each stretch, so another
+  // build of the encoder passes; a click louder, softer or moved fails).
+  const auto Sound = [](const fs::path& film) {
+    const std::string bytes =
+        Shell("ffmpeg -v error -i " + Quote(film) + " -map 0:a -f s16le -ac 1 -ar 48000 -").output;
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  };
+  const std::vector<int16_t> committed_sound = Sound(docs / "typing.webm");
+  const std::vector<int16_t> fresh_sound = Sound(temp.Host("typing.webm"));
+  ASSERT_EQ(committed_sound.size(), fresh_sound.size())
+      << "docs/typing.webm's sound is not the run's length: run scripts/make-pictures";
+  ASSERT_GT(fresh_sound.size(), 0u);
+  constexpr size_t kWindow = 960;  // 20 ms at 48 kHz
+  constexpr double kFullScale = 32768.0;
+  size_t louder_or_softer = 0;
+  for (size_t at = 0; at + kWindow <= fresh_sound.size(); at += kWindow) {
+    double committed_energy = 0;
+    double fresh_energy = 0;
+    for (size_t i = at; i < at + kWindow; ++i) {
+      committed_energy += double(committed_sound[i]) * committed_sound[i];
+      fresh_energy += double(fresh_sound[i]) * fresh_sound[i];
+    }
+    const double committed_rms = std::sqrt(committed_energy / kWindow) / kFullScale;
+    const double fresh_rms = std::sqrt(fresh_energy / kWindow) / kFullScale;
+    if (std::abs(committed_rms - fresh_rms) > 0.02 + 0.2 * std::max(committed_rms, fresh_rms)) {
+      ++louder_or_softer;
+    }
+  }
+  EXPECT_EQ(louder_or_softer, 0u)
+      << "stretches of 20 ms whose loudness differs in docs/typing.webm: run scripts/make-pictures";
 }
 
 }  // namespace

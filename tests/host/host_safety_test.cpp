@@ -7,14 +7,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/recordings/cast_writer.h"
 #include "frontend/linux/recordings/screens_marker.h"
 #include "frontend/linux/recordings/trace_writer.h"
@@ -34,6 +38,9 @@
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 namespace fs = std::filesystem;
 
@@ -44,7 +51,8 @@ struct RunResult {
 
 // Runs tickwave in `cwd` with standard input /dev/null; a run that has not
 // ended after 20 seconds is killed, so a hang fails the row, not the suite.
-RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd) {
+RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cwd,
+                   const std::string& program = TICKWAVE_BINARY) {
   int out[2];
   if (pipe(out) != 0) return {-1, "pipe failed"};
   const pid_t child = fork();
@@ -55,12 +63,12 @@ RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cw
     dup2(out[1], 2);
     close(out[0]);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(TICKWAVE_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    execv(TICKWAVE_BINARY, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -193,7 +201,7 @@ TEST_P(HostFiles, AreLeftAsTheyWereFound) {
 
   EXPECT_EQ(run.exit_code, row.exit_code) << run.output;
   EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
-  if (row.exit_code == 2) {  // refused: one line
+  if (row.exit_code == Code(ExitCode::BadCommandLine)) {  // refused: one line
     EXPECT_EQ(run.output.rfind("tickwave: ", 0), 0u) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
   }
@@ -226,6 +234,40 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--headless", "pipe"},
                  2,
                  "pipe is a FIFO, not a regular file",
+                 {}},
+        // A binary file is one whose raw bytes hold a NUL, whatever
+        // --encoding says, unless its text holds NUL bytes by nature.
+        HostCase{"BinaryFileWithAnEncoding",
+                 [](const fs::path& d) { Write(d / "data", "ok \xff" + std::string(200, '\0')); },
+                 {"--headless", "--encoding=UTF-8", "data"},
+                 2,
+                 "data is not a text file (it holds NUL bytes)",
+                 {}},
+        HostCase{"Utf16TextIsNoBinaryFile",
+                 [](const fs::path& d) { Write(d / "wide", std::string("h\0i\0\n\0", 6)); },
+                 {"--headless", "--keys=SPACE", "--encoding=UTF-16LE", "wide"},
+                 0,
+                 "",
+                 {}},
+        // FILE named as a DOS device: refused before the run, not typed
+        // from the device; a long name whose short name is none is typed.
+        HostCase{"FileNamedLikeADevice",
+                 [](const fs::path& d) { Write(d / "Con.txt", "text\r\n"); },
+                 {"--headless", "--keys=SPACE", "Con.txt"},
+                 2,
+                 "Con.txt: DOS reads this name as its device CON, not as a file",
+                 {}},
+        HostCase{"FileNamedLikeADeviceWithAnExtension",
+                 [](const fs::path& d) { Write(d / "lpt1.log", "text\r\n"); },
+                 {"--headless", "--host=plain", "--keys=SPACE", "lpt1.log"},
+                 2,
+                 "its device LPT1",
+                 {}},
+        HostCase{"LongNameLikeADeviceGoesByItsShortName",
+                 [](const fs::path& d) { Write(d / "con.text", "text\r\n"); },
+                 {"--headless", "--host=plain", "--keys=SPACE", "con.text"},
+                 0,
+                 "",
                  {}},
         HostCase{"CharacterDevice",
                  Nothing,
@@ -472,6 +514,13 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  "the run reached tick 40 of --until",
                  {"run.wav"}},
+        // A recording that fails at its start leaves no empty file.
+        HostCase{"PictureTickPastTheEndOfTheRun",
+                 Nothing,
+                 {"--headless", "--keys=SPACE", "--png=late.png", "--png-at=5000", "notes.txt"},
+                 1,
+                 "--png-at=5000: the run ended at tick",
+                 {}},
         // The common cases still work: an earlier recording is replaced.
         HostCase{"EarlierRecordingsAreReplaced",
                  [](const fs::path& d) {
@@ -488,6 +537,118 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostCase>& row) { return std::string(row.param.name); });
 
 class HostFilesRun : public HostFiles {};
+
+// The film module is loaded only from where the program is, and only
+// when no other user can have put it there or changed it; else the run
+// says where it looked and why each place was refused, and ends with exit 1
+// before any output is made: the earlier recordings are as they were.
+TEST_F(HostFilesRun, FilmModuleOnlyWhereTrustedAndAFailedStartChangesNothing) {
+  const fs::path build = fs::path(TICKWAVE_BINARY).parent_path();
+  const struct {
+    const char* name;
+    const char* program;  // where the program is copied, in the row's directory
+    const char* module;   // where the module is copied ("" for nowhere)
+    mode_t program_dir_mode;
+    const char* message;  // "" for a run that makes its film
+  } cases[] = {
+      {"ProgramAloneInItsFolder", "bin/tickwave", "", 0755,
+       "lib/tickwave/tickwave_film.so (" /* and */},
+      {"PlantedInASharedStickyFolder", "shared/tickwave", "shared/tickwave_film.so", 01777,
+       "shared is writable by others (a shared directory, sticky or not, is not trusted)"},
+      {"ModuleWritableByOthers", "bin/tickwave", "bin/tickwave_film.so", 0755,
+       "bin/tickwave_film.so is writable by others"},
+      {"InstalledLayout", "usr/bin/tickwave", "usr/lib/tickwave/tickwave_film.so", 0755, ""},
+      {"BesideTheProgram", "bin/tickwave", "bin/tickwave_film.so", 0755, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const fs::path place = dir_ / row.name;
+    fs::create_directories((place / row.program).parent_path());
+    fs::copy_file(TICKWAVE_BINARY, place / row.program);
+    if (*row.module != '\0') {
+      fs::create_directories((place / row.module).parent_path());
+      fs::copy_file(build / "tickwave_film.so", place / row.module);
+      chmod((place / row.module).c_str(),
+            std::string(row.name) == "ModuleWritableByOthers" ? 0666 : 0644);
+    }
+    chmod((place / row.program).parent_path().c_str(), row.program_dir_mode);
+    Write(place / "old.wav", MarkedWav());
+    Write(place / "old.trace", MarkedTrace());
+    fs::copy_file(dir_ / "notes.txt", place / "notes.txt");
+    const std::map<std::string, EntryState> before = Snapshot(place);
+    const RunResult run = Tickwave({"--headless", "--keys=SPACE", "--video=new.webm",
+                                    "--wav=old.wav", "--trace=old.trace", "notes.txt"},
+                                   place, (place / row.program).string());
+    if (*row.message == '\0') {
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_TRUE(fs::exists(place / "new.webm"));
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("no trusted film module"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    EXPECT_EQ(Snapshot(place), before);
+  }
+}
+
+// A full disk at the first write of a recording: exit 1 and no empty file.
+TEST_F(HostFilesRun, FullDiskAtTheFirstWriteLeavesNoEmptyFile) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  }
+  {
+    std::ofstream fill(disk / "fill", std::ios::binary);
+    const std::string block(1024, 'x');
+    for (int i = 0; i < 64 && fill; ++i) fill << block << std::flush;
+  }
+  const RunResult run =
+      Tickwave({"--headless", "--keys=SPACE", "--wav=disk/run.wav", "notes.txt"}, dir_);
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_FALSE(fs::exists(disk / "run.wav"));
+  umount(disk.c_str());
+}
+
+// Screens a later run may not remove: one edited in place (the same
+// inode), a file of the user's put where a removed screen was, one an
+// earlier release listed by its inode alone. Each stays, and the run says
+// which file it keeps.
+TEST_F(HostFilesRun, ScreensChangedSinceTheyWereWrittenAreKept) {
+  const std::function<void(const fs::path& shots)> changes[] = {
+      [](const fs::path& shots) {
+        std::fstream edit(shots / "002.json", std::ios::in | std::ios::out | std::ios::binary);
+        edit.seekp(0);
+        edit << "{\"mine\"";
+      },
+      [](const fs::path& shots) {
+        fs::remove(shots / "001.json");
+        Write(shots / "001.json", "{\"the user's own\": 1}\n");
+      },
+      [](const fs::path& shots) {
+        struct stat info {};
+        stat((shots / "001.json").c_str(), &info);
+        Write(shots / host::kScreensMarkerName, std::string(host::kScreensMarkerFirstLine) +
+                                                    "001.json " + std::to_string(info.st_ino) +
+                                                    "\n");
+      },
+  };
+  for (const auto& change : changes) {
+    fs::remove_all(dir_ / "shots");
+    ASSERT_EQ(
+        Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_).exit_code,
+        0);
+    change(dir_ / "shots");
+    const std::map<std::string, EntryState> before = Snapshot(dir_);
+    const RunResult run =
+        Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "notes.txt"}, dir_);
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find("which is not a screen an earlier run wrote there"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Snapshot(dir_), before);
+  }
+}
 
 // An earlier run's screens go, this run's stay: none of the old ones is
 // left beyond this run's last.
@@ -523,7 +684,7 @@ TEST_F(HostFilesRun, FileAsAnEarlierScreenIsNotRemoved) {
   const std::map<std::string, EntryState> before = Snapshot(dir_);
   const RunResult run =
       Tickwave({"--headless", "--keys=SPACE", "--screens=shots", "shots/001.json"}, dir_);
-  EXPECT_EQ(run.exit_code, 2) << run.output;
+  EXPECT_EQ(run.exit_code, Code(ExitCode::BadCommandLine)) << run.output;
   EXPECT_NE(run.output.find("--screens=shots: 001.json there is FILE"), std::string::npos)
       << run.output;
   EXPECT_EQ(Snapshot(dir_), before);
@@ -589,7 +750,9 @@ TEST_F(HostFilesRun, TheReasonForAFailedOpenOpensNothing) {
   int failed_opens = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < until) {
-    if (Tickwave({"--headless", "--keys=SPACE", "gone.txt"}, dir_).exit_code == 5) ++failed_opens;
+    if (Tickwave({"--headless", "--keys=SPACE", "gone.txt"}, dir_).exit_code ==
+        Code(ExitCode::OpenFailed))
+      ++failed_opens;
   }
   stop = true;
   swapper.join();
@@ -598,6 +761,58 @@ TEST_F(HostFilesRun, TheReasonForAFailedOpenOpensNothing) {
   close(watch);
   EXPECT_GT(failed_opens, 0);
   EXPECT_LE(read_bytes, 0) << "the FIFO was opened";
+}
+
+// FILE is opened once: a second thread that swaps notes.txt between the
+// text and a FIFO, or a device node (made where that is allowed), while
+// runs check and type it never gets the stand-in opened (an open alone
+// may act on a device or wait on a FIFO), and the text is typed as it is.
+TEST_F(HostFilesRun, FileSwappedForAFifoOrDeviceIsNeverOpened) {
+  Write(dir_ / "text", "ab\r\n");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  std::vector<std::string> stand_ins{"fifo"};
+  if (mknod((dir_ / "node").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) {
+    stand_ins.push_back("node");
+  } else {
+    std::printf("[ NOTICE ] no right to make a device node: the FIFO alone is swapped in\n");
+  }
+  for (const std::string& stand_in : stand_ins) {
+    SCOPED_TRACE(stand_in);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir_ / stand_in).c_str(), IN_OPEN), 0);
+    const std::map<std::string, EntryState> before = Snapshot(dir_);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      const fs::path staged = dir_ / "staged";
+      for (int step = 0; !stop; ++step) {
+        link((dir_ / (step % 2 == 0 ? "text" : stand_in)).c_str(), staged.c_str());
+        rename(staged.c_str(), (dir_ / "notes.txt").c_str());
+      }
+    });
+    int typed = 0;
+    int opened = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+      if (Tickwave({"--headless", "--keys=SPACE", "notes.txt"}, dir_).exit_code == 0) ++typed;
+      inotify_event events[64];
+      if (read(watch, events, sizeof events) > 0) ++opened;
+    }
+    stop = true;
+    swapper.join();
+    close(watch);
+    EXPECT_GT(typed, 0);
+    EXPECT_EQ(opened, 0) << "the " << stand_in << " was opened";
+    // Each entry as it was (a link's count aside, which the swaps change).
+    const std::map<std::string, EntryState> after = Snapshot(dir_);
+    for (const auto& [name, state] : before) {
+      if (name == "notes.txt" || name == "staged") continue;
+      ASSERT_TRUE(after.count(name)) << name << " is gone";
+      EXPECT_EQ(after.at(name).bytes, state.bytes) << name;
+      EXPECT_EQ(after.at(name).mode, state.mode) << name;
+      EXPECT_EQ(after.at(name).mtime_ns, state.mtime_ns) << name;
+    }
+  }
 }
 
 // The screens directory's marker is checked when the run starts and
@@ -644,7 +859,7 @@ TEST_F(HostFilesRun, HugeOptionValuesAreEchoedCut) {
   for (const char* option : {"--keys=", "--wav=", "--trace=", "--cast=", "--screens="}) {
     SCOPED_TRACE(option);
     const RunResult run = Tickwave({"--headless", option + huge, "notes.txt"}, dir_);
-    EXPECT_EQ(run.exit_code, 2) << run.output.substr(0, 200);
+    EXPECT_EQ(run.exit_code, Code(ExitCode::BadCommandLine)) << run.output.substr(0, 200);
     EXPECT_LT(run.output.size(), 400u) << run.output.substr(0, 200);
     EXPECT_NE(run.output.find("xxx..."), std::string::npos) << run.output.substr(0, 200);
   }
@@ -659,7 +874,7 @@ TEST_F(HostFilesRun, HelpAndVersionIntoAFullDeviceFail) {
                                 (dir_ / "err.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), Code(ExitCode::HostFailure));
     std::ifstream in(dir_ / "err.txt");
     std::string line;
     std::getline(in, line);

@@ -1,4 +1,5 @@
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/launcher/machine_setup.h"
 
@@ -94,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParsedCase{{"--help"}, {}, true, false, ""}, ParsedCase{{"-h"}, {}, true, false, ""},
         ParsedCase{{"--version"}, {}, false, true, ""},
         ParsedCase{{"notes.txt", "-S"}, {"notes.txt", "-S"}, false, false, ""},  // a speed word
-        ParsedCase{
-            {"notes.txt", "-h", "--version"}, {"notes.txt", "-h", "--version"}, false, false, ""},
+        ParsedCase{{"notes.txt", "--version"}, {"notes.txt", "--version"}, false, false, ""},
         ParsedCase{{"--headless", "--", "-h"}, {"-h"}, false, false, ""},
         ParsedCase{{"--", "-x", "--help"}, {"-x", "--help"}, false, false, ""},
         ParsedCase{{"-", "s"}, {"-", "s"}, false, false, ""},  // a lone dash is a file name
@@ -156,6 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--drive=D:/tmp", "--drive=d:/"}, "drive D: is given twice"},
         ErrorCase{{"--tail=" + std::string(128, 'x')}, "at most 127"},
         ErrorCase{{"--tail= x", "notes.txt"}, "--tail replaces FILE [SPEED]"},
+        // Several files are no FILE [SPEED]: the refusal shows the pipe
+        // that types them, keeping a speed word given second.
+        ErrorCase{{"a.txt", "b.txt", "c.txt"},
+                  "\"c.txt\" is one word too many (FILE [SPEED] is one file and a speed word); "
+                  "to type several files one after another: cat a.txt b.txt c.txt | tickwave"},
+        ErrorCase{{"a.txt", "/F", "my b.txt", "c"}, "cat a.txt 'my b.txt' c | tickwave - /F"},
         ErrorCase{{"--keys", "notes.txt"}, "--keys wants a value: --keys=LIST"},
         ErrorCase{{"--headless=yes"}, "--headless takes no value"},
         ErrorCase{{"--unsupported=716C,3D00"}, "as 71xx in hex, comma-separated (got '3D00')"},
@@ -264,8 +270,14 @@ TEST(LauncherOptions, HelpListsEveryOptionAndExitCode) {
        {"  -h, --help ", "  --version ", "  --headless ", "  --keys=LIST ", "  --until=TICK ",
         "  --screens=DIR ", "  --wav=FILE ", "  --trace=FILE ", "  --tail=TEXT ",
         "  --drive=X:DIR[:rw] ", "  --adapter=vga|ega ", "  --host=lfn|plain ", "  --audio=off|on ",
-        "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+N "}) {
+        "\n  128+N "}) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;
+  }
+  for (ExitCode code :
+       {ExitCode::Ended, ExitCode::HostFailure, ExitCode::BadCommandLine, ExitCode::OutOfKeys,
+        ExitCode::UntilReached, ExitCode::OpenFailed, ExitCode::CtrlCPair}) {
+    EXPECT_NE(usage.find("\n  " + std::to_string(Code(code)) + " "), std::string::npos)
+        << Code(code);
   }
   EXPECT_NE(usage.find(std::string("tickwave ") + LauncherVersion()), std::string::npos);
 }

@@ -16,9 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/linux/launcher/exit_code.h"
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 class LiveTerminal : public ::testing::Test {
  protected:
@@ -294,7 +298,7 @@ TEST_F(LiveTerminal, CtrlCTwiceEndsTheRunWithCode130) {
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0);  // one is only a key
   Type("\x03");
   const int status = WaitForEnd();
-  EXPECT_TRUE(ExitedWith(status, 130)) << status;
+  EXPECT_TRUE(ExitedWith(status, Code(ExitCode::CtrlCPair))) << status;
   EXPECT_TRUE(ReadUntil("\x1b[?1049l"));
   ExpectModesAsBefore();
 }
@@ -394,7 +398,7 @@ TEST_F(LiveTerminal, DumbTerminalIsToldToUseHeadless) {
   EXPECT_NE(output_.find("TERM=dumb) cannot move its cursor"), std::string::npos) << output_;
   EXPECT_NE(output_.find("--headless"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("\x1b["), std::string::npos) << output_;
-  EXPECT_TRUE(ExitedWith(status, 1)) << status;
+  EXPECT_TRUE(ExitedWith(status, Code(ExitCode::HostFailure))) << status;
   ExpectModesAsBefore();
 }
 

@@ -13,7 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "frontend/linux/film/film_writer.h"
 #include "frontend/linux/recordings/cast_writer.h"
+#include "frontend/linux/recordings/picture_writer.h"
+#include "frontend/linux/recordings/png_file.h"
 #include "frontend/linux/recordings/screens_marker.h"
 #include "frontend/linux/recordings/trace_writer.h"
 #include "frontend/linux/recordings/wav_writer.h"
@@ -66,13 +69,15 @@ TEST(OutputGuard, RemoveCreatedTakesBackOnlyWhatThisRunMade) {
   dir.WriteFile("shots/001.json", "{}");
   struct stat screen {};
   ASSERT_EQ(stat(dir.Host("shots/001.json").c_str(), &screen), 0);
-  dir.WriteFile(
-      std::string("shots/") + kScreensMarkerName,
-      std::string(kScreensMarkerFirstLine) + "001.json " + std::to_string(screen.st_ino) + "\n");
+  dir.WriteFile(std::string("shots/") + kScreensMarkerName,
+                std::string(kScreensMarkerFirstLine) + ScreensMarkerLine("001.json", screen));
+  dir.WriteFile("kept.trace", std::string(kTraceFirstLine));
   guard.RemoveCreated();
   EXPECT_FALSE(dir.Exists("new.wav"));
   EXPECT_FALSE(dir.Exists("shots"));
-  EXPECT_TRUE(dir.Exists("old.trace"));
+  // The earlier trace was emptied and nothing written: no empty file is left.
+  EXPECT_FALSE(dir.Exists("old.trace"));
+  EXPECT_EQ(dir.ReadFile("kept.trace"), kTraceFirstLine);
 }
 
 // A directory that cannot be written in is refused by Check(), before
@@ -94,6 +99,15 @@ TEST(OutputGuard, AnOutputThatCannotBeMadeIsRefusedByTheCheck) {
   chmod(dir.Host("locked").c_str(), 0755);
 }
 
+// The start of a WAV file of another program, up to its data chunk's
+// header, with no mark.
+std::string SongWavHeader() {
+  return std::string(
+      "RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0"
+      "data\x20\0\0\0",
+      44);
+}
+
 // Each kind knows its own earlier recordings, and nothing else: a file of
 // another kind, or one whose mark is cut off, is refused.
 TEST(OutputGuard, EachKindReplacesOnlyItsOwnMarkedFiles) {
@@ -102,24 +116,49 @@ TEST(OutputGuard, EachKindReplacesOnlyItsOwnMarkedFiles) {
   const std::string trace = kTraceFirstLine;
   const std::string cast = std::string("{\"version\": 2, \"width\": 80, \"height\": 25") +
                            kCastHeaderEnd + "[0.0, \"o\", \"\"]\n";
+  render::Frame frame;
+  frame.width_px = 2;
+  frame.height_px = 1;
+  frame.pixels.assign(6, 0);
+  const std::vector<uint8_t> png_bytes = EncodePng(frame);
+  const std::string png(png_bytes.begin(), png_bytes.end());
+  const std::string mark(kPictureMark, sizeof kPictureMark - 1);
+  // Files that hold a mark's text, but not where this program puts it.
+  const std::string png_mark_later = png.substr(0, 33) + png.substr(33 + 12 + mark.size()) + mark;
+  std::string png_bad_crc = png;
+  png_bad_crc[33 + 8 + mark.size() + 2] ^= 1;
+  std::string wav_mark_in_data = SongWavHeader() + "LIST\x16\0\0\0INFOISFT\x0a\0\0\0tickwave\0\0";
+  const std::string mp4_text = "my notes about a tickwave film\n";
+  const std::string webm_title =
+      std::string("\x1a\x45\xdf\xa3\x84\x42\x82\x81w", 9) + "cut from a tickwave film";
   const struct {
     const OutputKind& kind;
     std::string own;
-    std::string others[3];
+    std::vector<std::string> others;
   } kinds[] = {
-      {kWavRecording, wav, {trace, cast, wav.substr(0, 60)}},
-      {kTraceRecording, trace, {wav, cast, "{\"trace\":\"tickwave\"}\n"}},
-      {kCastRecording, cast, {wav, trace, "{\"version\": 2, \"width\": 80, \"height\": 25}\n"}},
+      {kWavRecording, wav, {trace, cast, wav.substr(0, 60), wav_mark_in_data}},
+      {kTraceRecording, trace, {wav, cast, "{\"trace\":\"tickwave\"}\n", " " + trace}},
+      {kCastRecording,
+       cast,
+       {wav, trace, "{\"version\": 2, \"width\": 80, \"height\": 25}\n",
+        // the mark's text inside another member's string
+        "{\"version\": 2, \"title\": \"x\\\", \\\"recorder\\\": \\\"tickwave\"}\n",
+        "{\"version\": \"2\", \"recorder\": \"tickwave\"}\n",
+        "{\"version\": 2, \"env\": {\"recorder\": \"tickwave\"}}\n"}},
+      {kPictureRecording, png, {png_mark_later, png_bad_crc, "\x89PNG\r\n\x1a\n" + mark}},
+      {kFilmRecording, "", {mp4_text, webm_title, png, wav}},
   };
   test_support::TempDirectory dir("tw");
   for (const auto& row : kinds) {
     SCOPED_TRACE(row.kind.what);
-    dir.WriteFile("out", row.own);
     std::string error;
-    std::FILE* file = OpenOneOutput("--out", dir.Host("out"), row.kind, error);
-    ASSERT_NE(file, nullptr) << error;
-    std::fclose(file);
-    EXPECT_EQ(dir.ReadFile("out"), "");  // replaced: emptied for the new recording
+    if (!row.own.empty()) {  // (a film of ours: film_test.cpp)
+      dir.WriteFile("out", row.own);
+      std::FILE* file = OpenOneOutput("--out", dir.Host("out"), row.kind, error);
+      ASSERT_NE(file, nullptr) << error;
+      std::fclose(file);
+      EXPECT_EQ(dir.ReadFile("out"), "");  // replaced: emptied for the new recording
+    }
     for (const std::string& other : row.others) {
       dir.WriteFile("out", other);
       EXPECT_EQ(OpenOneOutput("--out", dir.Host("out"), row.kind, error), nullptr);

@@ -74,6 +74,19 @@ TEST(SpeakerRenderer, SilentWhileGateAndDataAreOff) {
   EXPECT_EQ(Peak(samples, 0, samples.size()), 0);
 }
 
+// A tone no sample can follow (119 kHz) moves the cone as its average: half
+// the step of the cone pushed out and held (data on, the timer's gate off).
+TEST(SpeakerRenderer, ToneAboveHalfTheSampleRateIsHeardAsItsAverage) {
+  Events tone;
+  AddTone(tone, 100 * kMs, 200 * kMs, 10);
+  Events held;
+  AddTone(held, 100 * kMs, 200 * kMs, 10, /*port61=*/0x02);
+  const int tone_peak = Peak(Render(tone, 400 * kMs), 0, SampleAt(200 * kMs));
+  const int held_peak = Peak(Render(held, 400 * kMs), 0, SampleAt(200 * kMs));
+  ASSERT_GT(held_peak, 3000);
+  EXPECT_NEAR(tone_peak, held_peak / 2, held_peak / 10);
+}
+
 TEST(SpeakerRenderer, ToneHasTheTimersPitch) {
   Events events;
   AddTone(events, 0, kSecond, 1193);  // 1000.15 Hz

@@ -13,9 +13,13 @@
 #include <sstream>
 #include <string>
 
+#include "frontend/linux/launcher/exit_code.h"
 #include "support/temp_directory.h"
 
 namespace {
+
+using host::Code;
+using host::ExitCode;
 
 namespace fs = std::filesystem;
 
@@ -96,7 +100,7 @@ TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
   const auto [exit_code, output] =
       RunShell(prefix + Quote(TICKWAVE_BINARY) + " --headless --host=plain " +
                Quote((dir / "home" / "me" / "My Notes.txt").string()));
-  EXPECT_EQ(exit_code, 5) << output;
+  EXPECT_EQ(exit_code, Code(ExitCode::OpenFailed)) << output;
   EXPECT_NE(output.find((dir / "home" / "me").string() +
                         " cannot be listed, so the simulated DOS knows no short name"),
             std::string::npos)

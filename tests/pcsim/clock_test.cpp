@@ -1,6 +1,10 @@
 // The one clock: DOS time of day from the tick count, the midnight
 // roll-over, and the idle jump of a program spinning on the time of day.
 #include "machine/pcsim/clock.h"
+
+#include <chrono>
+#include <thread>
+
 #include "machine/pcsim/bios_data.h"
 #include "machine/pcsim/keyboard.h"
 #include "machine/pcsim/memory.h"
@@ -113,6 +117,24 @@ TEST(ClockTicks, CostsAddUpExactlyInTimerClocks) {
   for (int i = 0; i < 1000; ++i) clock.AdvanceNs(1000);  // 1 ms in 1 us steps
   EXPECT_EQ(clock.clocks(), 1193u);
   EXPECT_EQ(clock.microseconds(), 999u);  // 1193 clocks are 999.8 us
+}
+
+// In real time, a host that falls far behind (stopped, swapped out) drops
+// the lag at the next pace instead of racing to catch up; a short lag is
+// kept and caught up. Real sleeps, with wide margins either side of the
+// quarter second.
+TEST(ClockPace, ALagOverAQuarterSecondIsForgottenAShortOneIsNot) {
+  Memory memory;
+  Clock clock(memory, 0, true);
+  clock.SyncWallClock();
+  constexpr uint64_t kClocksPerMs = kTimerHz / 1000;
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  clock.Pace();
+  EXPECT_GE(clock.ClocksBehindWall(), 50 * kClocksPerMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_GE(clock.ClocksBehindWall(), 600 * kClocksPerMs);
+  clock.Pace();
+  EXPECT_LT(clock.ClocksBehindWall(), 150 * kClocksPerMs);
 }
 
 // The program's counting loop costs its length times the period machine's

@@ -104,7 +104,7 @@ TEST_F(KeyboardTest, WaitingWithTheListExhaustedEndsTheRunWithCode3) {
     Wait();
     FAIL() << "the wait returned";
   } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.code, 3);
+    EXPECT_EQ(ended.code, kOutOfKeysExitCode);
     EXPECT_EQ(ended.reason, "the program waits for a key and the key list is exhausted");
   }
 }

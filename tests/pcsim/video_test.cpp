@@ -56,6 +56,24 @@ TEST_F(VideoTest, ThirtyRowTimingsShowThirtyRows) {
   EXPECT_EQ(video().crtc_register(0x11), 0x8C);
 }
 
+// Rows shown are scan lines over the cell's height, never more than a
+// screen picture holds.
+TEST_F(VideoTest, RowsShownFollowTheCellHeightUpToTheCap) {
+  struct Case {
+    bool thirty_rows;
+    uint8_t max_scan_line;  // CRT controller register 09h
+    uint8_t rows;
+  };
+  for (const Case& c : {Case{false, 0x4F, 25}, Case{true, 0x4F, 30}, Case{false, 0x47, 50},
+                        Case{true, 0x47, kMaxRowsShown}, Case{false, 0x40, kMaxRowsShown}}) {
+    SCOPED_TRACE(::testing::Message() << c.thirty_rows << " " << int{c.max_scan_line});
+    Bios(0x10, 0x0003);
+    if (c.thirty_rows) WriteThirtyRows();
+    machine::OutPort16(0x3D4, static_cast<uint16_t>(c.max_scan_line << 8 | 0x09));
+    EXPECT_EQ(video().rows_shown(), c.rows);
+  }
+}
+
 TEST_F(VideoTest, ProtectedRegistersIgnoreWritesButTheLineCompareBit) {
   // Mode 3 leaves register 11h with bit 7 set: 0-7 are protected.
   machine::OutPort16(0x3D4, 0x0D06);

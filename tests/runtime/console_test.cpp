@@ -76,6 +76,22 @@ TEST_F(Console, BackspaceCarriageReturnAndLineFeedOnlyMoveTheCursor) {
   EXPECT_EQ("xyc", RowText(1, 1, 3));
 }
 
+// In a window, the left edge is the window's: a carriage return goes there
+// and a backspace stops there.
+TEST_F(Console, BackspaceAndCarriageReturnStopAtTheWindowsLeftEdge) {
+  struct Case {
+    const char* text;
+    uint8_t column;
+  };
+  for (const Case& c : {Case{"abc\b", 13}, Case{"abc\r", 11}, Case{"a\b\b", 11},
+                        Case{"abc\r\b", 11}, Case{"abcdef\r", 11}}) {
+    SCOPED_TRACE(c.text);
+    ConsoleSetWindow({11, 3, 15, 4});
+    ConsoleWrite(c.text);
+    EXPECT_EQ(c.column, CursorCol());
+  }
+}
+
 TEST_F(Console, TheWindowBoundsWritingWrappingAndScrolling) {
   // Outside text that must survive.
   ConsoleWrite("outside");

@@ -4,6 +4,8 @@
 
 #include "viewer_run.h"
 
+#include "machine/pcsim/keyboard.h"
+
 namespace viewer_test {
 namespace {
 
@@ -106,7 +108,7 @@ TEST_F(HelpPagesTest, AltDContinuesSinceItsScanCodeIsThatOfASpace) {
 
 TEST_F(HelpPagesTest, WaitsOnPageOneWhenNoKeyComes) {
   RunResult run = Run({.tail = "", .keys = ""});
-  EXPECT_EQ(run.exit_code, 3);  // the machine's end: no key left to give
+  EXPECT_EQ(run.exit_code, pcsim::kOutOfKeysExitCode);  // the machine's end: no key left to give
   ASSERT_EQ(run.waits.size(), 1u);
   EXPECT_EQ(run.waits[0].Row(23), "Press space to continue.");
 }

@@ -1,6 +1,6 @@
 // The viewer's file on hosts with and without long names: which services
 // mark and open it, and the fallback of the open within the run.
-#include "program/viewer/viewer.h"
+#include "program/entry/program.h"
 #include "viewer_run.h"
 
 namespace viewer_test {

@@ -2,7 +2,7 @@
 // the message when the open fails.
 #include <sys/stat.h>
 
-#include "program/viewer/viewer.h"
+#include "program/entry/program.h"
 #include "viewer_run.h"
 
 namespace viewer_test {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "program/entry/program.h"
 #include "program/longname/layer.h"
 #include "program/runtime/console.h"
 #include "program/runtime/operations.h"

@@ -2,6 +2,7 @@
 // speed that the command line and the keys 1 2 3 choose.
 #include "viewer_run.h"
 
+#include "machine/pcsim/keyboard.h"
 #include "program/runtime/console.h"
 #include "program/runtime/operations.h"
 #include "program/runtime/records.h"
@@ -262,7 +263,7 @@ TEST_F(TypingTest, EscapeEndsTheTypingAndTheFarewellWaitsForANewKey) {
   WriteFile("file.txt", std::string(100, 'x'));
   RunResult run = Run({.tail = " file.txt", .keys = "ESC@30"});
   // The ESC was dropped, so the farewell's wait finds nothing.
-  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.exit_code, pcsim::kOutOfKeysExitCode);
   size_t typed = run.ByteReadClocks().size();
   EXPECT_GT(typed, 5u);
   EXPECT_LT(typed, 20u);

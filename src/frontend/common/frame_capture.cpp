@@ -5,6 +5,9 @@
 
 namespace host {
 
+// The frame renderer knows no machine: its screen holds every row one shows.
+static_assert(render::kMaxRows >= pcsim::kMaxRowsShown);
+
 render::ScreenState CaptureScreenState(const pcsim::Video& video, uint64_t microseconds) {
   return CaptureScreenState(video, microseconds, 1000000);
 }

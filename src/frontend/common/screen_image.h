@@ -7,14 +7,12 @@
 #include <array>
 #include <cstdint>
 
-namespace pcsim {
-class Video;
-}
+#include "machine/pcsim/video.h"
 
 namespace host {
 
 constexpr uint8_t kScreenColumns = 80;
-constexpr uint8_t kMaxScreenRows = 50;
+constexpr uint8_t kMaxScreenRows = pcsim::kMaxRowsShown;
 
 enum class CursorShape : uint8_t { Hidden, Underline, Block };
 

@@ -10,6 +10,7 @@
 #include "frontend/web/page_file.h"
 #include "frontend/web/web_session.h"
 #include "machine/pcsim/clock.h"
+#include "machine/pcsim/dos/cp437_decoder.h"
 
 namespace {
 
@@ -36,9 +37,14 @@ EMSCRIPTEN_KEEPALIVE const char* tw_drive_directory() { return web::kDriveDirect
 // Runs the program to its end (the page calls it asynchronously: it
 // yields while it runs); the exit code. tw_run_message says why a run
 // ended that the machine or the page ended.
-EMSCRIPTEN_KEEPALIVE int tw_run(const char* file_name, const char* speed_word, const char* keys) {
-  const int code = web::WebSession::Get().Run({file_name, speed_word, keys}, run_message);
-  return code;
+EMSCRIPTEN_KEEPALIVE int tw_run(const char* file_name, const char* speed_word, const char* keys,
+                                const char* encoding) {
+  return web::WebSession::Get().Run({file_name, speed_word, keys, encoding}, run_message);
+}
+
+// Whether iconv (the page's) reads `encoding`.
+EMSCRIPTEN_KEEPALIVE int tw_knows_encoding(const char* encoding) {
+  return pcsim::dos::Cp437Decoder::Knows(encoding) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tw_run_message() { return run_message.c_str(); }
@@ -46,6 +52,11 @@ EMSCRIPTEN_KEEPALIVE const char* tw_run_message() { return run_message.c_str(); 
 EMSCRIPTEN_KEEPALIVE int tw_running() { return web::WebSession::Get().running() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void tw_stop() { web::WebSession::Get().RequestStop(); }
+
+// The page's pause (1) and continue (0): the simulated clock stands still.
+EMSCRIPTEN_KEEPALIVE void tw_set_paused(int paused) {
+  web::WebSession::Get().SetPaused(paused != 0);
+}
 
 // A key by its key-list name ("a", "1", "ESC", "SPACE", "ENTER", ...).
 EMSCRIPTEN_KEEPALIVE int tw_press_key(const char* name) {

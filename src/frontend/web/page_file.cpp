@@ -1,23 +1,16 @@
 #include "frontend/web/page_file.h"
 
+#include <algorithm>
+
+#include "machine/pcsim/dos/kernel_state.h"
+#include "machine/pcsim/dos/names.h"
+
 namespace web {
-namespace {
-
-// What a long name cannot hold: the control characters and "*/:<>?\|.
-bool AllowedInLongName(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return false;
-  for (const char* bad = "\"*/:<>?\\|"; *bad != '\0'; ++bad) {
-    if (c == static_cast<unsigned char>(*bad)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string StoredFileName(const std::string& browser_name) {
   std::string name;
   for (const char c : browser_name) {
-    name += AllowedInLongName(static_cast<unsigned char>(c)) ? c : '_';
+    name += pcsim::dos::IsLongNameChar(c) ? c : '_';
   }
   // Trailing dots and spaces are not part of a long name.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
@@ -35,6 +28,10 @@ std::string StoredFileName(const std::string& browser_name) {
     if (stem_end > 0 && static_cast<unsigned char>(name[stem_end - 1]) >= 0xC0) --stem_end;
     name = name.substr(0, stem_end) + extension;
   }
+  // DOS reads CON.TXT, NUL, LPT1.LOG and the like as its devices, whatever
+  // the case and extension: such a name gets a '_', so the file is typed.
+  const size_t stem = std::min(name.find('.'), name.size());
+  if (pcsim::dos::IsDeviceName(pcsim::dos::UpperAscii(name))) name.insert(stem, "_");
   return name;
 }
 

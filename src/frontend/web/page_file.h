@@ -6,7 +6,8 @@
 // that the long-name host shows it by that name. A name is a browser's,
 // which may hold what no long name can (a '"', '*', '?' and the like) or
 // be longer than a file record holds: those characters become '_' and a
-// long name is cut, keeping its extension.
+// long name is cut, keeping its extension. A name DOS reads as a device
+// (con.txt, nul, lpt1.log) gets a '_' after its stem (con_.txt).
 #pragma once
 
 #include <string>

@@ -69,9 +69,10 @@ int WebSession::Run(const RunRequest& request, std::string& error) {
   settings.current_drive = 'C';
   settings.command_tail = CommandTail(request.file_name, request.speed_word);
   if (!request.file_name.empty()) {
-    // Read as the Linux host reads a file by default: bare line feeds as
-    // CR LF, UTF-8 as code page 437.
+    // Read as the Linux host reads a file: bare line feeds as CR LF, UTF-8
+    // (or the encoding named) as code page 437.
     settings.text_view_file = std::string(kDriveDirectory) + "/" + request.file_name;
+    settings.text_view_encoding = request.encoding;
   }
 
   speaker_.reset();
@@ -84,6 +85,7 @@ int WebSession::Run(const RunRequest& request, std::string& error) {
   machine_->AddObserver(this);
   key_wait_screens_.clear();
   stop_requested_ = false;
+  paused_ = false;
   undrawn_since_clocks_ = -1;
   wall_ms_at_zero_ = emscripten_get_now();
   running_ = true;
@@ -113,10 +115,19 @@ double WebSession::WallMsOfClocks(uint64_t clocks) const {
   return wall_ms_at_zero_ + ClocksToMs(clocks);
 }
 
+void WebSession::HoldWhilePaused() {
+  if (!paused_) return;
+  while (paused_ && !stop_requested_) SleepUntilPageInput(kInputWaitTimeoutMs);
+  machine_->clock().SyncWallClock();
+  wall_ms_at_zero_ = emscripten_get_now() - ClocksToMs(machine_->clock().clocks());
+}
+
 bool WebSession::OnWaitForHostInput() {
+  HoldWhilePaused();
   if (machine_->keyboard().pending_host_keys() == 0 && !stop_requested_) {
     SleepUntilPageInput(kInputWaitTimeoutMs);
   }
+  HoldWhilePaused();
   if (stop_requested_) machine_->EndRun(kStoppedByPage, "ended by the page");
   return true;
 }
@@ -151,6 +162,7 @@ void WebSession::Yield(int64_t ahead_ns) {
   const double ahead_ms = static_cast<double>(ahead_ns) / 1e6;
   session.wall_ms_at_zero_ = emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
   if (ahead_ms > kWakeLeadMs) emscripten_sleep(static_cast<unsigned>(ahead_ms - kWakeLeadMs));
+  session.HoldWhilePaused();
   if (session.stop_requested_) machine.EndRun(kStoppedByPage, "ended by the page");
 }
 

@@ -29,6 +29,7 @@ struct RunRequest {
   std::string file_name;   // in kDriveDirectory; "" shows the help pages
   std::string speed_word;  // "s", "m", "f", or "" for the program's default
   std::string keys;        // a scripted key list, as --keys takes it ("" none)
+  std::string encoding;    // the file's encoding, as --encoding ("" UTF-8 or code page 437)
 };
 
 // The screen as the --screens files hold it, one JSON object.
@@ -45,6 +46,11 @@ class WebSession : public pcsim::MachineObserver {
   bool running() const { return running_; }
   // Ends the run at its next yield.
   void RequestStop() { stop_requested_ = true; }
+  // The page's pause: the simulated clock stands still from the run's next
+  // yield (or wait for a key) until the page continues it, and then goes
+  // on from where it stood rather than catching up.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
 
   // A key from the page's keyboard, by its key-list name; false when the
   // name is unknown or no run takes keys.
@@ -78,12 +84,15 @@ class WebSession : public pcsim::MachineObserver {
 
  private:
   static void Yield(int64_t ahead_ns);
+  // Sleeps while the page holds the pause (or until it ends the run).
+  void HoldWhilePaused();
 
   std::unique_ptr<pcsim::Machine> machine_;
   std::unique_ptr<WebSpeaker> speaker_;
   std::vector<std::string> key_wait_screens_;
   bool running_ = false;
   bool stop_requested_ = false;
+  bool paused_ = false;
   // The browser's time at simulated time 0.
   double wall_ms_at_zero_ = 0;
   int64_t undrawn_since_clocks_ = -1;

@@ -132,7 +132,7 @@ void Keyboard::WaitForKey() {
       // keys already on their way, a tick at a time.
       if (!host_keys_.empty() || !machine_.WaitForHostInput()) machine_.WaitClocks(kClocksPerTick);
     } else {
-      machine_.EndRun(3, out_of_keys_reason_);
+      machine_.EndRun(kOutOfKeysExitCode, out_of_keys_reason_);
     }
   }
 }

@@ -32,6 +32,9 @@ struct ScriptedKey {
 // recording's script cannot make it run for ever.
 constexpr uint64_t kMaxScriptedTick = 7 * uint64_t{kTicksPerDay};
 
+// The exit code of a run that waits for a key that can never come.
+constexpr uint8_t kOutOfKeysExitCode = 3;
+
 // Parses a --keys list ("a,ESC@40,SPACE"); false and a message on error
 // (an unknown key, a tick past kMaxScriptedTick).
 bool ParseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error);
@@ -65,7 +68,7 @@ class Keyboard {
   // service boundary.
   void PushHostKey(KeyWord key);
   // Whether host keys can come (interactive runs); when false, a wait for a
-  // key with nothing scripted ends a headless run with code 3.
+  // key with nothing scripted ends a headless run (kOutOfKeysExitCode).
   void set_host_input(bool live) { host_input_ = live; }
   // The reason given when a run ends that way (the front end words it as
   // its user gave, or did not give, the keys).

@@ -2,6 +2,8 @@
 // plays (plain DOS or a Windows DOS box), the display adapter, the drives.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -13,6 +15,21 @@ namespace pcsim {
 namespace dos {
 class DirectoryTables;
 }
+
+// A host descriptor, closed with its last owner.
+class HostDescriptor {
+ public:
+  explicit HostDescriptor(int fd) : fd_(fd) {}
+  ~HostDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HostDescriptor(const HostDescriptor&) = delete;
+  HostDescriptor& operator=(const HostDescriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // Simulated time is counted in clocks of the PC's timer input, 1193180 Hz;
 // a timer tick (about 18.2 a second) is 65536 of them.
@@ -91,6 +108,11 @@ struct MachineSettings {
   // The encoding that file is read in (an iconv name); "" for UTF-8 or code
   // page 437, as its head shows.
   std::string text_view_encoding;
+  // The launcher's file as the launcher opened and checked it (read-only):
+  // an open of that host file (the same device and inode) reads this
+  // descriptor, so the file checked is the file typed. None: opened by
+  // its path, as any other file.
+  std::shared_ptr<const HostDescriptor> launcher_file;
   // The alias tables of host directories that the launcher has already
   // made (dos/directory_cache.h), for the kernel to go on with; none: the
   // kernel makes its own.

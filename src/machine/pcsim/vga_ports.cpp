@@ -67,12 +67,6 @@ bool Video::PortWrite8(uint16_t port, uint8_t value) {
          port == kMonoCrtc + 1;
 }
 
-bool Video::PortWrite16(uint16_t port, uint16_t value) {
-  if (!PortWrite8(port, LowByte(value))) return false;
-  PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value));
-  return true;
-}
-
 bool Video::PortRead8(uint16_t port, uint8_t& value) {
   const uint16_t base = crtc_port_base();
   if (port == base) {
@@ -97,7 +91,7 @@ uint8_t Video::rows_shown() const {
                                ((crtc_[kOverflow] & 0x40u) << 3);
   const uint32_t cell_lines = (crtc_[kMaxScanLine] & 0x1Fu) + 1;
   const uint32_t rows = (display_end + 1) / cell_lines;
-  return static_cast<uint8_t>(rows < 1 ? 1 : rows > 60 ? 60 : rows);
+  return static_cast<uint8_t>(rows < 1 ? 1 : rows > kMaxRowsShown ? kMaxRowsShown : rows);
 }
 
 }  // namespace pcsim

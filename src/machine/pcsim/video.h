@@ -31,6 +31,11 @@ bool IsVideoMode(uint8_t mode, Adapter adapter);
 // cursor emulation on (`emulate`) or off.
 void EmulateCgaCursor(uint8_t char_height, bool emulate, uint8_t& start, uint8_t& end);
 
+// The most text rows the screen shows (the 50 of a VGA's 8-line font); a
+// CRT controller timing for more is cut to them. Every picture of the
+// screen holds this many rows.
+constexpr uint8_t kMaxRowsShown = 50;
+
 class Video {
  public:
   explicit Video(Machine& machine);
@@ -44,7 +49,6 @@ class Video {
   // not ours. The CRT controller pair that the miscellaneous output
   // register does not select takes writes without effect and is not read.
   bool PortWrite8(uint16_t port, uint8_t value);
-  bool PortWrite16(uint16_t port, uint16_t value);
   bool PortRead8(uint16_t port, uint8_t& value);
 
   // BIOS teletype output of one character (INT 10h AH=0Eh) on the active

@@ -3,6 +3,7 @@
 #include "program/longname/layer.h"
 #include "program/runtime/console.h"
 #include "program/runtime/records.h"
+#include "program/runtime/runtime_state.h"
 #include "program/viewer/viewer.h"
 
 void ProgramStart(uint16_t prefix_segment) {
@@ -10,4 +11,6 @@ void ProgramStart(uint16_t prefix_segment) {
   ConsoleStartup();
   longname::LayerStartup();
   ViewerMain();
+  // The viewer comes back only when it could not open its file.
+  ExitProgram(kOpenFailedExitCode);
 }

@@ -20,8 +20,7 @@ char directory_name[kServiceNameSize];
 ServiceAnswer DirectoryService(uint16_t function) {
   const FarPointer name = machine::AddressOf(directory_name, sizeof directory_name);
   LayerRegisters.ax = function;
-  LayerRegisters.ds = name.segment;
-  LayerRegisters.dx = name.offset;
+  SetDsDx(LayerRegisters, name);
   return DosService(LayerRegisters);
 }
 
@@ -77,8 +76,7 @@ void GetCurrentDir(uint8_t drive, CountedString& result, uint16_t capacity) {
                                              kPathAnswerSize - kDrivePrefixLength);
   LayerRegisters.ax = 0x7147;
   LayerRegisters.dx = drive;
-  LayerRegisters.ds = area.segment;
-  LayerRegisters.si = area.offset;
+  SetDsSi(LayerRegisters, area);
   const ServiceAnswer answer = DosService(LayerRegisters);
   if (answer.not_supported()) return hand_back::GetCurrentDir(drive, result, capacity);
   if (answer.failed()) {

@@ -30,8 +30,7 @@ void RenameFile(FileRecord& record, const CountedString& name) {
   CountedToZero(name, new_name);
   PendingIoResult = 0;
   const FarPointer target = machine::AddressOf(new_name, sizeof new_name);
-  LayerRegisters.es = target.segment;
-  LayerRegisters.di = target.offset;
+  SetEsDi(LayerRegisters, target);
   const ServiceAnswer answer = RecordNameService(0x7156, record);
   if (answer.not_supported()) return hand_back::RenameFile(record, name);
   PendingIoResult = answer.error;

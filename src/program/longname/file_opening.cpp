@@ -45,8 +45,7 @@ bool Open(OpenTarget record, uint16_t size, uint16_t action) {
   if (AliasHint != 0) LayerRegisters.bx |= kAliasFromDi;
   LayerRegisters.cx = 0;  // a new file gets no attributes
   LayerRegisters.dx = action;
-  LayerRegisters.ds = name.segment;
-  LayerRegisters.si = name.offset;
+  SetDsSi(LayerRegisters, name);
   LayerRegisters.di = AliasHint;
   const ServiceAnswer answer = DosService(LayerRegisters);
   if (answer.done()) {

@@ -25,8 +25,9 @@ constexpr uint16_t CapFullName = 0x10;    // full path names from 7160h CL=0
 constexpr uint16_t CapLongName = 0x40;    // long path names from 7160h CL=2
 constexpr uint16_t kAllCapabilities = 0x00FF;
 
-// The slot number given to PatchSlot that redirects nothing.
-constexpr uint8_t kNoSlot = 18;
+// The slot number given to PatchSlot that redirects nothing: the first
+// past the run-time's slots, whatever their number.
+constexpr uint8_t kNoSlot = kRuntimeSlotCount;
 
 // The run-time's eighteen routines as learnt at start-up: what RestoreSlot
 // puts back into a slot, and what a replacement that falls back hands its

@@ -28,8 +28,7 @@ CountedString ConvertPath(const CountedString& path, uint16_t capability, uint8_
   if ((CapabilityMask & capability) == 0) return fallback(path);
   LayerRegisters.cx = form;
   const FarPointer out = machine::AddressOf(path_answer, kPathAnswerSize);
-  LayerRegisters.es = out.segment;
-  LayerRegisters.di = out.offset;
+  SetEsDi(LayerRegisters, out);
   const ServiceAnswer answer = CountedNameService(0x7160, path);
   if (answer.done()) {
     path_answer[kPathAnswerSize - 1] = 0;

@@ -99,8 +99,7 @@ bool SearchDirList(const char* list, const char* name, uint16_t capacity, char* 
     LayerRegisters = ServiceRegisters{};
     LayerRegisters.ax = 0x7143;  // BL 0: get attributes
     const FarPointer candidate = machine::AddressOf(buffer, static_cast<uint16_t>(capacity + 1));
-    LayerRegisters.ds = candidate.segment;
-    LayerRegisters.dx = candidate.offset;
+    SetDsDx(LayerRegisters, candidate);
     const ServiceAnswer answer = DosService(LayerRegisters);
     if (answer.done() && (LayerRegisters.cx & kDirectoryOrVolume) == 0) return true;
     // A host that does not know the service, or hands the request back

@@ -51,8 +51,7 @@ char bad_slot_message[] = "Uuups.\r\n";
   LayerRegisters.bx = 1;  // standard output
   LayerRegisters.cx = sizeof bad_slot_message - 1;
   const FarPointer text = machine::AddressOf(bad_slot_message, sizeof bad_slot_message);
-  LayerRegisters.ds = text.segment;
-  LayerRegisters.dx = text.offset;
+  SetDsDx(LayerRegisters, text);
   DosService(LayerRegisters);
   ExitProgram(0);
 }

@@ -19,8 +19,7 @@ char counted_name[kServiceNameSize];
 ServiceAnswer NameFieldService(uint16_t function, char (&field)[80]) {
   const FarPointer name = machine::AddressOf(field, sizeof field);
   LayerRegisters.ax = function;
-  LayerRegisters.ds = name.segment;
-  LayerRegisters.dx = name.offset;
+  SetDsDx(LayerRegisters, name);
   return DosService(LayerRegisters);
 }
 
@@ -38,8 +37,7 @@ ServiceAnswer CountedNameService(uint16_t function, const CountedString& name) {
   CountedToZero(name, counted_name);
   const FarPointer text = machine::AddressOf(counted_name, sizeof counted_name);
   LayerRegisters.ax = function;
-  LayerRegisters.ds = text.segment;
-  LayerRegisters.si = text.offset;
+  SetDsSi(LayerRegisters, text);
   return DosService(LayerRegisters);
 }
 
@@ -47,8 +45,7 @@ uint16_t FileInfoByHandle(FileRecord& record, uint8_t (&info)[kFileInfoAreaSize]
   const FarPointer area = machine::AddressOf(info, kFileInfoAreaSize);
   LayerRegisters.ax = 0x71A6;
   LayerRegisters.bx = record.handle;
-  LayerRegisters.ds = area.segment;
-  LayerRegisters.dx = area.offset;
+  SetDsDx(LayerRegisters, area);
   return DosService(LayerRegisters).done() ? 0 : LayerRegisters.ax;
 }
 
@@ -56,8 +53,7 @@ uint16_t FileTimeToPacked(uint8_t* file_time, uint32_t& time) {
   const FarPointer source = machine::AddressOf(file_time, 8);
   LayerRegisters.ax = 0x71A7;
   LayerRegisters.bx = 0;  // file time to DOS date and time
-  LayerRegisters.ds = source.segment;
-  LayerRegisters.si = source.offset;
+  SetDsSi(LayerRegisters, source);
   if (!DosService(LayerRegisters).done()) return LayerRegisters.ax;
   time = (static_cast<uint32_t>(LayerRegisters.dx) << 16) | LayerRegisters.cx;
   return 0;

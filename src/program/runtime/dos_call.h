@@ -1,6 +1,6 @@
 // Helpers the run-time's own routines share for their DOS calls (made
-// through DosService, dos_service.h): far addresses into registers and
-// zero-terminated copies.
+// through DosService, dos_service.h, with its register setters):
+// zero-terminated copies and the current directory.
 // Internal to the run-time; the calls the long-name layer shares are in
 // drives_and_handles.h, the string conversions in counted_string.h.
 #pragma once
@@ -12,19 +12,6 @@
 #include "program/runtime/dos_service.h"
 
 namespace runtime_detail {
-
-inline void SetDsDx(ServiceRegisters& regs, FarPointer address) {
-  regs.ds = address.segment;
-  regs.dx = address.offset;
-}
-inline void SetDsSi(ServiceRegisters& regs, FarPointer address) {
-  regs.ds = address.segment;
-  regs.si = address.offset;
-}
-inline void SetEsDi(ServiceRegisters& regs, FarPointer address) {
-  regs.es = address.segment;
-  regs.di = address.offset;
-}
 
 // Copies at most `limit` characters of the zero-terminated `text` to `out`
 // and terminates it; `out` holds limit + 1 bytes. Returns the count.

@@ -29,3 +29,17 @@ void CallInterrupt(uint8_t number, ServiceRegisters& regs);
 
 // INT 21h with `regs` (CallDos), Flags set to 0 first.
 ServiceAnswer DosService(ServiceRegisters& regs);
+
+// A far address into the register pair a service reads it from.
+inline void SetDsDx(ServiceRegisters& regs, FarPointer address) {
+  regs.ds = address.segment;
+  regs.dx = address.offset;
+}
+inline void SetDsSi(ServiceRegisters& regs, FarPointer address) {
+  regs.ds = address.segment;
+  regs.si = address.offset;
+}
+inline void SetEsDi(ServiceRegisters& regs, FarPointer address) {
+  regs.es = address.segment;
+  regs.di = address.offset;
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "program/runtime/console.h"
+#include "program/viewer/colors.h"
 
 namespace {
 
@@ -51,5 +52,5 @@ void WriteBannerLine(const BannerLine<N>& line, uint8_t color) {
 
 }  // namespace
 
-void WriteBannerTitle() { WriteBannerLine(kTitleLine, 9); }
-void WriteBannerCredit() { WriteBannerLine(kCreditLine, 10); }
+void WriteBannerTitle() { WriteBannerLine(kTitleLine, kLightBlue); }
+void WriteBannerCredit() { WriteBannerLine(kCreditLine, kLightGreen); }

@@ -2,6 +2,7 @@
 #include "program/runtime/operations.h"
 #include "program/runtime/records.h"
 #include "program/viewer/banner.h"
+#include "program/viewer/colors.h"
 #include "program/viewer/display.h"
 #include "program/viewer/keyboard.h"
 #include "program/viewer/screens.h"
@@ -10,28 +11,28 @@
 void ShowFarewell() {
   // In the typing screen, wherever the typing left the cursor. The ESC
   // that led here is dropped, so the wait needs a new key.
-  ConsoleSetColor(2);
+  ConsoleSetColor(kGreen);
   DiscardKeys();
   ConsoleEndLine();
   ConsoleEndLine();
   ConsoleWrite("PRESS ANY KEY TO RETURN TO SYSTEM.");
   ConsoleEndLine();
   ConsoleWrite(">");
-  ConsoleSetColor(10);
+  ConsoleSetColor(kLightGreen);
   ConsoleGetKey();
 
   CloseFile(ViewedFile);
   SetCursorShape(kCursorUnderline);
   ConsoleSetMode(3);  // also ends the 30-row timing
-  ConsoleSetBackground(0);
-  ConsoleSetColor(7);
+  ConsoleSetBackground(kBlack);
+  ConsoleSetColor(kGrey);
   ConsoleClear();
 
   ConsoleEndLine();
   WriteBannerTitle();
   WriteBannerCredit();
   ConsoleEndLine();
-  ConsoleSetColor(7);
+  ConsoleSetColor(kGrey);
   ConsoleWrite("Bye!");
   ConsoleEndLine();
 

@@ -3,6 +3,7 @@
 #include "program/runtime/console.h"
 #include "program/runtime/records.h"
 #include "program/viewer/banner.h"
+#include "program/viewer/colors.h"
 #include "program/viewer/screens.h"
 
 namespace {
@@ -26,14 +27,6 @@ constexpr HelpStep EndLine(int8_t color = kSameColor) {
 }
 constexpr HelpStep kBannerTitle = {HelpAction::BannerTitle, kSameColor, nullptr};
 constexpr HelpStep kBannerCredit = {HelpAction::BannerCredit, kSameColor, nullptr};
-
-constexpr int8_t kGrey = 7;
-constexpr int8_t kLightGreen = 10;
-constexpr int8_t kLightCyan = 11;
-constexpr int8_t kLightRed = 12;
-constexpr int8_t kLightMagenta = 13;
-constexpr int8_t kYellow = 14;
-constexpr int8_t kWhite = 15;
 
 constexpr HelpStep kPageOne[] = {
     EndLine(),  // row 1
@@ -140,7 +133,7 @@ void WaitForSpace() {
 
 void ShowHelp() {
   ConsoleSetColor(kGrey);
-  ConsoleSetBackground(0);
+  ConsoleSetBackground(kBlack);
   ConsoleClear();
   ShowSteps(kPageOne);
   WaitForSpace();

@@ -7,6 +7,7 @@
 #include "program/runtime/file_io.h"
 #include "program/runtime/operations.h"
 #include "program/runtime/records.h"
+#include "program/viewer/colors.h"
 #include "program/viewer/display.h"
 #include "program/viewer/keyboard.h"
 #include "program/viewer/pacing.h"
@@ -39,29 +40,29 @@ void ReadSpeedKeyword() {
 
 // Archive only first, since the open asks for read and write access; a
 // failed attribute change shows only if the open then fails. The message
-// stands on row 2 of the screen cleared in the start-up mode, and the exit
-// code tells a batch file (or a script on the host) that the file was not
-// typed.
-void OpenViewedFile() {
+// stands on row 2 of the screen cleared in the start-up mode. False when
+// the file could not be opened.
+bool OpenViewedFile() {
   BindFileName(ViewedFile, file_name);
   SetAttributes(ViewedFile, kArchiveOnly);
   OpenFile(ViewedFile, kByteRecord);
   if (TakeIoResult() != 0) {
     ConsoleEndLine();
-    ConsoleSetColor(12);
+    ConsoleSetColor(kLightRed);
     ConsoleWrite("Error accessing specified file!");
     ConsoleEndLine();
-    ConsoleSetColor(7);
-    ExitProgram(kOpenFailedExitCode);
+    ConsoleSetColor(kGrey);
+    return false;
   }
+  return true;
 }
 
 // The keys are dropped before the start pause, not after it, so a key
 // pressed during the pause acts in the first pass.
 void PrepareTypingScreen() {
   ConsoleSetMode(3);
-  ConsoleSetColor(10);
-  ConsoleSetBackground(0);
+  ConsoleSetColor(kLightGreen);
+  ConsoleSetBackground(kBlack);
   ConsoleClear();
   if (DetectVga()) SetThirtyRows();
   DiscardKeys();
@@ -101,14 +102,14 @@ void ViewerMain() {
   if (file_name.length == 0) ShowHelp();
   ReadSpeedKeyword();
 
-  ConsoleSetColor(7);
-  ConsoleSetBackground(0);
+  ConsoleSetColor(kGrey);
+  ConsoleSetBackground(kBlack);
   ConsoleClear();
-  OpenViewedFile();
+  if (!OpenViewedFile()) return;
 
   PrepareTypingScreen();
   while (!AtEndOfFile(ViewedFile)) {
-    ConsoleSetColor(10);
+    ConsoleSetColor(kLightGreen);
     CheckKeys();
     TypeOneByte();
   }

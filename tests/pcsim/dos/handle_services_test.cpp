@@ -106,6 +106,16 @@ TEST_F(HandleServices, DeviceInformation) {
   EXPECT_EQ(info(7), Error(6));
   machine_->keyboard().BufferPut(0x1E61);
   EXPECT_EQ(info(0), (Answer{false, 0x8093}));  // a key waits
+  ServiceRegisters take{};
+  take.ax = 0x0700;
+  Int21(take);
+  machine_->keyboard().BufferPut(0x4800);  // Up: 00h, then its scan code
+  take.ax = 0x0700;
+  ASSERT_EQ(Int21(take).ax & 0xFF, 0);
+  EXPECT_EQ(info(0), (Answer{false, 0x8093}));  // the scan code waits
+  take.ax = 0x0700;
+  ASSERT_EQ(Int21(take).ax & 0xFF, 0x48);
+  EXPECT_EQ(info(0), (Answer{false, 0x80D3}));
   ASSERT_EQ(Open("a.txt", 2), (Answer{false, 5}));
   EXPECT_EQ(info(5), (Answer{false, 0x0042}));  // drive C (2), not written
   Write(5, "x");

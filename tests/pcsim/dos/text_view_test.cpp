@@ -77,6 +77,26 @@ const ViewCase kCases[] = {
     {"Utf16WithItsByteOrderInTheName", std::string("h\0i\0", 4), "hi", TextForm::Named, "UTF-16LE"},
     {"InvalidBytesOfANamedEncodingAreQuestionMarks", "a\xFF\xC3\xA9\xC3", "a?\x82?",
      TextForm::Named, "UTF-8"},
+    // Read as in one pass through iconv, wherever the blocks begin: a
+    // shift state carries on from the block before, a bad unit is one `?`
+    // and the next unit the next character, and the byte order of UTF-16
+    // and UTF-32 is fixed at the start (FE FF or FF FE further on is no
+    // mark).
+    {"Iso2022JpShiftStateCarriesOver", "\x1B$B\x23\x41\x23\x42\x30\x21\x1B(Bab\n", "AB?ab\r\n",
+     TextForm::Named, "ISO-2022-JP"},
+    {"Utf7ShiftStateCarriesOver", "+AOkA6Q-t\n", "\x82\x82t\r\n", TextForm::Named, "UTF-7"},
+    {"Utf16LoneSurrogateIsOneQuestionMark", std::string("h\0\0\xD8i\0\0\xDC\n\0", 10), "h?i?\r\n",
+     TextForm::Named, "UTF-16LE"},
+    {"Utf16BigEndianLoneSurrogateIsOneQuestionMark", std::string("\xFE\xFF\0h\xD8\0\0i", 8), "h?i",
+     TextForm::Named, "UTF-16"},
+    {"Utf32InvalidUnitIsOneQuestionMark", std::string("\0\0\0h\0\x11\0\0\0\0\0i", 12), "h?i",
+     TextForm::Named, "UTF-32BE"},
+    {"Utf32LittleEndianByItsMark", std::string("\xFF\xFE\0\0h\0\0\0", 8), "h", TextForm::Named,
+     "UTF-32"},
+    {"UnmarkedUtf16KeepsItsOrderPastAnFFFE", std::string("h\0\xFF\xFEi\0\xFE\xFFj\0", 10), "hi?j",
+     TextForm::Named, "UTF-16"},
+    {"AUnitCutOffByTheEndIsOneQuestionMark", std::string("h\0i", 3), "h?", TextForm::Named,
+     "UTF-16LE"},
 };
 
 class TextViewTest : public ::testing::TestWithParam<ViewCase> {
@@ -298,6 +318,49 @@ TEST(TextViewEnd, AFileCutShortWhileItIsReadEndsWhereItsBytesEnd) {
     for (ssize_t n; (n = view->Read(total, piece, sizeof piece)) > 0;) total += n;
     EXPECT_EQ(total, expected.size());
     EXPECT_EQ(view->size(), expected.size());
+  }
+}
+
+// A file that grows or changes in place after its end was read: the view
+// keeps the end it found (a reader is told the same size throughout), and a
+// read at or past that end gives nothing, wherever the change falls.
+TEST(TextViewEnd, AFileChangedAfterItsEndWasReadKeepsThatEnd) {
+  struct Change {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Change changes[] = {
+      {"GrownAtABlockBoundary", "abcdefgh", "abcdefghij\n"},
+      {"GrownInsideTheLastBlock", "abcdef", "abcdefgh"},
+      {"ChangedInPlaceToLongerText", "abcdefgh", "abcd\t\t\t\tijkl"},
+      {"ChangedInPlaceToShorterText", "ab\ncd\nefgh", "abcdefghijkl"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    std::string host = change.before;
+    const auto read_at = [&host](uint64_t offset, uint8_t* out, size_t count) {
+      if (offset >= host.size()) return ssize_t{0};
+      const size_t n = std::min<size_t>(count, host.size() - offset);
+      std::copy_n(host.data() + offset, n, out);
+      return static_cast<ssize_t>(n);
+    };
+    const auto view = TextView::Open(read_at, "", 4);
+    ASSERT_NE(view, nullptr);
+    uint8_t buffer[64];
+    ssize_t total = 0;
+    for (ssize_t n; (n = view->Read(total, buffer, 3)) > 0;) total += n;
+    const uint64_t end = view->size();
+    ASSERT_EQ(static_cast<uint64_t>(total), end);
+
+    host = change.after;
+    for (uint64_t from : {end, end - 1, uint64_t{0}}) {
+      const ssize_t n = view->Read(from, buffer, sizeof buffer);
+      ASSERT_GE(n, 0);
+      EXPECT_LE(from + static_cast<uint64_t>(n), end) << "from " << from;
+    }
+    EXPECT_EQ(view->Read(end, buffer, sizeof buffer), 0);
+    EXPECT_EQ(view->size(), end);
   }
 }
 

@@ -8,8 +8,22 @@ const { execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { chromium } = require("playwright-core");
 const { ServeFolder } = require("./static_server");
+
+// playwright-core from tests/web/node_modules, installed there (npm ci,
+// as scripts/install-deps.sh does) by the first script that needs it.
+function Playwright() {
+  try {
+    return require("playwright-core");
+  } catch (error) {
+    if (error.code !== "MODULE_NOT_FOUND") throw error;
+    console.error("playwright-core is missing: installing it in tests/web (npm ci)");
+    execFileSync("npm", ["ci", "--no-audit", "--no-fund", "--loglevel=error"],
+                 { cwd: path.join(__dirname, ".."), stdio: "inherit" });
+    return require("playwright-core");
+  }
+}
+const { chromium } = Playwright();
 
 function FindChromium() {
   for (const candidate of [process.env.TICKWAVE_CHROMIUM, "/usr/bin/chromium",
@@ -21,26 +35,32 @@ function FindChromium() {
 
 // The page at `query` ("?test" and the like) in a fresh headless browser.
 // Every console error and uncaught exception is collected in `errors`.
-async function OpenPage(site, query = "?test") {
-  const server = await ServeFolder(site);
+// `extra` (URL path to Buffer) is served beside the site; `device` is
+// playwright's context options (a phone's viewport, touch).
+async function OpenPage(site, query = "?test", { extra = {}, device = {}, path: at = "/" } = {}) {
+  const server = await ServeFolder(site, { extra });
   const browser = await chromium.launch({
     executablePath: FindChromium(),
     args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
   });
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...device });
+  const page = await context.newPage();
   const errors = [];
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => errors.push(`page: ${error.message}`));
-  await page.goto(`http://127.0.0.1:${server.address().port}/${query}`);
-  await page.evaluate(() => window.tickwave.ready);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  await page.goto(`${origin}${at}${query}`);
+  if (at === "/") await page.evaluate(() => window.tickwave.ready);
   return {
     page,
     errors,
+    server,
+    origin,
     async close() {
       await browser.close();
-      server.close();
+      if (server.listening) server.close();
     },
   };
 }
@@ -66,8 +86,9 @@ async function RunEnd(page, file, timeoutMs = 60000) {
 }
 
 // The headless Linux run of `name` (holding `bytes`, "" for none: the help
-// pages) with `keys` and `speed`: its screens and its WAV samples.
-function LinuxRun(tickwave, { name = "", bytes = null, keys = "", speed = "" }) {
+// pages) with `keys`, `speed` and `encoding`: its screens and its WAV
+// samples.
+function LinuxRun(tickwave, { name = "", bytes = null, keys = "", speed = "", encoding = "" }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tickwave-web-"));
   try {
     const work = path.join(dir, "work");
@@ -75,6 +96,7 @@ function LinuxRun(tickwave, { name = "", bytes = null, keys = "", speed = "" }) 
     if (name) fs.writeFileSync(path.join(work, name), bytes);
     const args = ["--headless", `--keys=${keys}`, `--screens=${path.join(dir, "screens")}`,
                   `--wav=${path.join(dir, "run.wav")}`];
+    if (encoding) args.push(`--encoding=${encoding}`);
     if (name) args.push(name);
     if (name && speed) args.push(speed);
     let code = 0;

@@ -347,7 +347,6 @@ bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::str
   AVFormatContext* muxer = state->muxer;
   // No library version, time or random identifier in the file.
   muxer->flags |= AVFMT_FLAG_BITEXACT;
-  av_dict_set(&muxer->metadata, "comment", kFilmMark, 0);
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
   state->io = avio_alloc_context(buffer, kIoBufferBytes, 1, file, nullptr, WritePacket, SeekFile);
   muxer->pb = state->io;
@@ -363,12 +362,24 @@ bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::str
   } else {
     av_dict_set(&options, "cluster_time_limit", "1000", 0);
   }
-  const int result = avformat_write_header(muxer, &options);
+  // The mark is the container's encoder tag, set once the muxer has
+  // started (which clears it in bit-exact mode): FFmpeg sets that tag anew
+  // in every file it writes, so a film another tool cut or re-muxed from
+  // ours does not carry it.
+  int result = avformat_init_output(muxer, &options);
   av_dict_free(&options);
+  if (result >= 0) {
+    av_dict_set(&muxer->metadata, mp4 ? "encoding_tool" : "encoder", kFilmMark, 0);
+    result = avformat_write_header(muxer, nullptr);
+  }
   if (result < 0) {
     error = "cannot write the film's header: " + AvError(result);
     return false;
   }
+  // The header goes out at once: a film cut short in its first second is
+  // a film (a WebM's header whole; an MP4's first box, its index waits for
+  // the first fragment, which it needs for the streams' start offsets).
+  avio_flush(muxer->pb);
   state->header_written = true;
   state_ = std::move(state);
   return true;

@@ -23,8 +23,9 @@ enum class FilmContainer : uint8_t { Mp4, WebM, Gif };
 // By FILE's extension, in any case: .mp4, .webm or .gif; nothing for another.
 std::optional<FilmContainer> FilmContainerOf(const std::string& path);
 
-// The tag every film carries in its container's metadata (the comment;
-// a GIF's comment extension right after its header), by which the output
+// The value of the encoder tag every film carries in its container's
+// metadata (MP4: moov/udta/meta/ilst/\251too; WebM: a global Tag ENCODER;
+// GIF: a comment extension right after the header), by which the output
 // guard knows an earlier film of tickwave's.
 constexpr char kFilmMark[] = "tickwave film";
 
@@ -37,7 +38,7 @@ struct FilmFormat {
 };
 
 // The encoder is an interface: its FFmpeg implementation lives in the
-// film module (tickwave_film.so beside the program), which is loaded only
+// film module (tickwave_film.so, see LoadFilmEncoder), which is loaded only
 // when a run makes a film, so that FFmpeg's hundred and more libraries
 // never slow the start of an ordinary run nor swell its memory.
 class FilmEncoder {
@@ -63,8 +64,15 @@ class FilmEncoder {
 };
 
 // The film module's encoder; nullptr and `error` when the module cannot
-// be loaded.
+// be loaded. The module is looked for where the program is (installed,
+// P/bin/tickwave and P/lib/tickwave/tickwave_film.so; in the build tree,
+// beside build/tickwave) and loaded only when it is as trusted as the
+// program (trusted_module.h); `error` names each place and why it was not.
 std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error);
+
+// For a program that is not tickwave (a test's own binary elsewhere):
+// the module is looked for at `path` alone, held to the same rule.
+void UseFilmModuleAt(const std::string& path);
 
 // What the film module exports: a new encoder, which the caller deletes.
 extern "C" FilmEncoder* TickwaveNewFilmEncoder();

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "frontend/linux/film/film_encoder.h"
+#include "frontend/linux/film/trusted_module.h"
 
 namespace host {
 namespace {
@@ -19,15 +21,48 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
-// The module beside the program (build/tickwave_film.so next to
-// build/tickwave), else where the build put it, for the tests' own
-// programs in other folders.
-std::string ModuleBesideProgram() {
+constexpr char kModuleName[] = "tickwave_film.so";
+
+// Set by UseFilmModuleAt: the one place looked at instead of the two.
+std::string& ModuleOverride() {
+  static std::string path;
+  return path;
+}
+
+// Where the module may be, by the program's own place (its real path):
+// installed, P/bin/tickwave with P/lib/tickwave/tickwave_film.so; in the
+// build tree, build/tickwave beside build/tickwave_film.so.
+std::vector<std::string> ModuleCandidates() {
+  if (!ModuleOverride().empty()) return {ModuleOverride()};
   char program[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
-  if (n <= 0) return "";
+  if (n <= 0) return {};
   const std::string path(program, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "tickwave_film.so";
+  const std::string dir = path.substr(0, path.rfind('/'));
+  const size_t up = dir.rfind('/');
+  const std::string prefix = up == std::string::npos ? "" : dir.substr(0, up);
+  return {prefix + "/lib/tickwave/" + kModuleName, dir + "/" + kModuleName};
+}
+
+// The first candidate that is trusted (trusted_module.h), loaded from the
+// very descriptor its checks were made on; nullptr and, for each place
+// looked at, why it was not taken.
+void* LoadTrustedModule(std::string& reasons) {
+  for (const std::string& candidate : ModuleCandidates()) {
+    std::string reason;
+    const int fd = OpenTrustedFile(candidate, geteuid(), reason);
+    if (fd >= 0) {
+      const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
+      void* module = dlopen(by_descriptor.c_str(), RTLD_NOW | RTLD_LOCAL);
+      close(fd);
+      if (module != nullptr) return module;
+      const char* error = dlerror();
+      reason = error != nullptr ? error : "it cannot be loaded";
+    }
+    reasons += (reasons.empty() ? "looked at " : "; ") + candidate + " (" + reason + ")";
+  }
+  if (reasons.empty()) reasons = "the program cannot tell where it is (/proc/self/exe)";
+  return nullptr;
 }
 
 }  // namespace
@@ -44,16 +79,10 @@ std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error) {
   // Loaded once for the run and never unloaded: FFmpeg keeps threads and
   // tables of its own.
   static void* module = nullptr;
+  std::string reasons;
+  if (module == nullptr) module = LoadTrustedModule(reasons);
   if (module == nullptr) {
-    const std::string beside = ModuleBesideProgram();
-    if (!beside.empty()) module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) module = dlopen(TICKWAVE_FILM_MODULE, RTLD_NOW | RTLD_LOCAL);
-  }
-  if (module == nullptr) {
-    const char* reason = dlerror();
-    error =
-        std::string("the film module (tickwave_film.so, FFmpeg's encoders) cannot be loaded: ") +
-        (reason != nullptr ? reason : "not found");
+    error = "no trusted film module (tickwave_film.so, FFmpeg's encoders) was found: " + reasons;
     return nullptr;
   }
   using NewEncoder = FilmEncoder* (*)();
@@ -64,5 +93,7 @@ std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error) {
   }
   return std::unique_ptr<FilmEncoder>(make());
 }
+
+void UseFilmModuleAt(const std::string& path) { ModuleOverride() = path; }
 
 }  // namespace host

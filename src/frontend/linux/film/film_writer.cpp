@@ -1,8 +1,11 @@
 #include "frontend/linux/film/film_writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "frontend/common/frame_capture.h"
+#include "frontend/linux/film/film_mark.h"
 #include "frontend/linux/launcher/launcher_options.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "machine/pcsim/clock.h"
@@ -12,36 +15,11 @@ namespace host {
 FilmWriter::FilmWriter(pcsim::Machine& machine, const FilmSettings& settings)
     : machine_(machine), settings_(settings) {}
 
-namespace {
-
-// A GIF's mark is the comment extension right after its header (the
-// screen descriptor and the global palette).
-bool HasGifMark(const std::string& head) {
-  constexpr size_t kScreenEnd = 13;
-  if (head.size() < kScreenEnd || head.compare(0, 6, "GIF89a") != 0) return false;
-  const uint8_t flags = static_cast<uint8_t>(head[10]);
-  const size_t at = kScreenEnd + ((flags & 0x80) ? 3u * (1u << ((flags & 0x07) + 1)) : 0);
-  const std::string comment = std::string("\x21\xFE") + char(sizeof kFilmMark - 1) + kFilmMark;
-  return head.compare(at, comment.size() + 1, comment + '\0') == 0;
-}
-
-// MP4 and WebM keep their metadata, and so the mark, near the start.
-bool HasFilmMark(int fd) {
-  constexpr size_t kHeadBytes = 64 * 1024;
-  const std::string head = HeadOf(fd, kHeadBytes);
-  if (head.compare(0, 3, "GIF") == 0) return HasGifMark(head);
-  return head.find(kFilmMark) != std::string::npos;
-}
-
-}  // namespace
-
 const OutputKind kFilmRecording{"a film of tickwave", HasFilmMark};
 
-bool FilmWriter::Open(std::FILE* file, const std::string& path, uint32_t sample_rate_hz,
-                      std::string& error) {
+bool FilmWriter::Prepare(const std::string& path, uint32_t sample_rate_hz, std::string& error) {
   const std::optional<FilmContainer> container = FilmContainerOf(path);
   if (!container) {
-    std::fclose(file);
     error = "--video=" + ShownArgument(path) +
             ": a film is .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif (no sound)";
     return false;
@@ -59,12 +37,36 @@ bool FilmWriter::Open(std::FILE* file, const std::string& path, uint32_t sample_
       (settings_.from_clocks * sample_rate_hz + pcsim::kTimerHz / 2) / pcsim::kTimerHz;
   encoder_ = LoadFilmEncoder(reason);
   if (encoder_ == nullptr) {
-    std::fclose(file);
     error = "--video=" + ShownArgument(path) + ": " + reason;
     return false;
   }
-  if (!encoder_->Open(file, format, reason)) {
+  // The encoders start on a stream in memory: the output is not made yet.
+  std::FILE* stream = nullptr;
+  sink_ = DeferredStream::Make(stream);
+  if (sink_ == nullptr) {
+    encoder_.reset();
+    error = "--video=" + ShownArgument(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!encoder_->Open(stream, format, reason)) {
+    encoder_.reset();
+    sink_ = nullptr;
     error = "--video=" + ShownArgument(path) + ": " + reason;
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+bool FilmWriter::Open(std::FILE* file, std::string& error) {
+  std::string reason;
+  if (sink_ == nullptr) {
+    std::fclose(file);
+    error = "--video=" + ShownArgument(path_) + ": the film's encoders were not started";
+    return false;
+  }
+  if (!sink_->Attach(file, reason)) {
+    error = "--video=" + ShownArgument(path_) + ": cannot write the film's header: " + reason;
     return false;
   }
   return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend/common/render/frame_renderer.h"
+#include "frontend/linux/film/deferred_stream.h"
 #include "frontend/linux/film/film_encoder.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "machine/pcsim/machine.h"
@@ -45,11 +46,15 @@ class FilmWriter : public pcsim::MachineObserver {
  public:
   FilmWriter(pcsim::Machine& machine, const FilmSettings& settings);
 
-  // Starts the encoders on `file`, the output guard's stream for `path`
+  // Loads the film module and starts the encoders for a film at `path`
   // (its container by the path's extension, which the launcher has checked
-  // with FilmContainerOf); false and the reason when it cannot. The writer
-  // owns `file` from here on, also when it fails.
-  bool Open(std::FILE* file, const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // with FilmContainerOf), before the file is made: what they write waits
+  // in memory. False and the reason when they cannot start.
+  bool Prepare(const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // After Prepare: the film goes to `file`, the output guard's stream, its
+  // header at once. The writer owns `file` from here on, also when it
+  // fails (false and the reason).
+  bool Open(std::FILE* file, std::string& error);
   // The speaker's next samples.
   void AddSamples(const std::vector<int16_t>& samples);
   // The frames up to the machine's time now (the end of the run), the
@@ -84,8 +89,10 @@ class FilmWriter : public pcsim::MachineObserver {
   uint64_t samples_to_skip_ = 0;  // the run's samples before the film's start
   uint64_t samples_ = 0;          // the film's samples so far
   uint32_t sample_rate_hz_ = 0;
-  std::unique_ptr<FilmEncoder> encoder_;  // loaded by Open
-  const std::string no_error_;            // error() before Open
+  std::unique_ptr<FilmEncoder> encoder_;  // loaded by Prepare
+  DeferredStream* sink_ = nullptr;        // the encoder's stream, which it closes
+  std::string path_;
+  const std::string no_error_;  // error() before Open
   uint64_t next_frame_ = 0;
   std::string late_start_;  // the error of a film that starts after the run's end
   render::ScreenState last_state_;

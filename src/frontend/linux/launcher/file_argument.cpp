@@ -11,12 +11,16 @@
 #include <system_error>
 
 #include "frontend/linux/launcher/launcher_options.h"
+#include "frontend/linux/launcher/wide_text.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "frontend/linux/recordings/pseudo_file_system.h"
 #include "machine/pcsim/dos/alias_table.h"
 #include "machine/pcsim/dos/cp437_decoder.h"
+#include "machine/pcsim/dos/drives.h"
+#include "machine/pcsim/dos/kernel_state.h"
 #include "machine/pcsim/dos/long_paths.h"
 #include "machine/pcsim/dos/names.h"
+#include "machine/pcsim/dos/text_view.h"
 
 namespace host {
 namespace {
@@ -97,29 +101,8 @@ std::optional<std::string> ShortHostPath(const std::string& absolute_host_path,
                                          pcsim::dos::DirectoryTables* tables,
                                          bool through_unlisted) {
   pcsim::dos::DirectoryTables own_tables;
-  if (tables == nullptr) tables = &own_tables;
-  std::string dos_path;
-  fs::path directory = "/";
-  for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
-    const std::string name = component.string();
-    if (name.empty() || name == "/") continue;
-    dos_path += '\\';
-    const pcsim::dos::AliasTable* table = tables->Table(directory.string());
-    if (table == nullptr) {
-      // A directory that can be entered but not listed (mode 0711) has no
-      // aliases to give; a component that is an 8.3 name already is found
-      // there by that name, which the simulated DOS tries directly.
-      if (!through_unlisted || !pcsim::dos::IsValidShortName(name)) return std::nullopt;
-      dos_path += pcsim::dos::UpperAscii(name);
-      directory /= name;
-      continue;
-    }
-    const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
-    if (entry == nullptr) return std::nullopt;
-    dos_path += entry->short_name;
-    directory /= entry->host_name;
-  }
-  return dos_path.empty() ? "\\" : dos_path;
+  return pcsim::dos::DosPathOfHostPath(tables != nullptr ? *tables : own_tables, absolute_host_path,
+                                       through_unlisted);
 }
 
 namespace {
@@ -276,9 +259,47 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
           pcsim::DriveMapping{letter, absolute.parent_path().string(), ""}};
 }
 
-std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
-                        const std::string& encoding) {
-  if (host_path.empty()) return "";
+std::string DeviceNamed(const std::string& dos_text) {
+  std::string name = dos_text;
+  name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+  const size_t last = name.find_last_of("\\/:");
+  if (last != std::string::npos) name.erase(0, last + 1);
+  name = pcsim::dos::UpperAscii(name);
+  return pcsim::dos::IsDeviceName(name) ? name.substr(0, name.find('.')) : "";
+}
+
+namespace {
+
+// Whether the first bytes of the file read as text hold a NUL: the raw
+// bytes, or the converted text in an encoding whose units are wider than
+// a byte.
+// The first 64 KiB as the NUL check reads them: the raw bytes, or for an
+// encoding whose text holds NUL bytes by nature (UTF-16, UTF-32) the text.
+std::vector<uint8_t> FirstBytes(int fd, const std::string& encoding) {
+  constexpr size_t kHeadBytes = 64 * 1024;
+  std::vector<uint8_t> head(kHeadBytes);
+  if (pcsim::dos::Cp437Decoder::UnitBytes(encoding) > 1) {
+    const std::unique_ptr<pcsim::dos::TextView> view = pcsim::dos::TextView::Open(fd, encoding);
+    if (view == nullptr) return {};
+    const ssize_t n = view->Read(0, head.data(), head.size());
+    head.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  } else {
+    size_t have = 0;
+    while (have < head.size()) {
+      const ssize_t n = pread(fd, head.data() + have, head.size() - have, static_cast<off_t>(have));
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    head.resize(have);
+  }
+  return head;
+}
+
+}  // namespace
+
+CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string& host_path,
+                            const std::string& encoding) {
+  if (host_path.empty()) return {};
   // A pseudo-file system's file is looked at by its file system alone,
   // before anything opens it: a read there may consume what it returns
   // (the kernel's log queue), and its size says nothing.
@@ -286,54 +307,55 @@ std::string FileRefusal(const std::string& shown_argument, const std::string& ho
       ", which is no file to type (a read there may consume what it "
       "gives); copy it to a file first (cat it into one) and type that";
   if (const std::string system = PseudoFileSystemAt(host_path); !system.empty()) {
-    return shown_argument + " lies on " + system + ", a pseudo-file system of the kernel" +
-           copy_first;
+    return {nullptr, shown_argument + " lies on " + system +
+                         ", a pseudo-file system of the kernel" + copy_first};
   }
-  // stat, never open: an open of a FIFO waits, one of a terminal reads.
+  // O_PATH opens nothing: no device acts, no FIFO waits, no terminal is
+  // taken. A final link is followed the same way.
+  int entry = open(host_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   struct stat info {};
-  if (stat(host_path.c_str(), &info) != 0) return "";
+  if (entry >= 0 && fstat(entry, &info) == 0 && S_ISLNK(info.st_mode)) {
+    close(entry);
+    entry = open(host_path.c_str(), O_PATH | O_CLOEXEC);
+  }
+  if (entry < 0 || fstat(entry, &info) != 0) {
+    if (entry >= 0) close(entry);
+    return {};
+  }
+  const pcsim::HostDescriptor entry_owner(entry);
   if (!S_ISREG(info.st_mode)) {
-    return shown_argument + " is " + KindOfFile(info.st_mode) +
-           ", not a regular file; Tickwave types text files";
+    return {nullptr, shown_argument + " is " + KindOfFile(info.st_mode) +
+                         ", not a regular file; Tickwave types text files"};
   }
-  const int fd = open(host_path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "";
-  // The file opened may not be the one looked at (a name swapped since):
-  // checked again on the descriptor before the first read.
-  struct stat opened {};
-  const std::string system = PseudoFileSystemOf(fd);
-  if (!system.empty() || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    close(fd);
-    return shown_argument +
-           (system.empty()
-                ? " changed while it was being checked"
-                : " lies on " + system + ", a pseudo-file system of the kernel" + copy_first);
+  if (const std::string system = PseudoFileSystemOf(entry); !system.empty()) {
+    return {nullptr, shown_argument + " lies on " + system +
+                         ", a pseudo-file system of the kernel" + copy_first};
   }
-  std::vector<char> head(64 * 1024);
-  size_t have = 0;
-  while (have < head.size()) {
-    const ssize_t n = read(fd, head.data() + have, head.size() - have);
-    if (n <= 0) break;
-    have += static_cast<size_t>(n);
-  }
-  close(fd);
-  head.resize(have);
-  // In a named encoding the program reads the text converted: a NUL byte
-  // of UTF-16 is half of a character, not a NUL the program would type.
-  if (!encoding.empty()) {
-    if (std::unique_ptr<pcsim::dos::Cp437Decoder> decoder =
-            pcsim::dos::Cp437Decoder::Open(encoding)) {
-      std::vector<uint8_t> converted;
-      decoder->Convert(reinterpret_cast<const uint8_t*>(head.data()), head.size(), converted);
-      head.assign(converted.begin(), converted.end());
-    }
-  }
+  // The regular file itself, opened from its descriptor.
+  const int fd = open(("/proc/self/fd/" + std::to_string(entry)).c_str(),
+                      O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};  // not readable: the program reports it
+  auto descriptor = std::make_shared<const pcsim::HostDescriptor>(fd);
   // Typed byte by byte, a binary file is a long run of clicks, bells and
   // beeps over garbage.
-  if (std::find(head.begin(), head.end(), '\0') != head.end()) {
-    return shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files";
+  if (const std::vector<uint8_t> head = FirstBytes(fd, encoding);
+      std::find(head.begin(), head.end(), 0) != head.end()) {
+    if (const std::string wide =
+            encoding.empty() ? WideTextEncoding(std::vector<char>(head.begin(), head.end())) : "";
+        !wide.empty()) {
+      return {nullptr, shown_argument +
+                           " is not a text file as it is (it holds NUL bytes); it looks like " +
+                           wide + " text, which --encoding=" + wide + " reads"};
+    }
+    return {nullptr,
+            shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files"};
   }
-  return "";
+  return {descriptor, ""};
+}
+
+std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
+                        const std::string& encoding) {
+  return OpenCheckedFile(shown_argument, host_path, encoding).refusal;
 }
 
 }  // namespace host

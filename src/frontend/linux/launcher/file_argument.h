@@ -13,6 +13,7 @@
 // than a file record holds goes by its short path there.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ struct FileArgument {
 // a directory once), or through tables of its own when given none.
 
 // The short DOS path of an existing host path below "/" ("\HOME\ME\A~1.TXT"),
-// or nullopt when a component does not exist. In a directory that cannot
+// as the DOS kernel spells it (pcsim::dos::DosPathOfHostPath), or nullopt
+// when a component does not exist. In a directory that cannot
 // be listed (mode 0711) a component that is an 8.3 name goes upper-cased,
 // as DOS finds it there by trying the name; `through_unlisted` false gives
 // nullopt there instead.
@@ -85,13 +87,33 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
                                FileNaming naming = FileNaming::ShortNames,
                                pcsim::dos::DirectoryTables* tables = nullptr);
 
-// Why FILE, found at `host_path`, is not handed to the program ("" when it
-// is): a FIFO, device, socket or directory is never opened (a FIFO would
-// wait for a writer for ever, a terminal would read the user's line), and
-// a regular file holding a NUL byte among its first 64 KiB (read in
-// `encoding`, an iconv name, when one is given) is a binary file, not
-// text. A file that does not exist or cannot be read is handed over, so
-// the program reports it.
+// The last name of a DOS path (`dos_text`, quoted or not) when DOS reads it
+// as one of its devices (CON, NUL, AUX, PRN, CLOCK$, COMn, LPTn, in any case
+// and with any extension): the device's name ("CON"); "" for a file's name.
+std::string DeviceNamed(const std::string& dos_text);
+
+// FILE opened once for the run, and why it is not handed to the program
+// ("" when it is). It is reached without being opened (O_PATH: no device's
+// open acts, no FIFO waits), checked on that descriptor, and only a
+// regular file is then opened, from that descriptor and read-only: the
+// simulated DOS types this descriptor (MachineSettings::launcher_file), so
+// the file checked is the file typed, whatever is swapped in under its
+// name. A final link is followed only by O_PATH, to what it names. A FIFO,
+// device, socket or directory is refused (a FIFO would wait for a writer
+// for ever, a terminal would read the user's line), and so is a file of a
+// pseudo-file system and a binary file: one whose first 64 KiB hold a NUL
+// byte, or, in an encoding of wider units (UTF-16, UTF-32, whose text
+// holds NUL bytes by nature), whose text converted from `encoding` holds
+// one. A file that does not exist or cannot be read is handed over
+// without a descriptor, so the program reports it.
+struct CheckedFile {
+  std::shared_ptr<const pcsim::HostDescriptor> descriptor;
+  std::string refusal;
+};
+CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string& host_path,
+                            const std::string& encoding = "");
+
+// The refusal of OpenCheckedFile alone.
 std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
                         const std::string& encoding = "");
 

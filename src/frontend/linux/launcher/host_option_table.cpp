@@ -139,7 +139,10 @@ const HostOption kHostOptions[] = {
     {"encoding", nullptr, "NAME",
      "FILE is text in encoding NAME (any that iconv\n"
      "knows: latin1, cp1252, utf-16, ...; iconv -l lists\n"
-     "them), read in code page 437 as a UTF-8 file is",
+     "them), read in code page 437 as a UTF-8 file is,\n"
+     "as one pass of iconv reads the whole file (shift\n"
+     "states kept, a bad unit one ?, UTF-16 and UTF-32\n"
+     "in the byte order their start gives)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
        if (!NamesAnEncoding(v) || !pcsim::dos::Cp437Decoder::Knows(v)) {
          error = "--encoding: iconv knows no encoding '" + ShownArgument(v) +

@@ -12,9 +12,11 @@
 #include <optional>
 
 #include "frontend/linux/film/film_writer.h"
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/launcher/launcher_options.h"
 #include "frontend/linux/launcher/launcher_usage.h"
 #include "frontend/linux/launcher/machine_setup.h"
+#include "frontend/linux/launcher/speed_word.h"
 #include "frontend/linux/live/audio_output.h"
 #include "frontend/linux/live/ctrl_c_pair.h"
 #include "frontend/linux/live/live_front_end.h"
@@ -31,13 +33,9 @@
 #include "machine/pcsim/keyboard.h"
 #include "machine/pcsim/machine.h"
 #include "program/entry/program.h"
-#include "program/viewer/viewer.h"
 
 namespace host {
 namespace {
-
-constexpr int kUsageError = 2;
-constexpr uint8_t kUntilReached = 4;
 
 // Every message goes out with its control bytes escaped: whatever of an
 // argument or a path it echoes cannot drive the terminal.
@@ -45,9 +43,9 @@ void Say(const std::string& message) {
   std::fprintf(stderr, "tickwave: %s\n", ShownArgument(message, std::string::npos).c_str());
 }
 
-int Fail(const std::string& message, int code) {
+int Fail(const std::string& message, ExitCode code) {
   Say(message);
-  return code;
+  return Code(code);
 }
 
 // --help and --version: 0 once the text is out, 1 and a message when it
@@ -56,10 +54,10 @@ int PrintToStandardOutput(const std::string& text) {
   errno = 0;
   const bool written =
       std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  if (written) return 0;
+  if (written) return Code(ExitCode::Ended);
   const std::string reason = errno != 0 ? std::strerror(errno) : "a write error";
   std::clearerr(stdout);
-  return Fail("cannot write to standard output (" + reason + ")", 1);
+  return Fail("cannot write to standard output (" + reason + ")", ExitCode::HostFailure);
 }
 
 std::string WorkingDirectory() {
@@ -108,8 +106,9 @@ class UntilTick : public pcsim::MachineObserver {
   UntilTick(pcsim::Machine& machine, uint64_t tick) : machine_(machine), tick_(tick) {}
   void OnIdle() override {
     if (machine_.clock().ticks_since_start() >= tick_) {
-      machine_.EndRun(kUntilReached, "the run reached tick " + std::to_string(tick_) +
-                                         " of --until and was ended there");
+      machine_.EndRun(
+          Code(ExitCode::UntilReached),
+          "the run reached tick " + std::to_string(tick_) + " of --until and was ended there");
     }
   }
 
@@ -237,16 +236,16 @@ std::optional<int> OpenRecorders(pcsim::Machine& machine, const LauncherOptions&
   if (std::FILE* file = outputs.TakeFile(ids.cast)) rec.cast.Open(file);
   std::string error;
   if (std::FILE* file = outputs.TakeFile(ids.video);
-      file != nullptr && !rec.film.Open(file, options.video_path, kAudioSampleRateHz, error)) {
+      file != nullptr && !rec.film.Open(file, error)) {
     outputs.RemoveCreated();
-    return Fail(error, 1);
+    return Fail(error, ExitCode::HostFailure);
   }
   if (std::FILE* file = outputs.TakeFile(ids.png)) rec.picture.Open(file, options.png_path);
   if (!options.screens_dir.empty()) {
     rec.screens.emplace(machine, options.screens_dir, outputs.TakeDirectory(ids.screens));
     if (!rec.screens->Prepare(error)) {
       outputs.RemoveCreated();
-      return Fail(error, kUsageError);
+      return Fail(error, ExitCode::BadCommandLine);
     }
   }
   return std::nullopt;
@@ -263,7 +262,7 @@ std::optional<int> StartLive(pcsim::Machine& machine, const LauncherOptions& opt
   std::string error;
   if (!terminal.Open(error)) {
     outputs.RemoveCreated();
-    return Fail(error, 1);
+    return Fail(error, ExitCode::HostFailure);
   }
   live.emplace(machine, terminal);
   return std::nullopt;
@@ -289,21 +288,24 @@ int RunObserved(pcsim::Machine& machine, const LauncherOptions& options, Recorde
 }
 
 // Gives the terminal back and lets the sound play out; a Ctrl+C pair ends
-// at once.
-void FinishLive(std::optional<LiveFrontEnd>& live, AudioOutput& audio, const std::string& reason) {
+// at once. The notice of a run without sound, if any, to say last.
+std::string FinishLive(std::optional<LiveFrontEnd>& live, AudioOutput& audio,
+                       const std::string& reason) {
   if (live) live->Finish();
-  const std::string audio_notice = audio.FinishOpening();
-  if (!audio_notice.empty()) Say(audio_notice);
+  std::string audio_notice = audio.FinishOpening();
   if (reason != kCtrlCPairReason) audio.Drain(500);
+  return audio_notice;
 }
 
 // Finishes every recording; a write that failed makes the exit code 1.
 int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
   if (!rec.trace.Close()) {
-    code = Fail("could not write all of the trace to " + ShownArgument(options.trace_path), 1);
+    code = Fail("could not write all of the trace to " + ShownArgument(options.trace_path),
+                ExitCode::HostFailure);
   }
   if (!rec.wav.Close()) {
-    code = Fail("could not write all of the sound to " + ShownArgument(options.wav_path), 1);
+    code = Fail("could not write all of the sound to " + ShownArgument(options.wav_path),
+                ExitCode::HostFailure);
   }
   if (rec.wav.full()) {
     const uint64_t seconds = rec.wav.data_bytes() / 2 / kAudioSampleRateHz;
@@ -311,16 +313,18 @@ int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
         DurationText(seconds) + ", the longest a WAV file holds");
   }
   if (!rec.cast.Close()) {
-    code = Fail("could not write all of the recording to " + ShownArgument(options.cast_path), 1);
+    code = Fail("could not write all of the recording to " + ShownArgument(options.cast_path),
+                ExitCode::HostFailure);
   }
   if (!rec.film.Close()) {
     code = Fail("could not write all of the film to " + ShownArgument(options.video_path) + ": " +
                     rec.film.error(),
-                1);
+                ExitCode::HostFailure);
   }
   std::string error;
-  if (!rec.picture.Close(error)) code = Fail(error, 1);
-  if (rec.screens && !rec.screens->error().empty()) code = Fail(rec.screens->error(), 1);
+  if (!rec.picture.Close(error)) code = Fail(error, ExitCode::HostFailure);
+  if (rec.screens && !rec.screens->error().empty())
+    code = Fail(rec.screens->error(), ExitCode::HostFailure);
   return code;
 }
 
@@ -331,7 +335,7 @@ int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
 void ReportRunEnd(const LauncherOptions& options, const std::string& file_host_path, int code,
                   const std::string& reason) {
   if (!reason.empty()) Say(reason);
-  if (code == kOpenFailedExitCode && reason.empty() && !options.program_arguments.empty()) {
+  if (code == Code(ExitCode::OpenFailed) && reason.empty() && !options.program_arguments.empty()) {
     Say(options.program_arguments.front() + ": " + HostReasonForFailedOpen(file_host_path));
   }
 }
@@ -341,18 +345,29 @@ void ReportRunEnd(const LauncherOptions& options, const std::string& file_host_p
 int RunLauncher(const std::vector<std::string>& arguments) {
   const std::string cwd = WorkingDirectory();
   ParseResult parsed = ParseLauncherArguments(arguments, cwd);
-  if (!parsed.options) return Fail(parsed.error, kUsageError);
+  if (!parsed.options) return Fail(parsed.error, ExitCode::BadCommandLine);
   const LauncherOptions& options = *parsed.options;
   if (options.show_usage) return PrintToStandardOutput(LauncherUsage());
   if (options.show_version) {
     return PrintToStandardOutput(std::string("tickwave ") + LauncherVersion() + "\n");
   }
   if (const std::string stray = StrayRecordingOption(options); !stray.empty()) {
-    return Fail(stray, kUsageError);
+    return Fail(stray, ExitCode::BadCommandLine);
   }
   MachineSetup setup = MakeMachineSettings(options, cwd);
-  if (!setup.settings) return Fail(setup.error, kUsageError);
-  if (const std::string unfit = UnfitTerminal(options); !unfit.empty()) return Fail(unfit, 1);
+  if (!setup.settings) return Fail(setup.error, ExitCode::BadCommandLine);
+  if (const std::string unfit = UnfitTerminal(options); !unfit.empty())
+    return Fail(unfit, ExitCode::HostFailure);
+
+  pcsim::Machine machine(*setup.settings);
+  GiveKeys(machine, options);
+  Recorders rec(machine, options);
+  // What can fail before the run is done before any output is made: the
+  // film module is loaded and its encoders started.
+  if (std::string error; !options.video_path.empty() &&
+                         !rec.film.Prepare(options.video_path, kAudioSampleRateHz, error)) {
+    return Fail(error, ExitCode::HostFailure);
+  }
 
   // The recordings, before anything runs: every check of every one of
   // them first (a bad path is a usage error, and one that would replace
@@ -361,13 +376,10 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   OutputGuard outputs;
   const OutputIds output_ids = AddOutputs(outputs, options);
   if (const std::string unsafe = outputs.Check(setup.file_host_path); !unsafe.empty()) {
-    return Fail(unsafe, kUsageError);
+    return Fail(unsafe, ExitCode::BadCommandLine);
   }
-  if (const std::string error = outputs.Open(); !error.empty()) return Fail(error, kUsageError);
-
-  pcsim::Machine machine(*setup.settings);
-  GiveKeys(machine, options);
-  Recorders rec(machine, options);
+  if (const std::string error = outputs.Open(); !error.empty())
+    return Fail(error, ExitCode::BadCommandLine);
   if (auto failed = OpenRecorders(machine, options, outputs, output_ids, rec)) return *failed;
 
   AudioOutput audio;
@@ -380,10 +392,15 @@ int RunLauncher(const std::vector<std::string>& arguments) {
 
   std::string reason;
   int code = RunObserved(machine, options, rec, speaker, live, until, reason);
-  FinishLive(live, audio, reason);
+  const std::string audio_notice = FinishLive(live, audio, reason);
 
   code = CloseRecorders(options, rec, code);
+  outputs.RemoveEmptyFiles();
   ReportRunEnd(options, setup.file_host_path, code, reason);
+  // What the launcher passed on that the program took for no speed, and
+  // then that the run had no sound: after the run's own messages.
+  if (const std::string note = SpeedWordNote(options.program_arguments); !note.empty()) Say(note);
+  if (!audio_notice.empty()) Say(audio_notice);
   return code;
 }
 

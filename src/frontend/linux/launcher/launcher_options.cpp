@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frontend/linux/launcher/host_option_table.h"
+#include "frontend/linux/launcher/speed_word.h"
 
 namespace host {
 namespace {
@@ -168,6 +169,9 @@ ParseResult ParseLauncherArguments(const std::vector<std::string>& arguments,
   }
   if (options.tail_override && !options.program_arguments.empty()) {
     return {std::nullopt, "--tail replaces FILE [SPEED]: give one or the other"};
+  }
+  if (std::string several = SeveralFilesRefusal(options.program_arguments); !several.empty()) {
+    return {std::nullopt, several};
   }
   return {options, ""};
 }

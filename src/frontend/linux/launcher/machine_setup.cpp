@@ -60,9 +60,10 @@ std::string PlaceFile(const LauncherOptions& options, char root_drive,
   const std::string kernel_path = root_drive != 0 ? KernelResolvedFile(typed, start_dir) : "";
   const std::string& argument = kernel_path.empty() ? typed : kernel_path;
   file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
-  const std::string refusal =
-      FileRefusal(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
-  if (!refusal.empty()) return refusal;
+  const CheckedFile checked =
+      OpenCheckedFile(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
+  if (!checked.refusal.empty()) return checked.refusal;
+  settings.launcher_file = checked.descriptor;
   // FILE goes by a name the program can open: by its long path, quoted
   // when it holds a space, where the host offers long names, else by its
   // short path; the words after it as typed.
@@ -71,6 +72,11 @@ std::string PlaceFile(const LauncherOptions& options, char root_drive,
   const FileArgument file =
       PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
                         by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
+  if (const std::string device = DeviceNamed(file.dos_text); !device.empty()) {
+    return ShownArgument(typed) + ": DOS reads this name as its device " + device +
+           ", not as a file (so it does CON, AUX, PRN, NUL, CLOCK$, COM1-4 and LPT1-3, in any "
+           "case and with any extension); copy or rename the file to another name and type that";
+  }
   if (file.own_drive) settings.drives.push_back(*file.own_drive);
   if (!options.raw) {
     settings.text_view_file = file_host_path;

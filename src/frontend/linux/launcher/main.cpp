@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/launcher/launcher.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,6 @@ int main(int argc, char** argv) {
     return host::RunLauncher(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tickwave: %s\n", e.what());
-    return 1;
+    return host::Code(host::ExitCode::HostFailure);
   }
 }

@@ -13,8 +13,6 @@
 namespace host {
 
 constexpr uint64_t kCtrlCPairMs = 2000;
-// The exit code of a run so ended, the shell's code for an interrupt.
-constexpr int kCtrlCPairExitCode = 130;
 constexpr char kCtrlCPairReason[] = "ended by Ctrl+C pressed twice";
 constexpr char kCtrlCNotice[] = "Ctrl+C again to quit";
 constexpr uint8_t kCtrlCByte = 0x03;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/live/terminal_session.h"
 #include "machine/pcsim/clock.h"
 #include "machine/pcsim/keyboard.h"
@@ -209,7 +210,7 @@ void LiveFrontEnd::ReadKeys() {
       // The first Ctrl+C is the program's key; the second ends the run at
       // once (the launcher restores the terminal).
       if (ctrl_c_.Feed(buffer[i], now_ms)) {
-        machine_.EndRun(kCtrlCPairExitCode, kCtrlCPairReason);
+        machine_.EndRun(Code(ExitCode::CtrlCPair), kCtrlCPairReason);
       }
       if (buffer[i] == kCtrlCByte) ShowCtrlCNotice(*ctrl_c_.waits_until_ms());
       decoder_.Feed(buffer[i], now_ms);

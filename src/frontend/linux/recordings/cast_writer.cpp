@@ -1,6 +1,7 @@
 #include "frontend/linux/recordings/cast_writer.h"
 
 #include "frontend/common/screen_image.h"
+#include "frontend/linux/recordings/json_object.h"
 #include "frontend/linux/recordings/output_guard.h"
 #include "frontend/linux/recordings/trace_writer.h"
 #include "machine/pcsim/clock.h"
@@ -14,14 +15,20 @@ constexpr char kCastStartText[] = "\x1b[?7l\x1b[0m\x1b[2J";
 
 constexpr char kCastHeaderStart[] = "{\"version\": 2, \"width\": ";
 
-// The header line: what this program writes, ending in kCastHeaderEnd.
+// The header line parsed as JSON: an object of asciicast version 2 whose
+// own "recorder" member is "tickwave", as this program writes it.
 bool HasCastMark(int fd) {
-  constexpr size_t kLongestHeader = 128;
+  constexpr size_t kLongestHeader = 4096;
   const std::string head = HeadOf(fd, kLongestHeader);
   const size_t end = head.find('\n');
-  if (end == std::string::npos || head.rfind(kCastHeaderStart, 0) != 0) return false;
-  const std::string mark = kCastHeaderEnd;
-  return end + 1 >= mark.size() && head.compare(end + 1 - mark.size(), mark.size(), mark) == 0;
+  if (end == std::string::npos) return false;
+  const auto members = JsonObjectMembers(head.substr(0, end));
+  if (!members) return false;
+  const auto version = members->find("version");
+  const auto recorder = members->find("recorder");
+  return version != members->end() && !version->second.is_string && version->second.text == "2" &&
+         recorder != members->end() && recorder->second.is_string &&
+         recorder->second.text == "tickwave";
 }
 
 }  // namespace

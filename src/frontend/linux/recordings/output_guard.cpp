@@ -422,11 +422,29 @@ void OutputGuard::RemoveCreated() {
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir_fd < 0) continue;
     if (const std::optional<std::vector<WrittenScreen>> screens = ReadScreensMarker(dir_fd)) {
-      for (const WrittenScreen& screen : *screens) unlinkat(dir_fd, screen.name.c_str(), 0);
+      for (const WrittenScreen& screen : *screens) {
+        struct stat info {};
+        if (fstatat(dir_fd, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IsUnchangedScreen(screen, info)) {
+          unlinkat(dir_fd, screen.name.c_str(), 0);
+        }
+      }
     }
     unlinkat(dir_fd, kScreensMarkerName, 0);
     close(dir_fd);
     unlinkat(output.parent_fd, output.name.c_str(), AT_REMOVEDIR);  // fails unless empty
+  }
+  RemoveEmptyFiles();
+}
+
+void OutputGuard::RemoveEmptyFiles() {
+  for (Output& output : outputs_) {
+    if (output.kind == nullptr || (!output.created && !output.existed)) continue;
+    struct stat now {};
+    if (fstatat(output.parent_fd, output.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(now.st_mode) && SameFile(now, output.info) && now.st_size == 0) {
+      unlinkat(output.parent_fd, output.name.c_str(), 0);
+    }
   }
 }
 

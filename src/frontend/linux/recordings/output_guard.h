@@ -62,9 +62,15 @@ class OutputGuard {
   // When the run is given up after Open() (a writer that cannot start, a
   // terminal that cannot be set up): removes the outputs Open() created,
   // while they are still the ones it made (the --screens directory with
-  // the screens its marker lists). An earlier recording that was emptied
-  // stays empty.
+  // the screens its marker lists), and an earlier recording it emptied
+  // that is empty still (RemoveEmptyFiles).
   void RemoveCreated();
+
+  // After the run, or when it is given up: removes each file output that
+  // is still the file this guard opened and holds nothing (a recording
+  // that failed at its start: a picture whose tick never came, a disk full
+  // at the first write). A run leaves no empty recording behind.
+  void RemoveEmptyFiles();
 
   // The stream of a file output (nullptr for none); the caller closes it.
   std::FILE* TakeFile(Id id);

@@ -9,13 +9,9 @@
 namespace host {
 namespace {
 
-// The mark is in a text chunk before the picture's data, near the start.
-bool HasPictureMark(int fd) {
-  constexpr size_t kHeadBytes = 64 * 1024;
-  const std::string head = HeadOf(fd, kHeadBytes);
-  return head.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0 &&
-         head.find(std::string(kPictureMark, sizeof kPictureMark - 1)) != std::string::npos;
-}
+// The mark is the tEXt chunk right after the header chunk, as EncodePng
+// writes it: the chunks parsed, their lengths and CRCs checked.
+bool HasPictureMark(int fd) { return PngHasMark(HeadOf(fd, kPngMarkHeadBytes)); }
 
 }  // namespace
 
@@ -58,8 +54,8 @@ bool PictureWriter::Close(std::string& error) {
   if (tick_ && !taken_) {
     std::fclose(file);
     error = "--png-at=" + std::to_string(*tick_) + ": the run ended at tick " +
-            std::to_string(machine_.clock().ticks_since_start()) + ", before it; " + path_ +
-            " holds no picture";
+            std::to_string(machine_.clock().ticks_since_start()) +
+            ", before it; no picture was taken for " + path_;
     return false;
   }
   if (!taken_) {

@@ -19,7 +19,32 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
   PutBigEndian32(out, static_cast<uint32_t>(crc));
 }
 
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The chunk at `at` is of `type`, `length` bytes long and its CRC right.
+bool ChunkAt(const std::string& bytes, size_t at, const char* type, uint32_t length) {
+  if (at + 12 + length > bytes.size() || BigEndian32(bytes, at) != length ||
+      bytes.compare(at + 4, 4, type) != 0) {
+    return false;
+  }
+  const auto* typed = reinterpret_cast<const Bytef*>(bytes.data() + at + 4);
+  return crc32(0, typed, 4 + length) == BigEndian32(bytes, at + 8 + length);
+}
+
 }  // namespace
+
+bool PngHasMark(const std::string& head) {
+  constexpr size_t kHeaderAt = 8;
+  constexpr size_t kMarkAt = kHeaderAt + 12 + 13;
+  constexpr uint32_t kMarkBytes = sizeof kPictureMark - 1;
+  return head.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0 && ChunkAt(head, kHeaderAt, "IHDR", 13) &&
+         ChunkAt(head, kMarkAt, "tEXt", kMarkBytes) &&
+         head.compare(kMarkAt + 8, kMarkBytes, kPictureMark, kMarkBytes) == 0;
+}
 
 std::vector<uint8_t> EncodePng(const render::Frame& frame) {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

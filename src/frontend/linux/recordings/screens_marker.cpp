@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -17,6 +18,20 @@ namespace {
 // a marker of ours.
 constexpr size_t kMaxMarkerBytes = 16 * 1024 * 1024;
 
+int64_t MtimeNs(const struct stat& info) {
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+bool ParseNumber(const std::string& text, uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
 std::optional<std::vector<WrittenScreen>> ParseMarker(const std::string& text) {
   const size_t first = sizeof kScreensMarkerFirstLine - 1;
   if (text.compare(0, first, kScreensMarkerFirstLine) != 0) return std::nullopt;
@@ -27,22 +42,39 @@ std::optional<std::vector<WrittenScreen>> ParseMarker(const std::string& text) {
     if (end == std::string::npos) break;  // a line cut short by a run that was killed
     const std::string line = text.substr(at, end - at);
     at = end + 1;
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) return std::nullopt;
-    const std::string name = line.substr(0, space);
-    const std::string number = line.substr(space + 1);
-    if (!IsScreenFileName(name) || number.empty() || number.size() > 20) return std::nullopt;
-    uint64_t inode = 0;
-    for (char c : number) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-      inode = inode * 10 + static_cast<uint64_t>(c - '0');
+    std::vector<std::string> fields;
+    for (size_t from = 0; from <= line.size();) {
+      const size_t space = std::min(line.find(' ', from), line.size());
+      fields.push_back(line.substr(from, space - from));
+      from = space + 1;
     }
-    screens.push_back({name, static_cast<ino_t>(inode)});
+    if ((fields.size() != 2 && fields.size() != 4) || !IsScreenFileName(fields[0])) {
+      return std::nullopt;
+    }
+    uint64_t numbers[3] = {};
+    for (size_t i = 1; i < fields.size(); ++i) {
+      if (!ParseNumber(fields[i], numbers[i - 1])) return std::nullopt;
+    }
+    WrittenScreen screen{fields[0], static_cast<ino_t>(numbers[0])};
+    screen.complete = fields.size() == 4;
+    screen.size_bytes = static_cast<off_t>(numbers[1]);
+    screen.mtime_ns = static_cast<int64_t>(numbers[2]);
+    screens.push_back(screen);
   }
   return screens;
 }
 
 }  // namespace
+
+std::string ScreensMarkerLine(const std::string& name, const struct stat& info) {
+  return name + " " + std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + " " +
+         std::to_string(MtimeNs(info)) + "\n";
+}
+
+bool IsUnchangedScreen(const WrittenScreen& screen, const struct stat& info) {
+  return screen.complete && S_ISREG(info.st_mode) && info.st_ino == screen.inode &&
+         info.st_size == screen.size_bytes && MtimeNs(info) == screen.mtime_ns;
+}
 
 bool IsScreenFileName(const std::string& name) {
   constexpr size_t kSuffix = 5;  // ".json"
@@ -99,7 +131,7 @@ std::string ForeignScreensEntry(int dir_fd, bool& marked) {
       ours = true;
     } else if (marked && regular) {
       for (const WrittenScreen& screen : *screens) {
-        ours = ours || (screen.name == name && screen.inode == info.st_ino);
+        ours = ours || (screen.name == name && IsUnchangedScreen(screen, info));
       }
     }
     if (!ours) {

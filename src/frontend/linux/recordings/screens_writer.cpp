@@ -28,12 +28,13 @@ ScreensWriter::~ScreensWriter() {
 bool ScreensWriter::Prepare(std::string& error) {
   // An earlier run's screens go first, so that none of them is taken for
   // one of this run's: only those its marker lists, and each only while
-  // it is still the file that run wrote (a regular file, the same inode).
+  // it is still the file that run wrote, unchanged (the same inode, size
+  // and modification time).
   if (const std::optional<std::vector<WrittenScreen>> earlier = ReadScreensMarker(dir_fd_)) {
     for (const WrittenScreen& screen : *earlier) {
       struct stat info {};
       if (fstatat(dir_fd_, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISREG(info.st_mode) && info.st_ino == screen.inode) {
+          IsUnchangedScreen(screen, info)) {
         unlinkat(dir_fd_, screen.name.c_str(), 0);
       }
     }
@@ -78,17 +79,20 @@ void ScreensWriter::Write() {
   std::string reason;
   struct stat made {};
   std::FILE* file = CreateNewFileAt(dir_fd_, name, made, reason);
-  if (file != nullptr && marker_ != nullptr) {
-    // Listed before it is filled: a run cut short leaves no screen that
-    // the next one could not prove its own.
-    std::fprintf(marker_, "%s %llu\n", name, static_cast<unsigned long long>(made.st_ino));
-    if (std::fflush(marker_) != 0 && error_.empty()) error_ = "cannot write the marker in " + dir_;
-  }
-  if (file == nullptr || std::fwrite(json.data(), 1, json.size(), file) != json.size()) {
-    if (error_.empty()) {
-      error_ = "cannot write " + ShownArgument(dir_) + "/" + name +
-               (file == nullptr ? ": " + reason : "");
+  const bool written = file != nullptr &&
+                       std::fwrite(json.data(), 1, json.size(), file) == json.size() &&
+                       std::fflush(file) == 0 && fstat(fileno(file), &made) == 0;
+  if (written && marker_ != nullptr) {
+    // Listed once it is whole, as it is then: a later run removes it only
+    // while it is still that file, unchanged.
+    const std::string line = ScreensMarkerLine(name, made);
+    if ((std::fputs(line.c_str(), marker_) == EOF || std::fflush(marker_) != 0) && error_.empty()) {
+      error_ = "cannot write the marker in " + dir_;
     }
+  }
+  if (!written && error_.empty()) {
+    error_ =
+        "cannot write " + ShownArgument(dir_) + "/" + name + (file == nullptr ? ": " + reason : "");
   }
   if (file != nullptr && std::fclose(file) != 0 && error_.empty()) {
     error_ = "cannot write " + ShownArgument(dir_) + "/" + name;

@@ -1,6 +1,7 @@
 #include "frontend/linux/recordings/wav_writer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "frontend/linux/recordings/output_guard.h"
 
@@ -18,12 +19,53 @@ constexpr size_t kInfoChunkBytes = sizeof kInfoChunk - 1;
 constexpr size_t kInfoChunkAt = 36;
 static_assert(kInfoChunkAt + kInfoChunkBytes + 8 == kWavHeaderBytes);
 
+uint32_t Le32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The text of the INFO list's ISFT entry (its NUL padding dropped), if the
+// list at [at, end) holds one.
+std::optional<std::string> SoftwareOfInfoList(const std::string& bytes, size_t at, size_t end) {
+  if (end - at < 4 || bytes.compare(at, 4, "INFO") != 0) return std::nullopt;
+  for (at += 4; at + 8 <= end;) {
+    const uint32_t size = Le32(bytes, at + 4);
+    if (size > end - at - 8) return std::nullopt;
+    if (bytes.compare(at, 4, "ISFT") == 0) {
+      std::string text = bytes.substr(at + 8, size);
+      while (!text.empty() && text.back() == '\0') text.pop_back();
+      return text;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+// The file parsed as RIFF WAVE: a PCM fmt chunk first, then a LIST of
+// INFO whose software (ISFT) is "tickwave", then the data chunk. The
+// sizes of the RIFF and data chunks are not checked: a run that was
+// killed leaves them as they were at its start.
 bool HasWavMark(int fd) {
   const std::string head = HeadOf(fd, kWavHeaderBytes);
-  return head.size() == kWavHeaderBytes && head.compare(0, 4, "RIFF") == 0 &&
-         head.compare(8, 8, "WAVEfmt ") == 0 &&
-         head.compare(kInfoChunkAt, kInfoChunkBytes, kInfoChunk, kInfoChunkBytes) == 0 &&
-         head.compare(kWavHeaderBytes - 8, 4, "data") == 0;
+  if (head.size() < 12 || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) {
+    return false;
+  }
+  bool format = false;
+  bool marked = false;
+  for (size_t at = 12; at + 8 <= head.size();) {
+    const std::string id = head.substr(at, 4);
+    const uint32_t size = Le32(head, at + 4);
+    if (id == "data") return format && marked;
+    if (size > head.size() - at - 8) return false;
+    if (id == "fmt ") {
+      format = at == 12 && size >= 16 && head[at + 8] == 1 && head[at + 9] == 0;  // PCM
+    } else if (id == "LIST") {
+      marked = format && SoftwareOfInfoList(head, at + 8, at + 8 + size) == "tickwave";
+    }
+    at += 8 + size + (size & 1);
+  }
+  return false;
 }
 
 }  // namespace

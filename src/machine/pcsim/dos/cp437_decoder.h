@@ -4,9 +4,10 @@
 // `€` `EUR`, `©` `(C)`), `?` where it has none, and a zero-width one (a
 // byte order mark) nothing. The transliteration follows the C.UTF-8
 // locale, which knows the accented letters, whatever the process's locale
-// is; without that locale the C locale's smaller table serves. A C library
-// that cannot transliterate converts plainly (the page's puts `*` for a
-// character code page 437 lacks).
+// is; without that locale the C locale's smaller table serves. The page's
+// C library cannot transliterate: there the text is read as UTF-32 and
+// each character looked up in a table the build machine's iconv made
+// (cp437_table.h), so the page types what Linux types.
 #pragma once
 
 #include <iconv.h>
@@ -24,6 +25,13 @@ class Cp437Decoder {
   // nullptr when iconv cannot read `encoding` (an unknown name).
   static std::unique_ptr<Cp437Decoder> Open(const std::string& encoding);
   static bool Knows(const std::string& encoding) { return Open(encoding) != nullptr; }
+  // An encoding's name as iconv compares names: capitals, no '-' or '_'.
+  static std::string PlainName(const std::string& encoding);
+  // The bytes of one unit of an encoding (2 for UTF-16 and UCS-2, 4 for
+  // UTF-32 and UCS-4, else 1): what a byte sequence that is no character
+  // skips, so that the next unit is read as the next character. Text in
+  // an encoding of wider units holds NUL bytes by nature.
+  static size_t UnitBytes(const std::string& encoding);
 
   ~Cp437Decoder();
   Cp437Decoder(const Cp437Decoder&) = delete;

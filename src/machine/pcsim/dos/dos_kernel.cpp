@@ -48,7 +48,7 @@ KernelState::KernelState(Machine& m)
     : machine(m),
       directories(kept, m.settings().directory_tables),
       drives(m.settings(), directories),
-      host_files(drives, directories, kept),
+      host_files(drives, directories, kept, m.settings().launcher_file),
       dta{0x0080, kPrefixSegment} {}
 
 }  // namespace dos

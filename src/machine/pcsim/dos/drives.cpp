@@ -1,5 +1,7 @@
 #include "machine/pcsim/dos/drives.h"
 
+#include <filesystem>
+
 #include "machine/pcsim/dos/dos_errors.h"
 #include "machine/pcsim/dos/names.h"
 
@@ -47,6 +49,34 @@ std::optional<DirectoryEntry> TryUnlistedEntry(const DirectoryCache& directories
     return entry;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> DosPathOfHostPath(DirectoryTables& tables,
+                                             const std::string& absolute_host_path,
+                                             bool through_unlisted) {
+  namespace fs = std::filesystem;
+  std::string dos_path;
+  fs::path directory = "/";
+  for (const fs::path& component : fs::path(absolute_host_path).lexically_normal()) {
+    const std::string name = component.string();
+    if (name.empty() || name == "/") continue;
+    dos_path += '\\';
+    const AliasTable* table = tables.Table(directory.string());
+    if (table == nullptr) {
+      // A directory that can be entered but not listed (mode 0711) has no
+      // aliases to give; a component that is an 8.3 name already is found
+      // there by that name, which DOS tries directly.
+      if (!through_unlisted || !IsValidShortName(name)) return std::nullopt;
+      dos_path += UpperAscii(name);
+      directory /= name;
+      continue;
+    }
+    const DirectoryEntry* entry = table->FindByHostName(name);
+    if (entry == nullptr) return std::nullopt;
+    dos_path += entry->short_name;
+    directory /= entry->host_name;
+  }
+  return dos_path.empty() ? "\\" : dos_path;
 }
 
 std::string ResolvedPath::HostPath() const {

@@ -79,6 +79,16 @@ std::string JoinHostPath(const std::string& dir, const std::string& name);
 std::optional<DirectoryEntry> TryUnlistedEntry(const DirectoryCache& directories,
                                                const std::string& host_dir, std::string_view name);
 
+// The DOS path of an existing host path below "/" on a drive mapped at the
+// host root, in short names ("\\HOME\\ME\\A~1.TXT"): each component's own 8.3
+// name or alias, through `tables`; nullopt when a component does not
+// exist. In a directory that cannot be listed (mode 0711) a component that
+// is an 8.3 name goes upper-cased, as DOS finds it there by trying the
+// name; `through_unlisted` false gives nullopt there instead.
+std::optional<std::string> DosPathOfHostPath(DirectoryTables& tables,
+                                             const std::string& absolute_host_path,
+                                             bool through_unlisted = true);
+
 class DriveTable {
  public:
   DriveTable(const MachineSettings& settings, DirectoryCache& directories);

@@ -50,11 +50,6 @@ bool OnPseudoFileSystem(int fd) {
   return fstatfs(fd, &fs) == 0 && IsPseudoFileSystem(fs);
 }
 
-bool PathOnPseudoFileSystem(const std::string& path) {
-  struct statfs fs {};
-  return statfs(path.c_str(), &fs) == 0 && IsPseudoFileSystem(fs);
-}
-
 std::string ParentOf(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -82,13 +77,30 @@ class Descriptor {
 // the controlling one.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Opens a regular file by its path, links followed; -1 when it fails or is
-// anything but a regular file.
-int OpenRegular(const std::string& host_path, int flags) {
-  const int fd = open(host_path.c_str(), flags | kOpenFlags);
+// How an entry is reached before it is opened: O_PATH opens nothing (no
+// device's open acts, no FIFO waits). The page's file system has no such
+// descriptors; its files are the page's own, which nobody swaps.
+#if defined(__EMSCRIPTEN__)
+constexpr int kEntryFlags = O_RDONLY | O_CLOEXEC;
+#else
+constexpr int kEntryFlags = O_PATH | O_CLOEXEC;
+#endif
+
+// Opens the regular file that `entry` (an O_PATH descriptor, checked to be
+// a regular file) is, from that descriptor: the file itself, whatever has
+// since taken its name. Where that cannot be done (no /proc, as in the
+// page's file system), by `host_path`, kept only when it is still the same
+// file. -1 when it fails.
+int ReopenRegular(int entry, const struct stat& checked, const std::string& host_path, int flags) {
+  int fd = -1;
+  if (kEntryFlags & O_PATH) {
+    fd = open(("/proc/self/fd/" + std::to_string(entry)).c_str(), flags | kOpenFlags);
+    if (fd >= 0 || errno == EACCES || errno == EPERM || errno == EROFS) return fd;
+  }
+  fd = open(host_path.c_str(), flags | kOpenFlags);
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || st.st_dev != checked.st_dev || st.st_ino != checked.st_ino) {
     close(fd);
     return -1;
   }
@@ -116,8 +128,19 @@ void Describe(int fd, uint8_t drive, Access access, OpenFile& file) {
 
 }  // namespace
 
-HostFiles::HostFiles(const DriveTable& drives, DirectoryCache& directories, KeptChanges& kept)
-    : drives_(drives), directories_(directories), kept_(kept) {
+HostFiles::HostFiles(const DriveTable& drives, DirectoryCache& directories, KeptChanges& kept,
+                     std::shared_ptr<const HostDescriptor> launcher_file)
+    : drives_(drives),
+      directories_(directories),
+      kept_(kept),
+      launcher_file_(std::move(launcher_file)) {
+  struct stat st {};
+  if (launcher_file_ != nullptr && fstat(launcher_file_->fd(), &st) == 0) {
+    launcher_file_device_ = st.st_dev;
+    launcher_file_inode_ = st.st_ino;
+  } else {
+    launcher_file_ = nullptr;
+  }
   // A writable drive is the directory its root names when the run starts,
   // whatever is later renamed or linked in its place.
   root_fds_.fill(-1);
@@ -183,33 +206,43 @@ void HostFiles::ForgetParentOf(const std::string& host_path) {
 
 uint16_t HostFiles::Open(uint8_t drive, const std::string& host_path, Access access,
                          OpenFile& file) {
+  // The entry, reached without opening what it is: from the drive's root
+  // on a writable drive, else (protected, or reached only through a link
+  // out of the drive) by its path.
+  bool through = false;
+  int entry_fd = -1;
+  if (drives_.IsWritable(drive)) {
+    entry_fd = OpenOnDrive(drive, host_path, kEntryFlags);
+    through = entry_fd >= 0;
+  }
+  if (entry_fd < 0) entry_fd = open(host_path.c_str(), kEntryFlags);
+  if (entry_fd < 0) {
+    struct stat there {};
+    return stat(host_path.c_str(), &there) != 0 ? kErrorFileNotFound : kErrorAccessDenied;
+  }
+  const Descriptor entry(entry_fd);
   struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0) return kErrorFileNotFound;
-  if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  if (fstat(entry.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kErrorAccessDenied;
   // A read of a pseudo-file may take what it reads away from its owner
   // (the kernel's log queue): none is opened, so none is read.
-  if (PathOnPseudoFileSystem(host_path)) return kErrorAccessDenied;
+  if (OnPseudoFileSystem(entry.get())) return kErrorAccessDenied;
   int fd = -1;
   bool writable = false;
-  bool through = false;
-  if (drives_.IsWritable(drive)) {
-    if (access != Access::Read) {
-      fd =
-          OpenOnDrive(drive, host_path, (access == Access::Write ? O_WRONLY : O_RDWR) | kOpenFlags);
+  if (launcher_file_ != nullptr && st.st_dev == launcher_file_device_ &&
+      st.st_ino == launcher_file_inode_) {
+    fd = fcntl(launcher_file_->fd(), F_DUPFD_CLOEXEC, 0);
+    through = false;
+  } else {
+    if (through && access != Access::Read) {
+      fd = ReopenRegular(entry.get(), st, host_path, access == Access::Write ? O_WRONLY : O_RDWR);
       writable = fd >= 0;
     }
     // Refused for writing (a read-only file): a read-only open whose first
     // write answers 5, so that a file the user may read can be read.
-    if (fd < 0) fd = OpenOnDrive(drive, host_path, O_RDONLY | kOpenFlags);
-    through = fd >= 0;
+    if (fd < 0) fd = ReopenRegular(entry.get(), st, host_path, O_RDONLY);
   }
-  // Protected, or reached through a link out of the drive: read-only.
-  if (fd < 0) fd = OpenRegular(host_path, O_RDONLY);
   if (fd < 0) return kErrorAccessDenied;
   Descriptor opened(fd);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || OnPseudoFileSystem(fd)) {
-    return kErrorAccessDenied;
-  }
   if (through && HasOtherNames(st)) writable = through = false;
   Describe(opened.release(), drive, access, file);
   file.host_writable = writable;

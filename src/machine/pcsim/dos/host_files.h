@@ -51,6 +51,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "machine/pcsim/dos/alias_table.h"
@@ -58,19 +59,27 @@
 #include "machine/pcsim/dos/drives.h"
 #include "machine/pcsim/dos/handles.h"
 #include "machine/pcsim/dos/kept_changes.h"
+#include "machine/pcsim/settings.h"
 
 namespace pcsim::dos {
 
 class HostFiles {
  public:
-  HostFiles(const DriveTable& drives, DirectoryCache& directories, KeptChanges& kept);
+  // `launcher_file`: the descriptor an open of that host file reads
+  // (MachineSettings::launcher_file), or null.
+  HostFiles(const DriveTable& drives, DirectoryCache& directories, KeptChanges& kept,
+            std::shared_ptr<const HostDescriptor> launcher_file = nullptr);
   HostFiles(const HostFiles&) = delete;
   HostFiles& operator=(const HostFiles&) = delete;
   ~HostFiles();
 
   // Opens an existing regular file for a handle with the access the program
   // asked for: fills `file` (kind DiskFile, fd, access, drive, identity);
-  // sharing and the handle are the caller's.
+  // sharing and the handle are the caller's. The entry is reached first
+  // without opening it (O_PATH: no device's open, no wait on a FIFO),
+  // checked on that descriptor, and the regular file then opened from it,
+  // so nothing else swapped in under its name is ever opened. The
+  // launcher's file reads the launcher's descriptor; it is never written.
   uint16_t Open(uint8_t drive, const std::string& host_path, Access access, OpenFile& file);
   // Makes a new file (it must not exist) and opens it for reading and
   // writing; `read_only`: the host file loses its write permissions, the
@@ -132,6 +141,9 @@ class HostFiles {
   // The host root of each writable drive, opened when the kernel starts;
   // -1 for the others and for one that cannot be opened.
   std::array<int, kDriveCount> root_fds_{};
+  std::shared_ptr<const HostDescriptor> launcher_file_;
+  dev_t launcher_file_device_ = 0;
+  ino_t launcher_file_inode_ = 0;
 };
 
 }  // namespace pcsim::dos

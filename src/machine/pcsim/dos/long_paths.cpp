@@ -93,15 +93,6 @@ uint16_t SplitLongPath(const DriveTable& drives, std::string_view path, bool all
 
 }  // namespace
 
-bool IsLongNameChar(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte < 0x20) return false;
-  for (char refused : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'}) {
-    if (c == refused) return false;
-  }
-  return true;
-}
-
 const DirectoryEntry* FindLongOrShort(const AliasTable& table, std::string_view name) {
   const DirectoryEntry* match = table.FindByHostName(name);
   if (match != nullptr && CanBeLongName(match->host_name) && !table.HasCaseTwin(name)) {

@@ -30,9 +30,6 @@ struct KernelState;
 
 constexpr size_t kLongestLongPath = 255;
 
-// A character that may stand in a long name.
-bool IsLongNameChar(char c);
-
 // Path resolution reads directories through the kernel's directory cache
 // and hands on entries as the host has them now, with what the program set
 // on a protected drive (directory_cache.h).

@@ -30,8 +30,9 @@ void AnswerOpened(KernelState& state, ServiceRegisters& regs, std::shared_ptr<Op
     return Fail(regs, kErrorSharingViolation);
   }
   file->sharing = sharing;
-  file->text_view = ViewForOpenedFile(state.machine.settings().text_view_file,
-                                      state.machine.settings().text_view_encoding, *file);
+  const MachineSettings& settings = state.machine.settings();
+  file->text_view = ViewForOpenedFile(settings.text_view_file, settings.launcher_file.get(),
+                                      settings.text_view_encoding, *file);
   regs.ax = *state.handles.Allocate(std::move(file));
   Succeed(regs);
 }

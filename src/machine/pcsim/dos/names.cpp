@@ -25,6 +25,15 @@ bool IsPlainPathChar(char c) {
   return IsShortNameChar(c) || IsWildcard(c) || c == '.' || c == '\\' || c == '/' || c == ' ';
 }
 
+bool IsLongNameChar(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x20) return false;
+  for (char refused : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'}) {
+    if (c == refused) return false;
+  }
+  return true;
+}
+
 bool IsValidShortName(std::string_view host_name) {
   const size_t dot = host_name.find('.');
   const std::string_view name = host_name.substr(0, dot);

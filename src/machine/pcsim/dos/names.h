@@ -1,4 +1,4 @@
-// DOS name rules: the characters an 8.3 name may hold, the cut of a longer
+// DOS name rules: the characters an 8.3 name and a long name may hold, the cut of a longer
 // component to 8 and 3 characters as a plain DOS makes it, the 11-byte
 // space-padded form ("FCB form") that directory searches compare, and the
 // wildcard match of a search pattern against a short name.
@@ -23,6 +23,10 @@ bool IsWildcard(char c);
 // space (which the path parser skips). The rest (" [ ] : | < > + = ; , and
 // the control characters) make DOS refuse the whole path.
 bool IsPlainPathChar(char c);
+
+// A character that may stand in a long name: anything but the control
+// characters (below 20h) and \ / : * ? " < > |.
+bool IsLongNameChar(char c);
 
 // Whether a host name is a valid 8.3 name, compared case-insensitively:
 // 1 to 8 name characters, optionally a dot and 1 to 3 extension characters.

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <system_error>
 
 #include "machine/pcsim/dos/cp437_decoder.h"
 #include "machine/pcsim/dos/dos_text_count.h"
 #include "machine/pcsim/dos/handles.h"
+#include "machine/pcsim/settings.h"
 
 namespace pcsim::dos {
 namespace {
@@ -22,21 +24,72 @@ constexpr uint8_t kTabColumns = 8;
 // longer than a block) can be completed.
 constexpr size_t kLookaheadBytes = 32;
 
-// "UTF-16" or "UTF-32" without an endianness: iconv learns it from the
-// byte order mark, a state that a block decoded on its own would lack.
-bool NeedsByteOrder(const std::string& encoding) {
-  std::string name;
-  for (char c : encoding) {
-    if (c != '-' && c != '_')
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+// The encodings that take their byte order from a byte order mark at the
+// start (iconv's "UTF-16", "UTF-32" and "UNICODE"), with the names of
+// their two fixed orders.
+struct MarkedEncoding {
+  const char* name;  // as PlainName gives it
+  const char* little;
+  const char* big;
+  size_t unit_bytes;
+};
+constexpr MarkedEncoding kMarkedEncodings[] = {
+    {"UTF16", "UTF-16LE", "UTF-16BE", 2},
+    {"UTF32", "UTF-32LE", "UTF-32BE", 4},
+    {"UNICODE", "UNICODELITTLE", "UNICODEBIG", 2},
+};
+
+const MarkedEncoding* MarkedEncodingOf(const std::string& encoding) {
+  const std::string name = Cp437Decoder::PlainName(encoding);
+  for (const MarkedEncoding& marked : kMarkedEncodings) {
+    if (name == marked.name) return &marked;
   }
-  return name == "UTF16" || name == "UTF32";
+  return nullptr;
+}
+
+// The byte order of a file in a marked encoding, fixed at its start as
+// iconv fixes it for the whole file: by the mark, else the order iconv
+// takes for unmarked text (asked of iconv itself: which order reads
+// "\0A" as "A"). `mark_bytes`: the mark's length, 0 without one.
+const char* FixedOrder(const MarkedEncoding& marked, const std::string& encoding,
+                       const std::vector<uint8_t>& head, uint64_t& mark_bytes) {
+  const size_t unit = marked.unit_bytes;
+  mark_bytes = 0;
+  if (head.size() >= unit) {
+    const bool little = unit == 2
+                            ? head[0] == 0xFF && head[1] == 0xFE
+                            : head[0] == 0xFF && head[1] == 0xFE && head[2] == 0 && head[3] == 0;
+    const bool big = unit == 2 ? head[0] == 0xFE && head[1] == 0xFF
+                               : head[0] == 0 && head[1] == 0 && head[2] == 0xFE && head[3] == 0xFF;
+    if (little || big) {
+      mark_bytes = unit;
+      return little ? marked.little : marked.big;
+    }
+  }
+  std::vector<uint8_t> probe(unit, 0);
+  probe.back() = 'A';
+  std::vector<uint8_t> read;
+  if (std::unique_ptr<Cp437Decoder> decoder = Cp437Decoder::Open(encoding)) {
+    decoder->Convert(probe.data(), probe.size(), read);
+  }
+  return read == std::vector<uint8_t>{'A'} ? marked.big : marked.little;
+}
+
+// A block's view bytes and where it ends in the host file, to tell whether
+// a block decoded from a state guessed is the block the file's one pass
+// gives. Never 0 (0: not known).
+uint64_t HashOfBlock(const std::vector<uint8_t>& view, const TextView::Checkpoint& following) {
+  const uint64_t bytes = std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(view.data()), view.size()));
+  const uint64_t hash = bytes ^ (following.source * 0x9E3779B97F4A7C15ull);
+  return hash == 0 ? 1 : hash;
 }
 
 }  // namespace
 
 struct TextView::Decoding {
   std::unique_ptr<Cp437Decoder> decoder;  // nullptr for TextForm::Cp437
+  size_t unit_bytes = 1;                  // what a bad unit skips
   std::vector<uint8_t> source;            // the host bytes of a block
   std::vector<uint8_t> cp437;             // their characters in code page 437
 
@@ -84,7 +137,8 @@ void AppendDosText(const std::vector<uint8_t>& cp437, TextView::Checkpoint& at,
 // returns where the next one starts; `at_end`: this block ends the file.
 // A block takes `spacing` host bytes, less where a character is cut off
 // at its end (that character starts the next block), more where its first
-// character is longer. false on a read error.
+// character is longer. The decoder goes on from the state it is in (the
+// caller resets it). false on a read error.
 bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
                  TextView::Decoding& decoding, const TextView::Checkpoint& start,
                  std::vector<uint8_t>& view, TextView::Checkpoint& next, bool& at_end) {
@@ -94,19 +148,21 @@ bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
   if (read < 0) return false;
   const size_t have = static_cast<size_t>(read);
   const bool source_ends = have < source.size();
-  // A byte that is no character: as it is where the file may be code page
-  // 437 in part, else `?`.
-  const auto bad_byte = [&](uint8_t byte) { return form == TextForm::Utf8 ? byte : '?'; };
 
   std::vector<uint8_t>& cp437 = decoding.cp437;
   cp437.clear();
   size_t limit = std::min(have, spacing);
   size_t done = 0;
+  // A byte that is no character: as it is where the file may be code page
+  // 437 in part, else `?` for the unit it starts.
+  const size_t unit = decoding.unit_bytes;
+  const auto bad_unit = [&] {
+    cp437.push_back(form == TextForm::Utf8 ? source[done] : '?');
+    done = std::min(have, done + unit);
+  };
   if (decoding.decoder == nullptr) {
     cp437.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(limit));
     done = limit;
-  } else {
-    decoding.decoder->Reset();  // every block starts in the initial state
   }
   while (done < limit) {
     // In UTF-8 an ASCII byte is itself and never part of a longer
@@ -128,11 +184,11 @@ bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
     done += result.consumed;
     if (result.stop == Cp437Decoder::Stop::Done) continue;
     if (result.stop == Cp437Decoder::Stop::Incomplete && run_end < limit) {
-      cp437.push_back(bad_byte(source[done++]));  // a character cut off by an ASCII byte
+      bad_unit();  // a character cut off by an ASCII byte
       continue;
     }
     if (result.stop == Cp437Decoder::Stop::Invalid) {
-      cp437.push_back(bad_byte(source[done++]));
+      bad_unit();
       continue;
     }
     // A character cut off at `limit`.
@@ -143,10 +199,10 @@ bool DecodeBlock(const TextView::ReadAt& read_at, TextForm form, size_t spacing,
       continue;
     }
     if (cut_by_the_end_of_file) {
-      while (done < have) cp437.push_back(bad_byte(source[done++]));
-      break;
+      bad_unit();  // what follows the unit may be characters
+      continue;
     }
-    cp437.push_back(bad_byte(source[done++]));  // a sequence longer than any character
+    bad_unit();  // a sequence longer than any character
   }
 
   next = start;
@@ -178,16 +234,10 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
   if (!encoding.empty()) {
     view->form_ = TextForm::Named;
     view->encoding_ = encoding;
-    if (NeedsByteOrder(encoding) && head.size() >= 2) {
-      const bool four = encoding.find("32") != std::string::npos;
-      const bool little = head[0] == 0xFF && head[1] == 0xFE;
-      const bool big = four ? head.size() >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 0xFE &&
-                                  head[3] == 0xFF
-                            : head[0] == 0xFE && head[1] == 0xFF;
-      if (little || big) {
-        view->encoding_ = std::string(four ? "UTF-32" : "UTF-16") + (little ? "LE" : "BE");
-        first.source = four ? 4 : 2;
-      }
+    if (const MarkedEncoding* marked = MarkedEncodingOf(encoding)) {
+      // A block decoded on its own would take FE FF or FF FE at its start
+      // for a mark and read the block in that order.
+      view->encoding_ = FixedOrder(*marked, encoding, head, first.source);
     }
     if (Cp437Decoder::Open(view->encoding_) == nullptr) return nullptr;
   } else {
@@ -207,7 +257,10 @@ std::unique_ptr<TextView> TextView::Open(ReadAt read_at, const std::string& enco
   }
 
   view->decoding_ = std::make_unique<Decoding>();
-  if (!view->encoding_.empty()) view->decoding_->decoder = Cp437Decoder::Open(view->encoding_);
+  if (!view->encoding_.empty()) {
+    view->decoding_->decoder = Cp437Decoder::Open(view->encoding_);
+    view->decoding_->unit_bytes = Cp437Decoder::UnitBytes(view->encoding_);
+  }
   view->checkpoints_.push_back(first);
   TextView* self = view.get();
   const auto scan = [self, first] { return self->ScanSize(first); };
@@ -238,8 +291,13 @@ TextView::~TextView() {
 }
 
 uint64_t TextView::ScanSize(Checkpoint start) {
+  // One decoder from the start to the end, so that a shift state or a
+  // character's part carries from one block to the next as in one pass.
   Decoding decoding;
-  if (!encoding_.empty()) decoding.decoder = Cp437Decoder::Open(encoding_);
+  if (!encoding_.empty()) {
+    decoding.decoder = Cp437Decoder::Open(encoding_);
+    decoding.unit_bytes = decoding_->unit_bytes;
+  }
   std::vector<uint8_t> view;
   // Where every byte is one view character (all of code page 437 text,
   // the ASCII of UTF-8), the size is counted without decoding; a stretch
@@ -268,6 +326,7 @@ uint64_t TextView::ScanSize(Checkpoint start) {
     view.clear();
     Checkpoint next;
     bool at_end = false;
+    if (counted && decoding.decoder != nullptr) decoding.decoder->Reset();
     if (!DecodeBlock(read_at_, form_, spacing_, decoding, start, view, next, at_end)) {
       return start.view;  // the reads fail there too
     }
@@ -291,23 +350,96 @@ bool TextView::LoadBlockAt(uint64_t position) {
                                [](uint64_t p, const Checkpoint& c) { return p < c.view; });
   size_t index = static_cast<size_t>(next - checkpoints_.begin()) - 1;
   for (;;) {
-    block_.clear();
     const Checkpoint start = checkpoints_[index];
     Checkpoint following;
     bool at_end = false;
-    if (!DecodeBlock(read_at_, form_, spacing_, *decoding_, start, block_, following, at_end)) {
+    if (!DecodeBlockOf(index, following, at_end)) {
       block_.clear();
+      in_step_ = false;
       return false;
     }
     block_view_start_ = start.view;
-    if (at_end) {
-      NoteEndAt(index, following.view);
-    } else if (index + 1 == checkpoints_.size() && !end_reached_) {
-      checkpoints_.push_back(following);
+    if (at_end) NoteEndAt(index, following.view);
+    if (end_reached_) {
+      // A file that grew or changed in place after its end was found still
+      // ends there for the view.
+      block_.resize(std::min<uint64_t>(block_.size(), end_view_ - start.view));
+      if (index + 1 == checkpoints_.size()) return true;
     }
-    if (position < following.view || at_end) return true;
+    if (index + 1 == checkpoints_.size()) checkpoints_.push_back(following);
+    if (position < following.view) return true;
     ++index;
   }
+}
+
+bool TextView::DecodeBlockOf(size_t index, Checkpoint& following, bool& at_end) {
+  Decoding& decoding = *decoding_;
+  const Checkpoint start = checkpoints_[index];
+  const auto decode = [&] {
+    block_.clear();
+    return DecodeBlock(read_at_, form_, spacing_, decoding, start, block_, following, at_end);
+  };
+  // UTF-8 and code page 437 have no state between characters.
+  if (form_ != TextForm::Named) {
+    if (decoding.decoder != nullptr) decoding.decoder->Reset();
+    return decode();
+  }
+  // A named encoding may have shift states (ISO-2022-JP, UTF-7): a block
+  // reads right only from the state the file's one pass is in at its
+  // start. The decoder is in that state where it goes on from the block
+  // before, decoded so, or from the file's start.
+  if (!in_step_ || decoder_source_ != start.source) {
+    // A state guessed (the one the decoder is in, the initial state here
+    // or a block before) serves when the block it gives is the block the
+    // one pass gave; that holds for any encoding without shift states.
+    if (start.hash != 0) {
+      // Going on from the state the decoder is in, from the initial state
+      // here, or from the initial state a block before.
+      for (size_t guess = 0; guess < 3; ++guess) {
+        if (guess == 0 && decoder_source_ != start.source) continue;
+        if (guess == 2 && index == 0) break;
+        if (guess > 0 && !ReplayTo(index + 1 - guess, index)) return false;
+        if (decoder_source_ != start.source) continue;  // the blocks before read otherwise
+        if (!decode()) return false;
+        if (HashOfBlock(block_, following) == start.hash) {
+          decoder_source_ = following.source;
+          return true;
+        }
+      }
+    }
+    // From the file's start, which is the one pass itself.
+    if (!ReplayTo(0, index)) return false;
+    in_step_ = decoder_source_ == start.source;
+    // The file changed under the checkpoints: the block as it reads alone.
+    if (!in_step_ && !ReplayTo(index, index)) return false;
+  }
+  if (!decode()) return false;
+  if (in_step_) checkpoints_[index].hash = HashOfBlock(block_, following);
+  decoder_source_ = following.source;
+  return true;
+}
+
+bool TextView::ReplayTo(size_t from, size_t to) {
+  // The decoder reset at checkpoint `from`, then run over the blocks
+  // before checkpoint `to` (their view bytes dropped).
+  Decoding& decoding = *decoding_;
+  decoding.decoder->Reset();
+  Checkpoint at = checkpoints_[from];
+  in_step_ = false;
+  std::vector<uint8_t>& dropped = block_;
+  while (at.source < checkpoints_[to].source) {
+    dropped.clear();
+    Checkpoint following;
+    bool at_end = false;
+    if (!DecodeBlock(read_at_, form_, spacing_, decoding, at, dropped, following, at_end)) {
+      return false;
+    }
+    if (following.source == at.source || at_end) break;
+    at = following;
+  }
+  decoder_source_ = at.source;
+  in_step_ = from == 0;
+  return true;
 }
 
 void TextView::NoteEndAt(size_t index, uint64_t end_view) {
@@ -350,10 +482,14 @@ size_t TextView::MemoryBytes() const {
 }
 
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
+                                            const HostDescriptor* launcher_file,
                                             const std::string& encoding, const OpenFile& file) {
   if (viewed_host_path.empty() || file.kind != DeviceKind::DiskFile) return nullptr;
   struct stat viewed {};
-  if (stat(viewed_host_path.c_str(), &viewed) != 0) return nullptr;
+  if (launcher_file != nullptr ? fstat(launcher_file->fd(), &viewed) != 0
+                               : stat(viewed_host_path.c_str(), &viewed) != 0) {
+    return nullptr;
+  }
   if (viewed.st_dev != file.host_device || viewed.st_ino != file.host_inode) return nullptr;
   return TextView::Open(file.fd, encoding);
 }

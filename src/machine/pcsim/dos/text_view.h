@@ -23,7 +23,7 @@
 // It counts what it can without decoding (dos_text_count.h), which for
 // code page 437 text and the ASCII of UTF-8 is as fast as the file can be
 // read, and decodes the rest. It reads the file and its own state only,
-// never the machine's. The memory is the checkpoints (24 bytes a block),
+// never the machine's. The memory is the checkpoints (32 bytes a block),
 // two blocks' buffers and the scan's bytes, whatever the file's size.
 #pragma once
 
@@ -37,6 +37,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace pcsim {
+class HostDescriptor;
+}
 
 namespace pcsim::dos {
 
@@ -97,6 +101,9 @@ class TextView {
     uint64_t view = 0;      // view byte
     uint8_t column = 0;     // the view's column there, modulo 8
     bool after_cr = false;  // the view byte before it is a CR
+    // In a named encoding, the hash of the block's view bytes as the
+    // file's one pass gives them (0 until the block is decoded so).
+    uint64_t hash = 0;
   };
   // What one block's decoding needs and keeps: the decoder and buffers.
   struct Decoding;
@@ -106,6 +113,12 @@ class TextView {
   // Decodes the block that holds view byte `position` into block_; false
   // on a read error.
   bool LoadBlockAt(uint64_t position);
+  // Decodes the block of checkpoint `index` into block_, from the state the
+  // file's one pass is in there; false on a read error.
+  bool DecodeBlockOf(size_t index, Checkpoint& following, bool& at_end);
+  // Resets the decoder at checkpoint `from` and runs it up to checkpoint
+  // `to`; false on a read error.
+  bool ReplayTo(size_t from, size_t to);
   // A block decode reached the host file's end at `end_view`, in the block
   // of checkpoint `index`: the view ends there.
   void NoteEndAt(size_t index, uint64_t end_view);
@@ -121,6 +134,8 @@ class TextView {
   bool end_reached_ = false;             // the last checkpoint's block ends the file
   uint64_t end_view_ = 0;                // the view's size, once end_reached_
   std::unique_ptr<Decoding> decoding_;
+  uint64_t decoder_source_ = 0;    // the host byte the decoder has come to
+  bool in_step_ = false;           // its state there is the one pass's
   std::vector<uint8_t> block_;     // the view bytes of the loaded block
   uint64_t block_view_start_ = 0;  // valid while block_ is not empty
   uint64_t size_ = 0;
@@ -129,12 +144,14 @@ class TextView {
   std::future<uint64_t> size_scan_;
 };
 
-// The view for a disk file just opened: when `viewed_host_path` (the
-// setting naming the launcher's file; "" for none) is the same host file,
-// read in `encoding` (see TextView::Open). It reads what the handle would
-// read (a pseudo-file's contents as taken at the open). nullptr otherwise,
-// and for a file whose head cannot be read, which is then read as it is.
+// The view for a disk file just opened: when it is the launcher's file,
+// read in `encoding` (see TextView::Open). That file is the host file of
+// `launcher_file` (the launcher's descriptor) when there is one, else the
+// one `viewed_host_path` names ("" for none). It reads what the handle
+// would read. nullptr otherwise, and for a file whose head cannot be read,
+// which is then read as it is.
 std::unique_ptr<TextView> ViewForOpenedFile(const std::string& viewed_host_path,
+                                            const HostDescriptor* launcher_file,
                                             const std::string& encoding, const OpenFile& file);
 
 }  // namespace pcsim::dos

@@ -1,0 +1,136 @@
+# Fails when a folder of the machines or the front ends includes what its
+# row of docs/ARCHITECTURE.md's "who may include whom" table does not list,
+# or when a folder of sources has no row at all. The portable folders have
+# their own check (check_portable_includes.cmake) and are skipped here. Run as
+#   cmake -DSOURCE_DIR=<src> -DPORTABLE_DIRS=<dir>|<dir>... -P check_layer_includes.cmake
+#
+# A row names the folders whose headers a folder may include by "..." (its
+# own is always allowed) and the kinds of header it may include by <...>.
+
+cmake_minimum_required(VERSION 3.24)
+
+# The kinds of <...> header: a regular expression and how a fault names it.
+macro(kind name pattern shown)
+  set(kind_${name} "${pattern}")
+  set(shown_${name} "${shown}")
+endmacro()
+kind(freestanding "^(cstdint|cstddef)$" "<cstdint> and <cstddef>")
+kind(c_freestanding "^(stdint|stddef)\\.h$" "<stdint.h> and <stddef.h>")
+kind(cxx "^[a-z_]+$" "the C++ library")
+kind(posix "^((sys|linux)/[a-z0-9_]+|dirent|dlfcn|fcntl|iconv|locale|poll|signal|string|termios|time|unistd)\\.h$"
+     "the host's system headers")
+kind(sdl2 "^SDL[A-Za-z0-9_]*\\.h$" "SDL2")
+kind(cli11 "^CLI/" "CLI11")
+kind(ffmpeg "^lib(avcodec|avformat|avutil|swresample|swscale)/" "FFmpeg's libraries")
+kind(zlib "^zlib\\.h$" "zlib")
+kind(emscripten "^emscripten(\\.h$|/)" "Emscripten's headers")
+kind(freetype "^(ft2build\\.h|FT_[A-Z0-9_]+_H)$" "FreeType")
+
+set(rows "")
+# rule(FOLDER [INCLUDES folder...] [HEADERS kind...])
+macro(rule folder)
+  cmake_parse_arguments(rule "" "" "INCLUDES;HEADERS" ${ARGN})
+  list(APPEND rows ${folder})
+  set(includes_${folder} ${folder} ${rule_INCLUDES})
+  list(REMOVE_DUPLICATES includes_${folder})
+  set(headers_${folder} ${rule_HEADERS})
+endmacro()
+
+set(interface machine)
+set(pcsim machine/pcsim machine/pcsim/dos)
+set(frontend_common frontend/common frontend/common/render)
+set(linux frontend/linux/launcher frontend/linux/live frontend/linux/recordings frontend/linux/film)
+set(linux_includes ${pcsim} program/entry ${frontend_common} ${linux})
+
+# The machine interface, the same for the program and both machines.
+rule(machine HEADERS freestanding)
+# The simulated PC and its DOS kernel.
+rule(machine/pcsim INCLUDES ${interface} ${pcsim} HEADERS cxx posix)
+rule(machine/pcsim/dos INCLUDES ${interface} ${pcsim} HEADERS cxx posix)
+# Real DOS: freestanding, like the program it starts.
+rule(machine/dos INCLUDES ${interface} program/entry HEADERS freestanding)
+rule(machine/dos/m16guard/gnu)
+# What the front ends share, on the simulated PC.
+rule(frontend/common INCLUDES machine/pcsim ${frontend_common} HEADERS cxx)
+rule(frontend/common/render HEADERS cxx)
+rule(frontend/common/render/tools INCLUDES machine/pcsim HEADERS cxx freetype)
+# The Linux front end, each role with its own library.
+rule(frontend/linux/launcher INCLUDES ${linux_includes} HEADERS cxx posix cli11)
+rule(frontend/linux/live INCLUDES ${linux_includes} HEADERS cxx posix sdl2)
+rule(frontend/linux/recordings INCLUDES ${linux_includes} HEADERS cxx posix zlib)
+rule(frontend/linux/film INCLUDES ${linux_includes} HEADERS cxx posix ffmpeg)
+# The web page's module, and the Linux headers it stands in for.
+rule(frontend/web INCLUDES ${pcsim} program/entry ${frontend_common} HEADERS cxx emscripten)
+rule(frontend/web/compat/linux HEADERS c_freestanding)
+
+string(REPLACE "|" ";" portable_dirs "${PORTABLE_DIRS}")
+set(faults "")
+set(file_count 0)
+
+# Every folder that holds sources has a row, here or as a portable folder.
+file(GLOB_RECURSE sources LIST_DIRECTORIES false ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.S)
+set(source_folders "")
+foreach(source ${sources})
+  get_filename_component(dir ${source} DIRECTORY)
+  list(APPEND source_folders ${dir})
+endforeach()
+list(REMOVE_DUPLICATES source_folders)
+list(SORT source_folders)
+foreach(dir ${source_folders})
+  file(RELATIVE_PATH folder ${SOURCE_DIR} ${dir})
+  if(NOT folder IN_LIST rows AND NOT dir IN_LIST portable_dirs)
+    string(APPEND faults "\n  ${folder}: a folder without a row here; add one")
+  endif()
+endforeach()
+
+foreach(folder ${rows})
+  set(allowed ${includes_${folder}})
+  list(JOIN allowed ", " shown_folders)
+  set(shown_kinds "")
+  foreach(kind ${headers_${folder}})
+    list(APPEND shown_kinds "${shown_${kind}}")
+  endforeach()
+  list(JOIN shown_kinds ", " shown_kinds)
+  if(NOT shown_kinds)
+    set(shown_kinds "no header")
+  endif()
+  file(GLOB files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.S)
+  list(SORT files)
+  foreach(file ${files})
+    math(EXPR file_count "${file_count} + 1")
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        get_filename_component(header_folder ${CMAKE_MATCH_1} DIRECTORY)
+        if(NOT header_folder IN_LIST allowed)
+          string(APPEND faults "\n  ${name}: ${line} (${folder} may include the headers of ${shown_folders})")
+        endif()
+        continue()
+      endif()
+      if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        set(header ${CMAKE_MATCH_1})
+      elseif(line MATCHES "#[ \t]*include[ \t]+([A-Za-z0-9_]+)")
+        set(header ${CMAKE_MATCH_1})
+      else()
+        string(APPEND faults "\n  ${name}: ${line} (an include this check cannot read)")
+        continue()
+      endif()
+      set(known FALSE)
+      foreach(kind ${headers_${folder}})
+        if(header MATCHES "${kind_${kind}}")
+          set(known TRUE)
+        endif()
+      endforeach()
+      if(NOT known)
+        string(APPEND faults "\n  ${name}: ${line} (${folder} may include ${shown_kinds} by <...>)")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+list(LENGTH rows row_count)
+if(faults)
+  message(FATAL_ERROR "code includes what its row does not list:${faults}")
+endif()
+message("${file_count} files checked against ${row_count} rows")

@@ -1,0 +1,2 @@
+// Not built: a file the include check must refuse (tests/CMakeLists.txt).
+#include <string>
