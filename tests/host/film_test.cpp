@@ -407,6 +407,45 @@ TEST_F(FilmTiming, WebmStartsPictureAndSoundTogether) {
   EXPECT_EQ(first("v:0"), first("a:0"));
 }
 
+// Key frames at most every 10 s and only where the screen's content
+// changes: typing gets one every 10 s; a page that only blinks for 22 s
+// (the help's second, from 5 s on) gets none, though x264 may open the
+// page itself with one.
+TEST_F(FilmTiming, KeyFramesEveryTenSecondsOnlyWhereTheContentChanges) {
+  std::string long_text;
+  for (int line = 0; line < 100; ++line) long_text += "A line of a text typed for a while.\r\n";
+  temp_.WriteFile("long.txt", long_text);
+  const auto key_frames_s = [&](const std::string& film, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--headless", "--video=" + film});
+    Tickwave(temp_.path(), arguments);
+    const Result probe = Shell(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 " +
+        Quote(Path(film)));
+    std::vector<double> keys_s;
+    std::istringstream lines(probe.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(",K") != std::string::npos) keys_s.push_back(std::stod(line));
+    }
+    std::sort(keys_s.begin(), keys_s.end());
+    return keys_s;
+  };
+  for (const std::string extension : {"mp4", "webm"}) {
+    SCOPED_TRACE(extension);
+    const std::vector<double> typing_s =
+        key_frames_s("typing." + extension, {"--until=455", "long.txt", "m"});  // 25 s
+    ASSERT_EQ(typing_s.size(), 3u);
+    EXPECT_EQ(typing_s[0], 0.0);
+    EXPECT_NEAR(typing_s[1], 10.0, 0.5 / kFps);
+    EXPECT_NEAR(typing_s[2], 20.0, 0.5 / kFps);
+
+    const std::vector<double> help_s =
+        key_frames_s("help." + extension, {"--keys=SPACE@91,SPACE@455"});
+    ASSERT_FALSE(help_s.empty());
+    EXPECT_EQ(help_s[0], 0.0);
+    EXPECT_LE(help_s.back(), 5.0 + 0.5 / kFps) << "a key frame on a page that only blinks";
+  }
+}
+
 // The farewell's last screen lasts 5 ms: the film ends on it, held.
 TEST_F(FilmTiming, LastFrameIsTheLastScreen) {
   const Result run = Run({"--video=run.mp4", "--png=last.png", "--screens=screens"});

@@ -29,6 +29,11 @@ std::optional<FilmContainer> FilmContainerOf(const std::string& path);
 // guard knows an earlier film of tickwave's.
 constexpr char kFilmMark[] = "tickwave film";
 
+// What changed since the last frame: the screen's content (text,
+// colours, the cursor's place or shape, the mode), or only where its
+// blinks stand. A key frame goes on a frame of new content only.
+enum class FrameChange : uint8_t { Content, BlinksOnly };
+
 struct FilmFormat {
   FilmContainer container = FilmContainer::Mp4;
   int width_px = 720;
@@ -48,8 +53,9 @@ class FilmEncoder {
   // Takes `file` (closed by Close or the destructor) and writes the
   // container's header; false and `error` when an encoder cannot start.
   virtual bool Open(std::FILE* file, const FilmFormat& format, std::string& error) = 0;
-  // The next frame (width_px x height_px, Rgb24), 1/fps after the last.
-  virtual void AddFrame(const render::Frame& frame) = 0;
+  // The next frame (width_px x height_px, Rgb24), 1/fps after the last;
+  // `change` says whether the screen's content changed or only its blinks.
+  virtual void AddFrame(const render::Frame& frame, FrameChange change) = 0;
   // The last frame once more, 1/fps after it (a screen that did not
   // change costs no conversion).
   virtual void RepeatFrame() = 0;

@@ -96,6 +96,11 @@ void FilmWriter::AddFrameNow() {
   if (have_frame_ && state == last_state_) {
     encoder_->RepeatFrame();
   } else {
+    render::ScreenState blinked = last_state_;
+    blinked.cursor_phase_on = state.cursor_phase_on;
+    blinked.blink_phase_on = state.blink_phase_on;
+    const FrameChange change =
+        have_frame_ && state == blinked ? FrameChange::BlinksOnly : FrameChange::Content;
     if (have_frame_) {
       render::UpdateFrameToHeight(last_state_, state, kFilmHeightPx, frame_);
     } else {
@@ -105,9 +110,9 @@ void FilmWriter::AddFrameNow() {
     have_frame_ = true;
     if (settings_.scale > 1) {
       render::ScaleFrame(frame_, settings_.scale, scaled_);
-      encoder_->AddFrame(scaled_);
+      encoder_->AddFrame(scaled_, change);
     } else {
-      encoder_->AddFrame(frame_);
+      encoder_->AddFrame(frame_, change);
     }
   }
   ++next_frame_;

@@ -62,7 +62,7 @@ class GifFilmEncoder final : public FilmEncoder {
   ~GifFilmEncoder() override { Free(); }
 
   bool Open(std::FILE* file, const FilmFormat& format, std::string& error) override;
-  void AddFrame(const render::Frame& frame) override;
+  void AddFrame(const render::Frame& frame, FrameChange change) override;
   void RepeatFrame() override { ++frames_; }
   void AddSamples(const int16_t*, size_t) override {}
   bool Close() override;
@@ -169,7 +169,7 @@ void GifFilmEncoder::ToIndices(const render::Frame& frame) {
   }
 }
 
-void GifFilmEncoder::AddFrame(const render::Frame& frame) {
+void GifFilmEncoder::AddFrame(const render::Frame& frame, FrameChange) {
   if (!is_open() || !error_.empty()) return;
   const int at_cs = CentisecondsOf(frames_++);
   if (pending_cs_ >= 0 && at_cs - pending_cs_ < kShortestDelay_cs) {
