@@ -603,6 +603,16 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
       {{"--png-at=10"}, 2, "--png-at gives the tick of --png's picture; give --png=FILE too"},
       {{"--fps=25"}, 2, "--fps gives the frame rate of --video's film; give --video=FILE too"},
       {{"--png=late.png", "--png-at=5000"}, 1, "--png-at=5000: the run ended at tick"},
+      {{"--video=late.mp4", "--video-from=5000"},
+       1,
+       "--video-from=5000: the run ended at tick 70, before the film's start; no film was "
+       "written to late.mp4"},
+      {{"--until=100", "--video=late.webm", "--video-from=101"},
+       2,
+       "--video-from=101 is after --until=100: the run ends before the film would start"},
+      {{"--until=100", "--png=late.png", "--png-at=101"},
+       2,
+       "--png-at=101 is after --until=100: the run ends before the picture's tick"},
   };
   for (const auto& c : cases) {
     const Result run = Run(c.options);
@@ -611,6 +621,8 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
   }
   EXPECT_EQ(temp_.ReadFile("notes.mp4"), "my notes\r\n");
   EXPECT_EQ(temp_.ReadFile("photo.png"), "not a picture of ours");
+  // A film that never started holds nothing and is not left behind.
+  for (const char* name : {"late.mp4", "late.webm", "late.png"}) EXPECT_FALSE(temp_.Exists(name));
 }
 
 TEST_F(FilmRefusal, FileAsTheFilmIsRefusedAndAnEarlierFilmOrPictureIsReplaced) {

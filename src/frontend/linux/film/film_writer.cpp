@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "frontend/common/frame_capture.h"
 #include "frontend/linux/film/film_mark.h"
 #include "frontend/linux/launcher/launcher_options.h"
@@ -14,6 +17,10 @@ namespace host {
 
 FilmWriter::FilmWriter(pcsim::Machine& machine, const FilmSettings& settings)
     : machine_(machine), settings_(settings) {}
+
+FilmWriter::~FilmWriter() {
+  if (film_fd_ >= 0) close(film_fd_);
+}
 
 const OutputKind kFilmRecording{"a film of tickwave", HasFilmMark};
 
@@ -65,6 +72,7 @@ bool FilmWriter::Open(std::FILE* file, std::string& error) {
     error = "--video=" + ShownArgument(path_) + ": the film's encoders were not started";
     return false;
   }
+  film_fd_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
   if (!sink_->Attach(file, reason)) {
     error = "--video=" + ShownArgument(path_) + ": cannot write the film's header: " + reason;
     return false;
@@ -143,8 +151,10 @@ bool FilmWriter::Close() {
   if (end_clocks < settings_.from_clocks) {
     late_start_ = "--video-from=" + std::to_string(settings_.from_clocks / pcsim::kClocksPerTick) +
                   ": the run ended at tick " +
-                  std::to_string(machine_.clock().ticks_since_start()) + ", before it";
+                  std::to_string(machine_.clock().ticks_since_start()) +
+                  ", before the film's start; no film was written to " + ShownArgument(path_);
     encoder_->Close();
+    if (film_fd_ >= 0 && ftruncate(film_fd_, 0) != 0) late_start_ += " (its header is left)";
     return false;
   }
   // Every frame that begins before the end; then the last screen, held

@@ -45,6 +45,9 @@ extern const OutputKind kFilmRecording;
 class FilmWriter : public pcsim::MachineObserver {
  public:
   FilmWriter(pcsim::Machine& machine, const FilmSettings& settings);
+  ~FilmWriter() override;
+  FilmWriter(const FilmWriter&) = delete;
+  FilmWriter& operator=(const FilmWriter&) = delete;
 
   // Loads the film module and starts the encoders for a film at `path`
   // (its container by the path's extension, which the launcher has checked
@@ -59,8 +62,12 @@ class FilmWriter : public pcsim::MachineObserver {
   void AddSamples(const std::vector<int16_t>& samples);
   // The frames up to the machine's time now (the end of the run), the
   // last screen held, then the encoders drained and the file closed;
-  // false when anything failed (error()).
+  // false when anything failed (error()). A run that ended before the
+  // film's start leaves the file empty, for the output guard to remove,
+  // and error() is the whole message.
   bool Close();
+  // Whether the film reached its start (false only after such a Close).
+  bool started() const { return late_start_.empty(); }
   bool is_open() const { return encoder_ != nullptr && encoder_->is_open(); }
   const std::string& error() const {
     if (!late_start_.empty()) return late_start_;
@@ -95,6 +102,7 @@ class FilmWriter : public pcsim::MachineObserver {
   const std::string no_error_;  // error() before Open
   uint64_t next_frame_ = 0;
   std::string late_start_;  // the error of a film that starts after the run's end
+  int film_fd_ = -1;        // the film's file, to empty it when it never started
   render::ScreenState last_state_;
   bool have_frame_ = false;
   render::Frame frame_;

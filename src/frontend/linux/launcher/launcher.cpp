@@ -153,6 +153,20 @@ std::string StrayRecordingOption(const LauncherOptions& options) {
   if (options.picture_scale && options.video_path.empty() && options.png_path.empty()) {
     return "--scale gives the size of --video's film and --png's picture; give one of them too";
   }
+  // A start or a picture after --until's tick would never come. Without
+  // --until the run's end is known only when it comes (the program's own
+  // end, a key missing): that is told after the run.
+  if (options.until_tick && options.film_from_tick &&
+      *options.film_from_tick > *options.until_tick) {
+    return "--video-from=" + std::to_string(*options.film_from_tick) +
+           " is after --until=" + std::to_string(*options.until_tick) +
+           ": the run ends before the film would start (give a tick up to the run's end)";
+  }
+  if (options.until_tick && options.png_tick && *options.png_tick > *options.until_tick) {
+    return "--png-at=" + std::to_string(*options.png_tick) +
+           " is after --until=" + std::to_string(*options.until_tick) +
+           ": the run ends before the picture's tick (give a tick up to the run's end)";
+  }
   return "";
 }
 
@@ -317,9 +331,11 @@ int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
                 ExitCode::HostFailure);
   }
   if (!rec.film.Close()) {
-    code = Fail("could not write all of the film to " + ShownArgument(options.video_path) + ": " +
-                    rec.film.error(),
-                ExitCode::HostFailure);
+    code = rec.film.started()
+               ? Fail("could not write all of the film to " + ShownArgument(options.video_path) +
+                          ": " + rec.film.error(),
+                      ExitCode::HostFailure)
+               : Fail(rec.film.error(), ExitCode::HostFailure);
   }
   std::string error;
   if (!rec.picture.Close(error)) code = Fail(error, ExitCode::HostFailure);
