@@ -200,9 +200,22 @@ bool WebmHasFilmMark(const std::string& head) {
   return false;
 }
 
+bool GifHasFilmMark(const std::string& head) {
+  constexpr size_t kScreenEnd = 13;  // signature and screen descriptor
+  if (head.size() < kScreenEnd || head.compare(0, 6, "GIF89a") != 0) return false;
+  const auto flags = static_cast<uint8_t>(head[10]);
+  const size_t palette_bytes = (flags & 0x80) ? 3u * (1u << ((flags & 0x07) + 1)) : 0;
+  // Extension introducer, comment label, one sub-block of the mark, the
+  // terminator.
+  const std::string comment =
+      std::string("\x21\xFE") + char(sizeof kFilmMark - 1) + kFilmMark + '\0';
+  const size_t at = kScreenEnd + palette_bytes;
+  return at <= head.size() && head.compare(at, comment.size(), comment) == 0;
+}
+
 bool HasFilmMark(int fd) {
   const std::string head = HeadOf(fd, kHeadBytes);
-  return Mp4HasFilmMark(head) || WebmHasFilmMark(head);
+  return Mp4HasFilmMark(head) || WebmHasFilmMark(head) || GifHasFilmMark(head);
 }
 
 }  // namespace host
