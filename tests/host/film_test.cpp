@@ -639,6 +639,29 @@ TEST_F(FilmRefusal, FileAsTheFilmIsRefusedAndAnEarlierFilmOrPictureIsReplaced) {
   }
 }
 
+// A film of ours is known by its head alone, however long it is: the
+// demo's film (longer than the part of a film that is read), its GIF and
+// a film of the demo typed in MP4 are replaced by the next run.
+TEST_F(FilmRefusal, AFilmOfOursLongerThanItsHeadIsReplaced) {
+  const fs::path docs = fs::path(TICKWAVE_SOURCE_DIR) / "docs";
+  for (const char* name : {"typing.webm", "typing.gif"}) {
+    fs::copy_file(docs / name, fs::path(temp_.path()) / name);
+  }
+  ASSERT_GT(fs::file_size(fs::path(temp_.path()) / "typing.webm"), 64u * 1024);
+  fs::copy_file(docs / "demo.txt", fs::path(temp_.path()) / "demo.txt");
+  const std::vector<std::string> demo = {"--headless", "--keys=SPACE@124,SPACE,SPACE"};
+  std::vector<std::string> mp4 = demo;
+  mp4.insert(mp4.end(), {"--video=typing.mp4", "demo.txt", "m"});
+  ASSERT_EQ(Tickwave(temp_.path(), mp4).exit_code, 0);
+  ASSERT_GT(fs::file_size(fs::path(temp_.path()) / "typing.mp4"), 64u * 1024);
+  for (const char* name : {"typing.webm", "typing.gif", "typing.mp4"}) {
+    std::vector<std::string> again = demo;
+    again.insert(again.end(), {std::string("--video=") + name, "demo.txt", "m"});
+    const Result run = Tickwave(temp_.path(), again);
+    EXPECT_EQ(run.exit_code, 0) << name << "\n" << run.output;
+  }
+}
+
 // Only a film this program wrote is replaced: not one another tool cut or
 // re-muxed from it (which keeps its metadata), nor one whose title or
 // comment says "tickwave film".
