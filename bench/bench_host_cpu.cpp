@@ -200,8 +200,10 @@ int main(int argc, char** argv) {
     std::printf("no %s: build the tickwave target first\n", tickwave.c_str());
     return 1;
   }
-  const fs::path dir = fs::temp_directory_path() / "twbench";
-  fs::create_directories(dir);
+  // A directory of its own: other runs of the bench may go on beside it.
+  std::string pattern = (fs::temp_directory_path() / "twbench_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path dir = pattern;
   const fs::path file = dir / "text.txt";
   {
     std::ofstream out(file, std::ios::binary);
