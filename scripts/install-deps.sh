@@ -3,7 +3,8 @@
 #   run   building and running build/tickwave: the compiler, CMake, SDL2,
 #         CLI11, FFmpeg's libraries, zlib, FreeType and the VGA font
 #   test  the tests: GoogleTest, clang (the fuzz targets), clang-format,
-#         DOSBox, Node with the npm package of DOSBox-X, asciinema, ffmpeg,
+#         DOSBox, Node with the npm package of DOSBox-X, asciinema, ffmpeg, pv
+#         (the CPU benchmark's measure of a rate-limited copy),
 #         and what the package test needs (dpkg-dev, man-db)
 #   web   the web page and its browser tests: Emscripten, chromium, Node
 #         with playwright-core
@@ -27,7 +28,7 @@ for purpose in "${purposes[@]}"; do
                  libfreetype-dev fonts-pc) ;;
     test)
       packages+=(clang-format clang libclang-rt-dev libgtest-dev libgmock-dev dosbox nodejs npm
-                 asciinema ffmpeg dpkg-dev file man-db bash-completion passwd util-linux)
+                 asciinema ffmpeg dpkg-dev file man-db bash-completion passwd util-linux pv)
       npm_dirs+=(tests/emulators:emulators) ;;
     web)
       packages+=(emscripten chromium nodejs npm ffmpeg)

@@ -1,6 +1,7 @@
 #include "frontend/common/screen_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "machine/pcsim/video.h"
 
@@ -13,7 +14,10 @@ CursorShape ShapeOf(const ScreenImage& screen) {
 }
 
 ScreenImage CaptureScreen(const pcsim::Video& video) {
-  ScreenImage screen;
+  // Copied whole from a blank picture: one pass over its bytes, where its
+  // constructor would set each of its thousands of cells.
+  static const ScreenImage kBlank{};
+  ScreenImage screen = kBlank;
   screen.mode = video.mode();
   screen.rows = std::min<uint8_t>(video.rows_shown(), kMaxScreenRows);
   screen.cursor_row = video.cursor_row();
@@ -27,7 +31,14 @@ ScreenImage CaptureScreen(const pcsim::Video& video) {
   uint32_t available = 0;
   const uint8_t* cells = video.ShownCells(available);
   const uint32_t columns = video.columns();
-  for (uint32_t row = 0; row < screen.rows; ++row) {
+  static_assert(sizeof(ScreenCell) == 2);  // a character and its attribute, as in video memory
+  uint32_t row = 0;
+  if (columns == kScreenColumns) {
+    const uint32_t whole_rows = std::min<uint32_t>(screen.rows, available / kScreenColumns);
+    std::memcpy(screen.cells.data(), cells, size_t{whole_rows} * kScreenColumns * 2);
+    row = whole_rows;
+  }
+  for (; row < screen.rows; ++row) {
     ScreenCell* out = &screen.cells[row * kScreenColumns];
     for (uint32_t col = 0; col < kScreenColumns; ++col) {
       const uint32_t index = row * columns + col;

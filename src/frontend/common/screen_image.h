@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "machine/pcsim/video.h"
 
@@ -30,13 +32,21 @@ struct ScreenImage {
   uint8_t cursor_start = 6;  // scan lines as the CRT controller holds them
   uint8_t cursor_end = 7;
   bool cursor_hidden = false;
+  uint8_t unused = 0;             // the picture holds no padding: it is compared byte for byte
   uint16_t cursor_type = 0x0607;  // the BIOS data area's word, as the program set it
   std::array<ScreenCell, kScreenColumns * kMaxScreenRows> cells{};
-  bool operator==(const ScreenImage&) const = default;
+  // Byte for byte (the picture has no padding): a screen is compared at
+  // every write the machine makes, and a cell by cell loop costs thousands
+  // of compares where one pass over the bytes costs a few hundred.
+  bool operator==(const ScreenImage& other) const {
+    return std::memcmp(this, &other, sizeof *this) == 0;
+  }
 
   ScreenCell& At(uint8_t row, uint8_t col) { return cells[row * kScreenColumns + col]; }
   const ScreenCell& At(uint8_t row, uint8_t col) const { return cells[row * kScreenColumns + col]; }
 };
+
+static_assert(std::has_unique_object_representations_v<ScreenImage>);
 
 // A cursor of three scan lines or fewer is an underline, a taller one a
 // block; a hidden one, or one whose start lies below its end, is not shown.

@@ -139,59 +139,68 @@ Clock::TimeOfDay Clock::PollTimeOfDay() {
 
 void Clock::SyncWallClock() {
   wall_start_ns_ = WallNs() - static_cast<int64_t>(microseconds()) * 1000;
+  last_wall_ns_ = static_cast<int64_t>(microseconds()) * 1000;
 }
 
-uint64_t Clock::WallClocks() const {
-  if (!real_time_) return clocks();
-  const int64_t wall_ns = WallNs() - wall_start_ns_;
+int64_t Clock::ReadWallNs() const {
+  last_wall_ns_ = WallNs() - wall_start_ns_;
+  return last_wall_ns_;
+}
+
+namespace {
+
+uint64_t ClocksOfWallNs(int64_t wall_ns) {
   if (wall_ns <= 0) return 0;
   return static_cast<uint64_t>(wall_ns) / 1000 * kTimerHz / 1'000'000;
 }
 
-bool Clock::WouldSleep() const {
-  if (!real_time_ || clocks_ < unpaced_until_clocks_) return false;
-  const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;
-  return simulated_ns - (WallNs() - wall_start_ns_) > static_cast<int64_t>(kPaceSlackUs) * 1000;
+}  // namespace
+
+uint64_t Clock::WallClocks() const {
+  if (!real_time_) return clocks();
+  return ClocksOfWallNs(ReadWallNs());
+}
+
+uint64_t Clock::LastWallClocks() const {
+  if (!real_time_) return clocks();
+  return ClocksOfWallNs(last_wall_ns_);
+}
+
+bool Clock::WouldSleep() const { return AheadNs() > static_cast<int64_t>(kPaceSlackUs) * 1000; }
+
+int64_t Clock::AheadNs() const {
+  if (!real_time_) return 0;
+  return static_cast<int64_t>(microseconds()) * 1000 - ReadWallNs();
 }
 
 uint64_t Clock::ClocksBehindWall() const {
   if (!real_time_) return 0;
-  const int64_t behind_ns =
-      (WallNs() - wall_start_ns_) - static_cast<int64_t>(microseconds()) * 1000;
+  const int64_t behind_ns = ReadWallNs() - static_cast<int64_t>(microseconds()) * 1000;
   if (behind_ns <= 0) return 0;
   return static_cast<uint64_t>(behind_ns) / 1000 * kTimerHz / 1'000'000;
 }
 
 void Clock::Pace() {
-  if (!real_time_ || clocks_ < unpaced_until_clocks_) return;
-  const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;
-  const int64_t ahead_ns = simulated_ns - (WallNs() - wall_start_ns_);
+  if (!real_time_) return;
+  PaceAhead(AheadNs());
+}
+
+void Clock::PaceAhead(int64_t ahead_ns) {
+  if (!real_time_) return;
   if (ahead_ns < -static_cast<int64_t>(kMaxLagUs) * 1000) {
     SyncWallClock();
     return;
   }
-  const int64_t slack_ns = static_cast<int64_t>(kPaceSlackUs) * 1000;
-  if (ahead_ns <= slack_ns) {
-    // The wall clock only moves on: until simulated time has used up the
-    // rest of the slack (less a microsecond for the rounding of
-    // microseconds()), no boundary can be far enough ahead to sleep, and
-    // none reads the wall clock (a click's hundreds of port writes). Not
-    // while behind the wall clock, though: a lag must be seen as it grows,
-    // so that one past kMaxLagUs is dropped at once.
-    const int64_t rest_ns = slack_ns - ahead_ns - 1000;
-    if (ahead_ns >= 0 && rest_ns > 0) {
-      unpaced_until_clocks_ = clocks_ + static_cast<uint64_t>(rest_ns) * kTimerHz / kBillionths;
-    }
-    return;
-  }
+  if (ahead_ns <= static_cast<int64_t>(kPaceSlackUs) * 1000) return;
   if (sleeper_ != nullptr) {
     sleeper_(ahead_ns);
-    return;
+  } else {
+    timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000),
+                static_cast<long>(ahead_ns % 1'000'000'000)};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
   }
-  timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000),
-              static_cast<long>(ahead_ns % 1'000'000'000)};
-  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-  }
+  ReadWallNs();  // the sleep's end, for LastWallClocks
 }
 
 }  // namespace pcsim

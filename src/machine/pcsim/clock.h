@@ -113,6 +113,13 @@ class Clock {
   void Pace();
   // Whether Pace would sleep now.
   bool WouldSleep() const;
+  // How far simulated time is ahead of the wall clock now, in nanoseconds
+  // (0 in headless mode), from one reading of the wall clock, which
+  // LastWallClocks keeps; and Pace for that figure: it sleeps only when
+  // the figure is past kPaceSlackUs (so the common boundary, which does
+  // not sleep, reads the clock once).
+  int64_t AheadNs() const;
+  void PaceAhead(int64_t ahead_ns);
   // How far simulated time is behind the wall clock (0 when not, and in
   // headless mode).
   uint64_t ClocksBehindWall() const;
@@ -120,6 +127,10 @@ class Clock {
   // (clocks() in headless mode). A real-time front end shows what the
   // program wrote at a given simulated time once the wall clock gets there.
   uint64_t WallClocks() const;
+  // WallClocks as of the last reading of the wall clock (AheadNs, Pace,
+  // WallClocks): for a check made at every access (is a picture due?),
+  // which a reading a few microseconds old answers as well.
+  uint64_t LastWallClocks() const;
   // Takes the wall clock's now as the present simulated time (RunProgram
   // calls it, so that the front end's set-up is not counted as lag).
   void SyncWallClock();
@@ -149,9 +160,9 @@ class Clock {
   uint64_t ticks_applied_ = 0;
   bool real_time_;
   int64_t wall_start_ns_ = 0;
-  // Below this simulated time Pace need not look at the wall clock: the
-  // last look left that much of the slack.
-  uint64_t unpaced_until_clocks_ = 0;
+  mutable int64_t last_wall_ns_ = 0;  // the last reading, from wall_start_ns_
+  // The wall clock now, from wall_start_ns_, kept as the last reading.
+  int64_t ReadWallNs() const;
   Sleeper sleeper_ = nullptr;
   bool latest_access_ = false;   // an access since the last poll
   bool earlier_access_ = false;  // and one before that

@@ -72,8 +72,14 @@ void Machine::Charge(const ClockCost& cost) { clock_->Charge(cost); }
 void Machine::ServiceBoundary() {
   const bool interrupts = interrupts_enabled_ || inside_service_;
   if (interrupts) clock_->DeliverTicks();
-  if (clock_->WouldSleep()) Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
-  clock_->Pace();
+  // One reading of the wall clock unless the machine is to sleep.
+  const int64_t ahead_ns = clock_->AheadNs();
+  if (ahead_ns > static_cast<int64_t>(Clock::kPaceSlackUs) * 1000) {
+    Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
+    clock_->Pace();  // the observers may have slept: read again
+  } else {
+    clock_->PaceAhead(ahead_ns);
+  }
   const uint64_t tick = clock_->ticks_since_start();
   if (tick != last_idle_tick_) {
     last_idle_tick_ = tick;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "machine/pcsim/dos/directory_cache.h"
+#include "machine/pcsim/dos/names.h"
 
 #include "support/temp_directory.h"
 
@@ -213,6 +214,119 @@ TEST(AliasTable, FoldedLookupsAgreeBeforeAndAfterTheirIndex) {
     EXPECT_FALSE(table.HasCaseTwin("other FILE.txt")) << round;
     EXPECT_EQ(table.FindByHostName("no such name"), nullptr) << round;
   }
+}
+
+std::string Described(const DirectoryEntry* entry) {
+  if (entry == nullptr) return "none";
+  return entry->host_name + " as " + entry->short_name + (entry->is_directory ? " (dir)" : "");
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A table made for one name's lookups answers them as the whole
+// directory's table does: the entry found by host name and by short name,
+// the aliases that depend on the other names, the case twins; among
+// spellings of one 8.3 name, aliases that look like numbers of others, a
+// FIFO under one spelling, a directory, bases that share the cut.
+TEST(AliasTable, ATableForOneNameAnswersItsLookupsAsTheWholeTable) {
+  const test_support::TempDirectory temp("tw_alias_part_");
+  const std::string& dir = temp.path();
+  std::vector<std::string> files = {"a.txt",
+                                    "A.TXT",
+                                    "a .txt",
+                                    "b.txt",
+                                    "Readme.txt",
+                                    "readme.TXT",
+                                    "Long name one.txt",
+                                    "Long name two.txt",
+                                    "LONGNA~1.TXT",
+                                    "Longer name.txt",
+                                    "Long name one.doc",
+                                    "lo.txt",
+                                    "Other long name.txt",
+                                    "~tilde long.txt",
+                                    "x.y.z long.txt",
+                                    "fifo.txt",
+                                    "NOEXT~1",
+                                    "No extension here"};
+  for (int i = 0; i < 12; ++i) {
+    files.push_back("Document number " + std::to_string(i) + ".doc");
+    files.push_back("Docum X " + std::to_string(i) + ".doc");  // shares DOCUM~NN
+  }
+  for (const std::string& name : files) std::ofstream(dir + "/" + name);
+  std::filesystem::create_directory(dir + "/Sub Directory");
+  std::filesystem::create_directory(dir + "/sub");
+  ASSERT_EQ(mkfifo((dir + "/FIFO.TXT").c_str(), 0600), 0);
+  AliasTable whole;
+  ASSERT_TRUE(whole.Load(dir));
+  std::vector<std::string> lookups = {"ABSENT~1.TXT", "nosuch.txt",   "LONGNA~3.TXT",
+                                      "DOCUM~10.DOC", "FIFO.TXT",     "no such long name.txt",
+                                      "SUB",          "sub directory"};
+  for (size_t i = 0; i < whole.size(); ++i) {
+    const std::string host(whole.HostNameAt(i));
+    for (const std::string& name :
+         {host, UpperAscii(host), LowerAscii(host), std::string(whole.ShortNameAt(i))}) {
+      lookups.push_back(name);
+    }
+  }
+  size_t partial = 0;
+  for (const std::string& name : lookups) {
+    AliasTable part;
+    const AliasTable::PartLoad load = part.LoadFor(dir, name);
+    ASSERT_NE(load, AliasTable::PartLoad::Unreadable) << name;
+    if (load == AliasTable::PartLoad::NeedsWhole) continue;
+    partial += part.size() < whole.size() ? 1 : 0;
+    const DirectoryEntry* by_host = part.FindByHostName(name);
+    EXPECT_EQ(Described(by_host), Described(whole.FindByHostName(name))) << name;
+    EXPECT_EQ(Described(part.FindByShortName(name)), Described(whole.FindByShortName(name)))
+        << name;
+    EXPECT_EQ(part.HasCaseTwin(name), whole.HasCaseTwin(name)) << name;
+    if (by_host != nullptr) {
+      EXPECT_EQ(part.HasCaseTwin(by_host->host_name), whole.HasCaseTwin(by_host->host_name))
+          << name;
+    }
+  }
+  EXPECT_GT(partial, lookups.size() / 2) << "most lookups need only a part";
+  // An 8.3 name found as typed is read without a listing: its spellings alone.
+  AliasTable b_alone;
+  ASSERT_EQ(b_alone.LoadFor(dir, "b.txt"), AliasTable::PartLoad::Loaded);
+  EXPECT_EQ(b_alone.size(), 1u);
+}
+
+// The tables for names keep to their directory's changes as the whole
+// table does, and a directory looked up by many names gets its whole table.
+TEST(DirectoryCache, TablesForNamesFollowTheDirectory) {
+  const test_support::TempDirectory temp("tw_part_cache_");
+  const std::string dir = temp.Host("listed");
+  std::filesystem::create_directory(dir);
+  std::ofstream(dir + "/Long name one.txt") << "a";
+  const timespec hour_ago{time(nullptr) - 3600, 0};
+  SetTime(dir, hour_ago);
+  DirectoryTables tables;
+  ASSERT_NE(tables.TableFor(dir, "Long name two.txt"), nullptr);
+  EXPECT_EQ(tables.TableFor(dir, "Long name two.txt")->FindByHostName("Long name two.txt"),
+            nullptr);
+  std::ofstream(dir + "/Long name two.txt") << "b";
+  SetTime(dir, {time(nullptr) - 3500, 0});
+  const DirectoryEntry* two =
+      tables.TableFor(dir, "Long name two.txt")->FindByHostName("Long name two.txt");
+  ASSERT_NE(two, nullptr) << "the time moved";
+  EXPECT_EQ(two->short_name, "LONGNA~2.TXT");
+  std::ofstream(dir + "/LONGNA~2.TXT") << "c";
+  SetTime(dir, {time(nullptr) - 3500, 0});  // a change the directory's time does not show
+  tables.Forget(dir);
+  EXPECT_EQ(
+      tables.TableFor(dir, "Long name two.txt")->FindByHostName("Long name two.txt")->short_name,
+      "LONGNA~3.TXT")
+      << "forgotten";
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "name " + std::to_string(i) + ".txt";
+    ASSERT_NE(tables.TableFor(dir, name), nullptr) << name;
+  }
+  EXPECT_EQ(tables.TableFor(dir, "other.txt")->size(), 3u) << "the whole table";
 }
 
 // The launcher and the simulated DOS of one run share their tables: a

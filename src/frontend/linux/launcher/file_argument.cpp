@@ -54,7 +54,7 @@ bool EveryComponentReached(const std::string& host_argument, const std::string& 
       directory = directory.parent_path();
       continue;
     }
-    const pcsim::dos::AliasTable* table = tables.Table(directory.string());
+    const pcsim::dos::AliasTable* table = tables.TableFor(directory.string(), name);
     if (table == nullptr) return false;
     const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(name);
     if (entry == nullptr || entry->host_name != name || !reaches(*table, *entry)) return false;
@@ -170,7 +170,7 @@ fs::path HostNamesOfComponents(const std::string& host_dir,
     std::error_code ec;
     std::string name = component;
     if (!fs::exists(fs::symlink_status(host / component, ec))) {
-      if (const pcsim::dos::AliasTable* table = tables->Table(host.string())) {
+      if (const pcsim::dos::AliasTable* table = tables->TableFor(host.string(), component)) {
         const pcsim::dos::DirectoryEntry* entry = table->FindByHostName(component);
         if (entry == nullptr) entry = table->FindByShortName(component);
         if (entry != nullptr) name = entry->host_name;

@@ -80,9 +80,10 @@ void LiveFrontEnd::TakeWrittenScreen() {
   HoldFrame(CaptureScreen(machine_.video()));
 }
 
-void LiveFrontEnd::DrawDueFrames() {
+void LiveFrontEnd::DrawDueFrames(WallReading reading) {
   if (frames_.empty()) return;
-  const uint64_t wall = machine_.clock().WallClocks();
+  const uint64_t wall = reading == WallReading::Fresh ? machine_.clock().WallClocks()
+                                                      : machine_.clock().LastWallClocks();
   if (frames_.front().clocks > wall) return;
   // Of the pictures due, only the newest is drawn: one draw for them all.
   while (frames_.size() > 1 && frames_[1].clocks <= wall) frames_.pop_front();
@@ -157,13 +158,16 @@ bool LiveFrontEnd::OnWaitForHostInput() {
 // A write to a video port is often the first of a pair (an index, then its
 // register; the cursor's two halves): its picture is taken at the next call.
 void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t) {
+  // A click writes the speaker's port hundreds of times in a burst: the
+  // wall clock's reading of the machine's last boundary, microseconds old,
+  // tells whether a picture is due.
   TakeTerminalEvents();
   if (IsVideoPort(port)) {
     NoteScreenWrite();
-    DrawDueFrames();
   } else {
-    DrawWhenDue();
+    TakeWrittenScreen();
   }
+  DrawDueFrames(WallReading::LastBoundary);
 }
 
 void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters&,

@@ -59,8 +59,10 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   void TakeWrittenScreen();
   // Holds `screen` for its time, unless it is what will be shown anyway.
   void HoldFrame(const ScreenImage& screen);
-  // Draws the newest picture whose time the wall clock has reached.
-  void DrawDueFrames();
+  // Draws the newest picture whose time the wall clock has reached: read
+  // now, or as the machine's last boundary read it.
+  enum class WallReading : uint8_t { Fresh, LastBoundary };
+  void DrawDueFrames(WallReading reading = WallReading::Fresh);
   // The same, with a noted write's picture taken first.
   void DrawWhenDue();
   // Draws every picture held, each at its time, sleeping in between.

@@ -1,7 +1,9 @@
 #include "machine/pcsim/dos/alias_table.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -127,6 +129,7 @@ class AliasNumbering {
     const std::string_view basis = parts.basis.view();
     const std::string_view ext = parts.ext.view();
     for (uint32_t digits = run_digits_; digits <= kWidestNumber; ++digits) {
+      reached_widest_ = reached_widest_ || digits == kWidestNumber;
       const std::string_view prefix = basis.substr(0, std::min<size_t>(6, 7 - digits));
       uint32_t* n = digits == run_digits_ ? run_next_ : nullptr;
       if (n == nullptr) {
@@ -150,6 +153,10 @@ class AliasNumbering {
     return Alias("", FirstNumberOfWidth(kWidestNumber + 1), ext);  // ten million alike
   }
 
+  // Whether an entry was numbered in a group of the widest numbers, whose
+  // prefix is empty: every basis of one extension shares it.
+  bool reached_widest() const { return reached_widest_; }
+
  private:
   const std::unordered_set<std::string>& own_names_;
   std::unordered_map<std::string, uint32_t> next_;  // stable: the run keeps a pointer
@@ -157,6 +164,7 @@ class AliasNumbering {
   bool has_run_ = false;
   uint32_t run_digits_ = 1;       // its first group with a number left
   uint32_t* run_next_ = nullptr;  // that group's next number
+  bool reached_widest_ = false;
 };
 
 uint64_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
@@ -216,9 +224,10 @@ namespace {
 
 // The short names of `count` host names given in byte order (the order
 // that decides who gets the lower numbers), `name_at(i)` the i-th: each
-// handed to `take(i, short_name)`.
+// handed to `take(i, short_name)`. True unless an alias was numbered in
+// a group of the widest numbers.
 template <typename NameAt, typename Take>
-void ShortNamesOfSorted(size_t count, NameAt name_at, Take take) {
+bool ShortNamesOfSorted(size_t count, NameAt name_at, Take take) {
   std::vector<bool> own(count);
   std::unordered_set<std::string> own_names;
   for (size_t i = 0; i < count; ++i) {
@@ -233,7 +242,20 @@ void ShortNamesOfSorted(size_t count, NameAt name_at, Take take) {
   for (size_t i = 0; i < count; ++i) {
     if (!own[i]) take(i, numbering.Next(name_at(i)));
   }
+  return !numbering.reached_widest();
 }
+
+// Whether `name`'s alias parts could bear on those of `key`: the same
+// extension and the same first character of the basis. An alias is
+// numbered within the groups of its own basis and extension; two bases
+// that begin alike share the groups whose prefix they share, down to the
+// first character, and only the widest numbers (of no basis at all) join
+// bases that begin with different characters.
+bool PartsMeet(const AliasParts& parts, const AliasParts& key) {
+  return parts.ext == key.ext && parts.basis.chars[0] == key.basis.chars[0];
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
@@ -249,19 +271,30 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& host_n
   return short_names;
 }
 
-bool AliasTable::Load(const std::string& host_dir) {
+void AliasTable::Clear() {
   names_.clear();
   entries_.clear();
   by_short_name_.clear();
   by_upper_host_name_.clear();
   folded_scans_ = 0;
   found_.clear();
+}
+
+void AliasTable::Add(std::string_view name, bool is_directory) {
+  entries_.push_back(Entry{
+      static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(name.size()), is_directory, {}});
+  names_.append(name);
+}
+
+template <typename Keep>
+bool AliasTable::ReadEntries(const std::string& host_dir, Keep keep) {
   DIR* dir = opendir(host_dir.c_str());
   if (dir == nullptr) return false;
   const int dir_fd = dirfd(dir);
   while (const dirent* ent = readdir(dir)) {
     const char* name = ent->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (!keep(std::string_view(name))) continue;
     bool is_directory = ent->d_type == DT_DIR;
     if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
       struct stat st {};
@@ -271,15 +304,17 @@ bool AliasTable::Load(const std::string& host_dir) {
     } else if (ent->d_type != DT_REG && ent->d_type != DT_DIR) {
       continue;  // a FIFO, device or socket
     }
-    const size_t size = std::strlen(name);
-    entries_.push_back(
-        Entry{static_cast<uint32_t>(names_.size()), static_cast<uint16_t>(size), is_directory, {}});
-    names_.append(name, size);
+    Add(name, is_directory);
   }
   closedir(dir);
   names_.shrink_to_fit();
+  entries_.shrink_to_fit();
+  return true;
+}
+
+bool AliasTable::NameEntries() {
   SortByHostName();
-  ShortNamesOfSorted(
+  const bool below_widest = ShortNamesOfSorted(
       entries_.size(), [this](size_t i) { return HostNameAt(i); },
       [this](size_t i, const std::string& name) {
         const size_t size = std::min(name.size(), sizeof entries_[i].short_name - 1);
@@ -291,7 +326,87 @@ bool AliasTable::Load(const std::string& host_dir) {
     by_short_name_.emplace_back(NameHash(ShortNameAt(i)), static_cast<uint32_t>(i));
   }
   SortByKey(by_short_name_.data(), by_short_name_.size());
+  return below_widest;
+}
+
+bool AliasTable::Load(const std::string& host_dir) {
+  Clear();
+  if (!ReadEntries(host_dir, [](std::string_view) { return true; })) return false;
+  NameEntries();
   return true;
+}
+
+AliasTable::PartLoad AliasTable::LoadFor(const std::string& host_dir, std::string_view name) {
+  Clear();
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return PartLoad::NeedsWhole;
+  }
+  if (IsValidShortName(name)) {
+    const PartLoad variants = LoadCaseVariants(host_dir, name);
+    if (variants != PartLoad::NeedsWhole) return variants;
+    Clear();
+  }
+  const AliasParts key = PartsOf(name);
+  // A basis that begins with "~" may be a number of the widest groups.
+  if (key.basis.chars[0] == '~') return PartLoad::NeedsWhole;
+  if (!ReadEntries(host_dir, [&key](std::string_view n) { return PartsMeet(PartsOf(n), key); })) {
+    return PartLoad::Unreadable;
+  }
+  return NameEntries() ? PartLoad::Loaded : PartLoad::NeedsWhole;
+}
+
+// An 8.3 name is its own short name unless a name that differs from it
+// only in case comes earlier in byte order, and no alias takes it; so the
+// names that differ from it only in case (at most 2^11 of them, tried one
+// by one) decide its entry and its short name without a listing. An alias
+// ("NAME~1.TXT") that no such name holds is some long name's, which takes
+// the listing.
+AliasTable::PartLoad AliasTable::LoadCaseVariants(const std::string& host_dir,
+                                                  std::string_view name) {
+  const int dir_fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return PartLoad::Unreadable;  // as a listing fails
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (IsAsciiLetter(name[i])) letters.push_back(i);
+  }
+  struct Variant {
+    std::string name;
+    bool is_directory;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Variant> found;
+  std::string variant(name);
+  for (uint32_t mask = 0; mask < (1u << letters.size()); ++mask) {
+    for (size_t k = 0; k < letters.size(); ++k) {
+      const char c = UpperAscii(variant[letters[k]]);
+      variant[letters[k]] = (mask >> k & 1) != 0 ? c : static_cast<char>(c - 'A' + 'a');
+    }
+    struct stat st {};
+    if (fstatat(dir_fd, variant.c_str(), &st, 0) != 0) continue;  // links followed
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+    found.push_back({variant, S_ISDIR(st.st_mode), st.st_dev, st.st_ino});
+  }
+  close(dir_fd);
+  // One file under two of the names: a file system that ignores case
+  // (or a hard link); which name it stores only the listing says.
+  for (size_t i = 0; i < found.size(); ++i) {
+    for (size_t j = i + 1; j < found.size(); ++j) {
+      if (found[i].device == found[j].device && found[i].inode == found[j].inode) {
+        return PartLoad::NeedsWhole;
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Variant& a, const Variant& b) { return a.name < b.name; });
+  if (found.empty() && name.find('~') != std::string_view::npos) return PartLoad::NeedsWhole;
+  // The later names of the case get aliases, which depend on the others.
+  for (size_t i = 1; i < found.size(); ++i) {
+    if (found[i].name == name) return PartLoad::NeedsWhole;
+  }
+  for (const Variant& v : found) Add(v.name, v.is_directory);
+  NameEntries();
+  return PartLoad::Loaded;
 }
 
 namespace {

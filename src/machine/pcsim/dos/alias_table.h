@@ -76,6 +76,19 @@ class AliasTable {
   // as are "." and "..". An entry holds its names and kind only.
   bool Load(const std::string& host_dir);
 
+  // Reads only what the lookups of one `name` need: FindByHostName,
+  // FindByShortName and HasCaseTwin of it, and of the host name of the
+  // entry found, give what the whole directory's table gives, and so does
+  // that entry's short name. For an 8.3 name whose entry is its own short
+  // name that is the names differing from it only in case, tried without
+  // a listing; else the entries whose aliases can bear on its own (the
+  // same extension and first character of the basis), from one listing
+  // that keeps no other name. NeedsWhole when only the whole directory
+  // gives the answer (a file system that ignores case, an alias among the
+  // widest numbers), Unreadable when the directory cannot be listed.
+  enum class PartLoad : uint8_t { Loaded, Unreadable, NeedsWhole };
+  PartLoad LoadFor(const std::string& host_dir, std::string_view name);
+
   // The entries in host-name order: how many, and each by its place.
   size_t size() const { return entries_.size(); }
   std::string_view HostNameAt(size_t i) const;
@@ -105,6 +118,15 @@ class AliasTable {
   // finds it and kept until the next Load.
   const DirectoryEntry* Found(size_t i) const;
   void SortByHostName();
+  void Clear();
+  void Add(std::string_view name, bool is_directory);
+  // The listing's files and directories whose names `keep` takes.
+  template <typename Keep>
+  bool ReadEntries(const std::string& host_dir, Keep keep);
+  // Sorts and names the entries read; false when an alias was numbered
+  // among the widest numbers, which join every basis of its extension.
+  bool NameEntries();
+  PartLoad LoadCaseVariants(const std::string& host_dir, std::string_view name);
   // The entries whose host names equal `host_name` without regard to case,
   // in host-name order, up to `most` of them.
   std::vector<uint32_t> FoldedMatches(std::string_view host_name, size_t most) const;

@@ -32,31 +32,29 @@ bool Settled(const timespec& modified) {
 
 }  // namespace
 
-const AliasTable* DirectoryTables::Table(const std::string& host_dir) {
-  struct stat st {};
-  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    cached_.erase(host_dir);
-    return nullptr;
+void DirectoryTables::Evict() {
+  auto oldest = cached_.begin();
+  for (auto c = cached_.begin(); c != cached_.end(); ++c) {
+    if (c->second.last_use < oldest->second.last_use) oldest = c;
   }
+  cached_.erase(oldest);
+}
+
+template <typename LoadTable>
+AliasTable* DirectoryTables::Cache(const std::string& key, const struct stat& st, LoadTable load) {
   ++uses_;
-  auto it = cached_.find(host_dir);
+  auto it = cached_.find(key);
   if (it != cached_.end() && it->second.settled && it->second.device == st.st_dev &&
       it->second.inode == st.st_ino && SameTime(it->second.modified, st.st_mtim)) {
     it->second.last_use = uses_;
     return &it->second.table;
   }
   if (it == cached_.end()) {
-    if (cached_.size() >= kKept) {
-      auto oldest = cached_.begin();
-      for (auto c = cached_.begin(); c != cached_.end(); ++c) {
-        if (c->second.last_use < oldest->second.last_use) oldest = c;
-      }
-      cached_.erase(oldest);
-    }
-    it = cached_.emplace(host_dir, Cached{}).first;
+    if (cached_.size() >= kKept) Evict();
+    it = cached_.emplace(key, Cached{}).first;
   }
   Cached& cached = it->second;
-  if (!cached.table.Load(host_dir)) {
+  if (!load(cached.table)) {
     cached_.erase(it);
     return nullptr;
   }
@@ -68,7 +66,51 @@ const AliasTable* DirectoryTables::Table(const std::string& host_dir) {
   return &cached.table;
 }
 
-void DirectoryTables::Forget(const std::string& host_dir) { cached_.erase(host_dir); }
+const AliasTable* DirectoryTables::Table(const std::string& host_dir) {
+  struct stat st {};
+  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Forget(host_dir);
+    return nullptr;
+  }
+  const std::string key = KeyOf(host_dir);
+  // The whole table answers every lookup: the parts go.
+  for (auto it = cached_.upper_bound(key); it != cached_.end() && it->first.starts_with(key);) {
+    it = cached_.erase(it);
+  }
+  return Cache(key, st, [&host_dir](AliasTable& table) { return table.Load(host_dir); });
+}
+
+const AliasTable* DirectoryTables::TableFor(const std::string& host_dir, std::string_view name) {
+  struct stat st {};
+  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Forget(host_dir);
+    return nullptr;
+  }
+  const std::string whole_key = KeyOf(host_dir);
+  size_t parts = 0;
+  auto it = cached_.find(whole_key);
+  if (it != cached_.end()) return Table(host_dir);
+  for (it = cached_.upper_bound(whole_key); it != cached_.end() && it->first.starts_with(whole_key);
+       ++it) {
+    ++parts;
+  }
+  const std::string key = whole_key + std::string(name);
+  if (parts >= kPartsPerDirectory && cached_.count(key) == 0) return Table(host_dir);
+  bool needs_whole = false;
+  AliasTable* table = Cache(key, st, [&](AliasTable& t) {
+    const AliasTable::PartLoad load = t.LoadFor(host_dir, name);
+    needs_whole = load == AliasTable::PartLoad::NeedsWhole;
+    return load == AliasTable::PartLoad::Loaded;
+  });
+  return needs_whole ? Table(host_dir) : table;
+}
+
+void DirectoryTables::Forget(const std::string& host_dir) {
+  const std::string key = KeyOf(host_dir);
+  for (auto it = cached_.lower_bound(key); it != cached_.end() && it->first.starts_with(key);) {
+    it = cached_.erase(it);
+  }
+}
 
 bool DirectoryCache::Refresh(const std::string& host_dir, DirectoryEntry& entry) const {
   struct stat st {};

@@ -23,6 +23,7 @@
 // directory once.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <optional>
 #include <string_view>
@@ -54,11 +56,19 @@ class DirectoryTables {
   // The table of a host directory; nullptr when it cannot be read. The
   // pointer holds until the next call.
   const AliasTable* Table(const std::string& host_dir);
+  // A table that answers the lookups of `name` as Table's would
+  // (AliasTable::LoadFor): the whole directory's when it is at hand, else
+  // one that holds only what those lookups need, so that a file beside a
+  // million long names is found without naming them all. nullptr when the
+  // directory cannot be read. The pointer holds until the next call.
+  const AliasTable* TableFor(const std::string& host_dir, std::string_view name);
   // The directory changed: its table is made again.
   void Forget(const std::string& host_dir);
 
  private:
   static constexpr size_t kKept = 32;
+  // A directory looked up by more names than this gets its whole table.
+  static constexpr size_t kPartsPerDirectory = 8;
 
   struct Cached {
     AliasTable table;
@@ -69,7 +79,16 @@ class DirectoryTables {
     uint64_t last_use = 0;
   };
 
+  // Keyed by the directory, a NUL, and what the table holds: nothing more
+  // for the whole directory, else the key of its part.
   std::map<std::string, Cached> cached_;
+  // The cached table under `key` while the directory is still as `st`
+  // says; else a table made anew by `load` (false: none can be made).
+  template <typename LoadTable>
+  AliasTable* Cache(const std::string& key, const struct stat& st, LoadTable load);
+  void Evict();
+  // The keys of a directory's tables: the whole's first, then its parts'.
+  static std::string KeyOf(const std::string& host_dir) { return host_dir + '\0'; }
   uint64_t uses_ = 0;
 };
 
@@ -84,6 +103,10 @@ class DirectoryCache {
   // The table of a host directory; nullptr when it cannot be read. The
   // pointer holds until the next call.
   const AliasTable* Table(const std::string& host_dir) { return tables_->Table(host_dir); }
+  // The table that answers the lookups of `name` (DirectoryTables::TableFor).
+  const AliasTable* TableFor(const std::string& host_dir, std::string_view name) {
+    return tables_->TableFor(host_dir, name);
+  }
   // The kernel changed this directory: its table is made again.
   void Forget(const std::string& host_dir) { tables_->Forget(host_dir); }
 

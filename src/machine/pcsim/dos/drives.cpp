@@ -61,7 +61,7 @@ std::optional<std::string> DosPathOfHostPath(DirectoryTables& tables,
     const std::string name = component.string();
     if (name.empty() || name == "/") continue;
     dos_path += '\\';
-    const AliasTable* table = tables.Table(directory.string());
+    const AliasTable* table = tables.TableFor(directory.string(), name);
     if (table == nullptr) {
       // A directory that can be entered but not listed (mode 0711) has no
       // aliases to give; a component that is an 8.3 name already is found
@@ -135,7 +135,7 @@ std::vector<std::string> DriveTable::InitialDirectory(const std::string& root,
     }
     const std::optional<std::string> host = WalkCached(root, components);
     if (!host) break;
-    const AliasTable* table = directories_.Table(*host);
+    const AliasTable* table = directories_.TableFor(*host, part);
     std::optional<DirectoryEntry> unlisted;
     const DirectoryEntry* entry = nullptr;
     if (table != nullptr) {
@@ -170,7 +170,7 @@ std::optional<std::string> DriveTable::WalkCached(
     const std::string& root, const std::vector<std::string>& components) const {
   std::string host = root;
   for (const std::string& component : components) {
-    const AliasTable* table = directories_.Table(host);
+    const AliasTable* table = directories_.TableFor(host, component);
     std::optional<DirectoryEntry> unlisted;
     const DirectoryEntry* entry = nullptr;
     if (table != nullptr) {
@@ -255,7 +255,8 @@ void FindFinalEntry(DirectoryCache& directories, ResolvedPath& out) {
   if (out.final_name.empty()) return;
   if ((out.entry = directories.StreamEntry(out.parent_host, out.final_name))) return;
   const bool has_wildcard = out.final_name.find_first_of("*?") != std::string::npos;
-  const AliasTable* table = has_wildcard ? nullptr : directories.Table(out.parent_host);
+  const AliasTable* table =
+      has_wildcard ? nullptr : directories.TableFor(out.parent_host, out.final_name);
   if (table != nullptr) {
     if (const DirectoryEntry* entry = table->FindByShortName(out.final_name)) {
       DirectoryEntry fresh = *entry;

@@ -135,7 +135,7 @@ uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
   size_t long_length = 0;
   size_t short_length = 0;
   for (const std::string& component : lexical.components) {
-    const AliasTable* table = directories.Table(host);
+    const AliasTable* table = directories.TableFor(host, component);
     std::optional<DirectoryEntry> unlisted;
     const DirectoryEntry* entry = nullptr;
     if (table != nullptr) {
@@ -149,7 +149,8 @@ uint16_t ResolveLongPath(const DriveTable& drives, DirectoryCache& directories,
     resolved.parent.push_back(entry->short_name);
     host = JoinHostPath(host, entry->host_name);
   }
-  const AliasTable* table = directories.Table(host);
+  const AliasTable* table =
+      final_name.empty() ? directories.Table(host) : directories.TableFor(host, final_name);
   if (table == nullptr && !IsHostDirectory(host)) return kErrorPathNotFound;
   resolved.parent_host = host;
   if (std::optional<DirectoryEntry> stream = directories.StreamEntry(host, final_name)) {
@@ -199,7 +200,7 @@ std::string LongDirectoryPath(const DriveTable& drives, DirectoryCache& director
   bool on_host = true;
   for (const std::string& component : components) {
     std::string name = component;
-    const AliasTable* table = on_host ? directories.Table(host) : nullptr;
+    const AliasTable* table = on_host ? directories.TableFor(host, component) : nullptr;
     if (table != nullptr) {
       if (const DirectoryEntry* entry = table->FindByShortName(component)) {
         name = LongNameOf(*table, *entry);
