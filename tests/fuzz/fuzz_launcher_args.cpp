@@ -125,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   outputs.AddScreensDirectory(parsed.options->screens_dir);
   outputs.AddFile("--video", parsed.options->video_path, host::kFilmRecording);
   outputs.AddFile("--png", parsed.options->png_path, host::kPictureRecording);
-  Require(Printable(outputs.Check(setup.file_host_path)));
+  const host::Status checked = outputs.Check(setup.file_host_path);
+  Require(checked || Printable(checked.error().message));
   return 0;
 }
