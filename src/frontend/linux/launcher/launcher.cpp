@@ -346,12 +346,13 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (const std::string stray = StrayRecordingOption(options); !stray.empty()) {
     return Fail(stray, ExitCode::BadCommandLine);
   }
-  MachineSetup setup = MakeMachineSettings(options, cwd);
-  if (!setup.settings) return Fail(setup.error, ExitCode::BadCommandLine);
+  Result<MachineSetup> made = MakeMachineSettings(options, cwd);
+  if (!made) return Fail(made.error().message, ExitCode::BadCommandLine);
+  MachineSetup& setup = *made;
   if (const std::string unfit = UnfitTerminal(options); !unfit.empty())
     return Fail(unfit, ExitCode::HostFailure);
 
-  pcsim::Machine machine(*setup.settings);
+  pcsim::Machine machine(setup.settings);
   GiveKeys(machine, options);
   Recorders rec(machine, options);
   // What can fail before the run is done before any output is made: the
