@@ -9,6 +9,7 @@
 // drifts from the browser's clock; then the same shares on an idle help
 // page and after the program has ended. Prints figures, asserts nothing.
 //   scripts/web-build && node bench/bench_web_page.js [--site=build-web/site] [--seconds=15]
+//     [--speeds=s,m,f] [--idle=yes|no] [--repeat=1] [--sound=on|off]
 "use strict";
 
 const path = require("path");
@@ -114,6 +115,8 @@ async function Measure(speed) {
     if (await page.$("select#speed")) await page.selectOption("#speed", speed);
     else await page.click(`#speed-${speed}`);
     await page.click("#screen");  // a gesture: the sound starts and is rendered and queued
+    // Sound off: what the picture and the machine cost without the audio device.
+    if (options.sound === "off") await page.click("#sound");
     await page.evaluate((t) => { window.tickwave.typeBytes("fox.txt", new TextEncoder().encode(t)); },
                         text);
     // Past the start pause, then a clean sheet.
@@ -160,9 +163,13 @@ async function Measure(speed) {
 
 (async () => {
   console.log(`the page in headless chromium, ${seconds} s of typing a speed`);
-  for (const speed of ["s", "m", "f"]) await Measure(speed);
-  await MeasureIdle("idle help page", false);
-  await MeasureIdle("after the program ended", true);
+  // The machine may be shared: repeated figures show how much they vary.
+  for (let round = 0; round < Number(options.repeat || 1); ++round) {
+    for (const speed of (options.speeds || "s,m,f").split(",")) await Measure(speed);
+    if (options.idle === "no") continue;
+    await MeasureIdle("idle help page", false);
+    await MeasureIdle("after the program ended", true);
+  }
 })().catch((error) => {
   console.error(error.stack || String(error));
   process.exit(1);

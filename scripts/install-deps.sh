@@ -30,7 +30,7 @@ for purpose in "${purposes[@]}"; do
                  asciinema ffmpeg dpkg-dev file man-db bash-completion passwd util-linux)
       npm_dirs+=(tests/emulators:emulators) ;;
     web)
-      packages+=(emscripten chromium nodejs npm)
+      packages+=(emscripten chromium nodejs npm ffmpeg)
       npm_dirs+=(tests/web:playwright-core) ;;
     *)
       echo "usage: scripts/install-deps.sh [run] [test] [web]" >&2

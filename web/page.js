@@ -5,7 +5,13 @@
 "use strict";
 
 const canvas = document.getElementById("screen");
-const context2d = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
+// The picture is drawn on an OffscreenCanvas that the screen's canvas
+// shows: its frames go to the display by themselves, without a frame of
+// the whole page, which costs the browser half as much a frame.
+// A browser without a 2D OffscreenCanvas draws on the canvas itself.
+const picture = canvas.transferControlToOffscreen && window.OffscreenCanvasRenderingContext2D
+  ? canvas.transferControlToOffscreen() : canvas;
+const context2d = picture.getContext("2d", { alpha: false, willReadFrequently: true });
 const stage = document.getElementById("stage");
 const frameBox = document.getElementById("frame");
 const overlay = document.getElementById("overlay");
@@ -127,7 +133,6 @@ async function StartRun(file, { keys = testKeys, focus = true } = {}) {
   UpdateControls();
   if (focus) FocusScreen();
   if (speaker !== null) speaker.Resume();
-  StartTakingSamples();
   const started = module.ccall("tw_run", "number", ["string", "string", "string", "string"],
                                [storedName, file !== null ? speed : "", keys, encoding],
                                { async: true });
@@ -159,7 +164,8 @@ function OnProgramEnded(file, code, message) {
   // The last screen is drawn once more (as the program left it), then
   // nothing until the next run.
   RequestFrame();
-  StopTakingSamples();
+  // The run's last samples are played.
+  TakeSamples();
   if (speaker !== null) speaker.Suspend();
 }
 
@@ -195,7 +201,7 @@ function TypeBytes(name, bytes, keys = testKeys, focus = true) {
 // ---- The screen and the sound, each frame ----------------------------------
 
 function FitCanvas() {
-  FitScreen(stage, frameBox, canvas);
+  FitScreen(stage, frameBox, canvas, picture.width, picture.height);
 }
 
 // Copies the rows of the frame that changed onto the canvas.
@@ -206,9 +212,9 @@ function DrawFrame(force) {
   const height = module._tw_frame_height();
   let top = module._tw_frame_dirty_top();
   let bottom = module._tw_frame_dirty_bottom();
-  if (canvas.width !== width || canvas.height !== height || imageData === null) {
-    canvas.width = width;
-    canvas.height = height;
+  if (picture.width !== width || picture.height !== height || imageData === null) {
+    picture.width = width;
+    picture.height = height;
     imageData = context2d.createImageData(width, height);
     FitCanvas();
     top = 0;
@@ -233,19 +239,23 @@ function TakeSamples() {
   speaker.Play(samples);
 }
 
-// The page draws on demand: when the program wrote to the screen (the
-// module asks), when a blink turns while a run goes on, and when the
-// window is resized; an idle page takes no frames.
+// The page draws on demand: when the program changed what the screen
+// shows (the module asks), and when a blink that shows turns while a run
+// goes on; an idle page takes no frames. A request from the running
+// machine is drawn as soon as it sleeps, with whatever else it wrote
+// meanwhile (a microtask runs once the machine's call has returned). No
+// animation frame is asked for: it would cost a frame of the whole page.
 let framePending = false;
 let blinkTimer = 0;
+let blinkDueMs = -1;  // when blinkTimer fires (the browser's time), -1 none
 
 function RequestFrame() {
   if (framePending) return;
   framePending = true;
-  requestAnimationFrame(OnAnimationFrame);
+  queueMicrotask(OnFrameRequest);
 }
 
-function OnAnimationFrame() {
+function OnFrameRequest() {
   framePending = false;
   if (DrawFrame(false)) {
     ++stats.frames;
@@ -257,22 +267,19 @@ function OnAnimationFrame() {
       if (lateMs > 1000 / 60) ++stats.lateFrames;
     }
   }
+  // The blink's timer is set anew only when the next blink moved: most
+  // frames leave it where it was.
+  const blinkMs = run !== null && !paused ? module._tw_ms_to_next_blink() : -1;
+  const dueMs = blinkMs >= 0 ? performance.now() + blinkMs : -1;
+  if (dueMs >= 0 && blinkDueMs >= 0 && Math.abs(dueMs - blinkDueMs) < 2) return;
   clearTimeout(blinkTimer);
-  if (run !== null && !paused) blinkTimer = setTimeout(RequestFrame, module._tw_ms_to_next_blink());
-}
-
-// The speaker's samples are taken often enough for Web Audio's queue to
-// stay ahead while a run goes on.
-let sampleTimer = 0;
-function StartTakingSamples() {
-  if (sampleTimer === 0) sampleTimer = setInterval(TakeSamples, 40);
-}
-
-function StopTakingSamples() {
-  // The run's last samples are taken first.
-  TakeSamples();
-  clearInterval(sampleTimer);
-  sampleTimer = 0;
+  blinkDueMs = dueMs;
+  if (blinkMs >= 0) {
+    blinkTimer = setTimeout(() => {
+      blinkDueMs = -1;
+      RequestFrame();
+    }, blinkMs);
+  }
 }
 
 // ---- The controls ------------------------------------------------------------
@@ -476,7 +483,8 @@ async function TypeLinkedText() {
 
 // What the browser tests read back. `painted()` is the screen the canvas
 // shows (captured when it was drawn); `canvasMatchesFrame()` says the
-// canvas holds exactly the frame renderer's pixels of it.
+// screen's canvas shows exactly the frame renderer's pixels of it (read
+// back from what the page displays, through a scratch canvas).
 window.tickwave = {
   ready: null,
   stats,
@@ -501,8 +509,13 @@ window.tickwave = {
   help: (keys = "") => StartRun(null, { keys }),
   canvasMatchesFrame: () => {
     const pixels = module._tw_last_frame();
-    const frame = module.HEAPU8.subarray(pixels, pixels + canvas.width * canvas.height * 4);
-    const shown = context2d.getImageData(0, 0, canvas.width, canvas.height).data;
+    const frame = module.HEAPU8.subarray(pixels, pixels + picture.width * picture.height * 4);
+    const scratch = document.createElement("canvas");
+    scratch.width = picture.width;
+    scratch.height = picture.height;
+    const scratch2d = scratch.getContext("2d", { willReadFrequently: true });
+    scratch2d.drawImage(canvas, 0, 0);
+    const shown = scratch2d.getImageData(0, 0, picture.width, picture.height).data;
     for (let i = 0; i < shown.length; ++i) if (shown[i] !== frame[i]) return false;
     return true;
   },
@@ -560,6 +573,8 @@ async function Start() {
   module.FS.mkdirTree(module.UTF8ToString(module._tw_drive_directory()));
   speaker = new SpeakerOut(module._tw_sample_rate_hz());
   module.tickwaveRequestFrame = RequestFrame;
+  // The machine hands its speaker's samples over each time it sleeps.
+  module.tickwaveTakeSamples = TakeSamples;
   InstallControls();
   InstallInput();
   overlay.hidden = true;

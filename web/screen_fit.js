@@ -18,9 +18,10 @@ function FitScale(roomWidthPx, roomHeightPx, devicePixelRatio) {
   return { scale: Math.max(fit, 0.05), crisp: false };
 }
 
-// Sizes `frame` (the 480-line box) and `canvas` in it to fit `stage`, and
-// places the frame on whole device pixels.
-function FitScreen(stage, frame, canvas) {
+// Sizes `frame` (the 480-line box) and `canvas` in it (showing a picture
+// of widthPx by heightPx) to fit `stage`, and places the frame on whole
+// device pixels.
+function FitScreen(stage, frame, canvas, widthPx, heightPx) {
   const ratio = window.devicePixelRatio || 1;
   const { scale, crisp } = FitScale(stage.clientWidth, stage.clientHeight, ratio);
   const frameWidth = kFitWidthPx * scale;
@@ -31,8 +32,8 @@ function FitScreen(stage, frame, canvas) {
   frame.style.height = `${frameHeight}px`;
   frame.style.left = `${snap(box.left + (stage.clientWidth - frameWidth) / 2) - box.left}px`;
   frame.style.top = `${snap(box.top + (stage.clientHeight - frameHeight) / 2) - box.top}px`;
-  canvas.style.width = `${canvas.width * scale}px`;
-  canvas.style.height = `${canvas.height * scale}px`;
-  canvas.style.top = `${(kFitHeightPx - canvas.height) / 2 * scale}px`;
+  canvas.style.width = `${widthPx * scale}px`;
+  canvas.style.height = `${heightPx * scale}px`;
+  canvas.style.top = `${(kFitHeightPx - heightPx) / 2 * scale}px`;
   canvas.classList.toggle("smooth", !crisp);
 }

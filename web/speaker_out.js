@@ -14,6 +14,10 @@ class SpeakerOut {
     this.muted = false;
     this.suspendTimer = 0;
     this.suspendWanted = false;
+    // Let go while nothing is heard (Play), until the next sound.
+    this.idle = false;
+    // The audio clock's time at which the last sound queued ends.
+    this.audibleUntilS = 0;
   }
 
   // Called from a key, click or drop handler: browsers allow it there.
@@ -58,12 +62,9 @@ class SpeakerOut {
   // when the next run starts: this page has been allowed to play before).
   Resume() {
     this.suspendWanted = false;
+    this.idle = false;
     clearTimeout(this.suspendTimer);
     if (this.context !== null && this.context.state === "suspended") this.context.resume();
-  }
-
-  get started() {
-    return this.context !== null && this.context.state === "running";
   }
 
   // Plays `samples` (Int16Array) after what is queued. A queue that ran
@@ -71,11 +72,25 @@ class SpeakerOut {
   // The queue never reaches further ahead than the machine runs ahead of
   // the clock: after a wait for a key the machine renders the whole wait's
   // silence at once, and only its end is still to come.
+  // Silence is queued only behind a sound, to finish it; after a second
+  // with nothing heard (a page waiting for a key, sound off) the audio
+  // device is let go, and the next sound takes it back.
   Play(samples) {
-    if (!this.started || this.muted || samples.length === 0) return;
+    if (this.context === null || this.context.state === "closed" || samples.length === 0) return;
     const kLeadS = 0.1;
     const kMaxQueueS = 0.25;
+    const kIdleAfterS = 1;
     const now = this.context.currentTime;
+    const audible = !this.muted && Audible(samples);
+    if (audible && this.idle) {
+      this.idle = false;
+      this.context.resume();
+    } else if (!audible && !this.idle && !this.suspendWanted &&
+               this.context.state === "running" && now > this.audibleUntilS + kIdleAfterS) {
+      this.idle = true;
+      this.context.suspend();
+    }
+    if (this.muted || (!audible && (this.idle || this.nextStartS < now + 0.005))) return;
     if (this.nextStartS < now + 0.005) this.nextStartS = now + kLeadS;
     const excessS = this.nextStartS + samples.length / this.sampleRateHz - (now + kMaxQueueS);
     if (excessS > 0) {
@@ -88,7 +103,17 @@ class SpeakerOut {
     source.connect(this.gain);
     source.start(this.nextStartS);
     this.nextStartS += buffer.duration;
+    if (audible) this.audibleUntilS = this.nextStartS;
   }
+}
+
+// Whether any sample is far enough from silence to be heard (the speaker
+// renderer's DC blocker settles a sound's end to within a step of 0).
+function Audible(samples) {
+  for (let i = 0; i < samples.length; ++i) {
+    if (samples[i] > 1 || samples[i] < -1) return true;
+  }
+  return false;
 }
 
 // An AudioBuffer of 16-bit samples, as floats from -1 to 1.

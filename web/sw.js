@@ -9,7 +9,7 @@ const kCacheName = "tickwave-page";
 const kPageFiles = [
   "./", "index.html", "style.css", "keys.js", "file_checks.js", "screen_fit.js",
   "speaker_out.js", "page.js", "tickwave.js", "tickwave.wasm", "manifest.webmanifest",
-  "icon.svg",
+  "icon.svg", "icon-192.png", "icon-512.png",
 ];
 const kPagePaths = new Set(kPageFiles.map((file) => new URL(file, self.location).pathname));
 

@@ -35,6 +35,7 @@ using host::ExitCode;
 namespace fs = std::filesystem;
 
 constexpr int kFps = 30;
+constexpr int kHold_s = 2;  // the last screen held after the run, by default
 constexpr uint32_t kSampleRateHz = 44100;
 // The run: a short text at the middle speed (a character a timer tick,
 // after a second's wait), done by about tick 40; the screen then waits
@@ -81,6 +82,12 @@ std::string ReadFile(const fs::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The number after the first `key` in a JSON text (-1 without one).
+int JsonNumber(const std::string& json, const std::string& key) {
+  const size_t at = json.find(key);
+  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size());
 }
 
 bool HaveFfmpeg() { return Shell("command -v ffprobe && command -v ffmpeg").exit_code == 0; }
@@ -154,9 +161,9 @@ class Film : public ::testing::TestWithParam<const char*> {
 
   // The run with a film, its WAV and the picture at kStillTick.
   Result Record(const std::string& film) const {
-    return Tickwave(temp_.path(),
-                    {"--headless", kKeys, "--video=" + film, "--wav=run.wav", "--png=still.png",
-                     "--png-at=" + std::to_string(kStillTick), "text.txt", "m"});
+    return Tickwave(temp_.path(), {"--headless", kKeys, "--video=" + film, "--wav=run.wav",
+                                   "--png=still.png", "--png-at=" + std::to_string(kStillTick),
+                                   "--screens=screens", "text.txt", "m"});
   }
 
   test_support::TempDirectory temp_{"tickwave-film-"};
@@ -179,16 +186,19 @@ TEST_P(Film, StreamsSizeRateAndDurationAreTheRunsAndTheBytesRepeat) {
   // The mark: the encoder tag (Matroska writes tag names in capitals).
   EXPECT_EQ(format[mp4 ? "TAG:encoder" : "TAG:ENCODER"], "tickwave film");
 
-  // The run's simulated time is the length of its WAV.
+  // The run's simulated time is the length of its WAV; the film holds its
+  // last screen 2 s longer.
   const double run_s = double(WavSamples(Path("run.wav")).size()) / kSampleRateHz;
   const double film_s = std::stod(format["duration"]);
-  EXPECT_NEAR(film_s, run_s, 1.0 / kFps + 0.03) << "the container's own start may shift it";
+  EXPECT_NEAR(film_s, run_s + kHold_s, 1.0 / kFps + 0.03)
+      << "the container's own start may shift it";
   const int frames =
       std::stoi(Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                       "stream=nb_read_frames -of csv=p=0 " +
                       Quote(Path(film)))
                     .output);
-  EXPECT_EQ(frames, static_cast<int>(std::ceil(run_s * kFps - 1e-9))) << run_s << " s";
+  EXPECT_EQ(frames, static_cast<int>(std::ceil(run_s * kFps - 1e-9)) + kHold_s * kFps)
+      << run_s << " s";
 
   const Result again = Record(FilmName("again"));
   ASSERT_EQ(again.exit_code, 0) << again.output;
@@ -224,6 +234,19 @@ TEST_P(Film, FrameAtATickShowsThePictureOfThatTickPixelForPixel) {
   }
   EXPECT_GT(lit, 1000) << "the picture shows the typed text";
   EXPECT_LE(worst, kLossyStep);
+
+  // The typing cursor (INT 10h AH=01h CX=0007h) as a VGA BIOS draws it: a
+  // block over all 16 lines of its cell, shown at this tick.
+  const std::string screen = ReadFile(Path("screens/001.json"));
+  const int cursor_row = JsonNumber(screen, "\"row\":");
+  const int cursor_col = JsonNumber(screen, "\"col\":");
+  for (int line = 0; line < 16; ++line) {
+    for (int dot = 0; dot < 9; ++dot) {
+      const size_t at = size_t(cursor_row * 16 + line) * 720 + cursor_col * 9 + dot;
+      EXPECT_GT(picture[at], 50) << "cursor line " << line << ", dot " << dot;
+      EXPECT_GT(decoded[at], 50) << "the film's cursor, line " << line << ", dot " << dot;
+    }
+  }
 
   // The first character typed, 'H' in the top left cell, in the VGA font
   // (whose table the renderer's tests hold against the font file).
@@ -265,6 +288,281 @@ TEST_P(Film, ClicksFallWithinAFrameOfTheWavs) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, Film, ::testing::Values("mp4", "webm"));
 
+// Every frame of a film as RGB, with its start in seconds (a GIF's frames
+// come only where the picture changed).
+struct DecodedFrames {
+  int width_px = 0;
+  int height_px = 0;
+  std::vector<double> starts_s;
+  std::vector<std::string> pixels;
+};
+
+DecodedFrames DecodeFrames(const fs::path& film) {
+  DecodedFrames frames;
+  const auto video = Probe(film, "v:0");
+  frames.width_px = std::atoi(video.at("width").c_str());
+  frames.height_px = std::atoi(video.at("height").c_str());
+  const Result times = Shell(
+      "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time "
+      "-of csv=p=0 " +
+      Quote(film));
+  std::istringstream lines(times.output);
+  for (std::string line; std::getline(lines, line);) {
+    char* end = nullptr;
+    const double start_s = std::strtod(line.c_str(), &end);
+    if (end != line.c_str()) frames.starts_s.push_back(start_s);
+  }
+  const Result decoded = Shell("ffmpeg -v error -i " + Quote(film) +
+                               " -vsync passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  const size_t bytes = size_t(frames.width_px) * frames.height_px * 3;
+  for (size_t at = 0; at + bytes <= decoded.output.size(); at += bytes) {
+    frames.pixels.push_back(decoded.output.substr(at, bytes));
+  }
+  return frames;
+}
+
+std::string PictureRgb(const fs::path& png) {
+  return Shell("ffmpeg -v error -i " + Quote(png) + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null")
+      .output;
+}
+
+// The frame of `frames` shown at `time_s`.
+const std::string& FrameShownAt(const DecodedFrames& frames, double time_s) {
+  size_t index = 0;
+  while (index + 1 < frames.starts_s.size() && frames.starts_s[index + 1] <= time_s + 1e-6) ++index;
+  return frames.pixels.at(index);
+}
+
+// The first frame at or after a timer tick, at `fps`.
+uint64_t FrameAtTick(uint64_t tick, int fps) {
+  return (tick * pcsim::kClocksPerTick * fps + pcsim::kTimerHz - 1) / pcsim::kTimerHz;
+}
+
+class FilmTiming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian's ffmpeg) are not installed";
+    temp_.WriteFile("text.txt", kText);
+  }
+  Result Run(const std::vector<std::string>& options, const char* keys = kKeys) const {
+    std::vector<std::string> arguments = {"--headless", keys};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"text.txt", "m"});
+    return Tickwave(temp_.path(), arguments);
+  }
+  fs::path Path(const std::string& name) const { return temp_.Host(name); }
+  test_support::TempDirectory temp_{"tickwave-film-"};
+};
+
+// The cursor blinks every 8 retraces, at 60 Hz on the 30-row screen: 4
+// frames at 30 fps and 8 at 60, every time, while the screen holds still.
+TEST_F(FilmTiming, CursorBlinksInEqualRunsOfFrames) {
+  constexpr char kLongStill[] = "--keys=SPACE@160,SPACE,SPACE";
+  ASSERT_EQ(Run({"--screens=screens"}, kLongStill).exit_code, 0);
+  const std::string screen = ReadFile(Path("screens/001.json"));
+  const int row = JsonNumber(screen, "\"row\":");
+  const int col = JsonNumber(screen, "\"col\":");
+  for (const int fps : {30, 60}) {
+    const std::string film = "blink" + std::to_string(fps) + ".mp4";
+    const Result run = Run({"--video=" + film, "--fps=" + std::to_string(fps)}, kLongStill);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    // The cursor's text row, from column 0 (a crop at an even offset keeps
+    // every frame as it is).
+    const Result cells = Shell("ffmpeg -v error -i " + Quote(Path(film)) +
+                               " -vf crop=720:16:0:" + std::to_string(row * 16) +
+                               " -vsync passthrough -f rawvideo -pix_fmt gray - 2>/dev/null");
+    constexpr size_t kRowBytes = 720 * 16;
+    // The frames from tick 50 to 150: the text typed, no key yet.
+    std::vector<int> runs;
+    bool lit_before = false;
+    for (uint64_t frame = FrameAtTick(50, fps); frame < FrameAtTick(150, fps); ++frame) {
+      ASSERT_LE((frame + 1) * kRowBytes, cells.output.size());
+      int sum = 0;
+      for (int line = 0; line < 16; ++line) {
+        for (int dot = 0; dot < 9; ++dot) {
+          sum += uint8_t(cells.output[frame * kRowBytes + line * 720 + col * 9 + dot]);
+        }
+      }
+      const bool lit = sum / 144 > 100;
+      if (runs.empty() || lit != lit_before) runs.push_back(0);
+      ++runs.back();
+      lit_before = lit;
+    }
+    ASSERT_GT(runs.size(), 10u) << fps << " fps";
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+      EXPECT_EQ(runs[i], 8 * fps / 60) << fps << " fps, run " << i;
+    }
+  }
+}
+
+// The first frame and the sound's first sample both at 0, in WebM too.
+TEST_F(FilmTiming, WebmStartsPictureAndSoundTogether) {
+  ASSERT_EQ(Run({"--video=run.webm"}).exit_code, 0);
+  const auto first = [&](const char* stream) {
+    const Result probe = Shell("ffprobe -v error -select_streams " + std::string(stream) +
+                               " -show_entries frame=pts_time -of csv=p=0 -read_intervals %+#1 " +
+                               Quote(Path("run.webm")));
+    return std::stod(probe.output);
+  };
+  EXPECT_EQ(first("v:0"), first("a:0"));
+}
+
+// Key frames at most every 10 s and only where the screen's content
+// changes: typing gets one every 10 s; a page that only blinks for 22 s
+// (the help's second, from 5 s on) gets none, though x264 may open the
+// page itself with one.
+TEST_F(FilmTiming, KeyFramesEveryTenSecondsOnlyWhereTheContentChanges) {
+  std::string long_text;
+  for (int line = 0; line < 100; ++line) long_text += "A line of a text typed for a while.\r\n";
+  temp_.WriteFile("long.txt", long_text);
+  const auto key_frames_s = [&](const std::string& film, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--headless", "--video=" + film});
+    Tickwave(temp_.path(), arguments);
+    const Result probe = Shell(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,flags -of csv=p=0 " +
+        Quote(Path(film)));
+    std::vector<double> keys_s;
+    std::istringstream lines(probe.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(",K") != std::string::npos) keys_s.push_back(std::stod(line));
+    }
+    std::sort(keys_s.begin(), keys_s.end());
+    return keys_s;
+  };
+  for (const std::string extension : {"mp4", "webm"}) {
+    SCOPED_TRACE(extension);
+    const std::vector<double> typing_s =
+        key_frames_s("typing." + extension, {"--until=455", "long.txt", "m"});  // 25 s
+    ASSERT_EQ(typing_s.size(), 3u);
+    EXPECT_EQ(typing_s[0], 0.0);
+    EXPECT_NEAR(typing_s[1], 10.0, 0.5 / kFps);
+    EXPECT_NEAR(typing_s[2], 20.0, 0.5 / kFps);
+
+    const std::vector<double> help_s =
+        key_frames_s("help." + extension, {"--keys=SPACE@91,SPACE@455"});
+    ASSERT_FALSE(help_s.empty());
+    EXPECT_EQ(help_s[0], 0.0);
+    EXPECT_LE(help_s.back(), 5.0 + 0.5 / kFps) << "a key frame on a page that only blinks";
+  }
+}
+
+// The farewell's last screen lasts 5 ms: the film ends on it, held.
+TEST_F(FilmTiming, LastFrameIsTheLastScreen) {
+  const Result run = Run({"--video=run.mp4", "--png=last.png", "--screens=screens"});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string last_screen = ReadFile(Path("screens/002.json"));
+  EXPECT_NE(last_screen.find("Bye!"), std::string::npos) << last_screen;
+  const int row = JsonNumber(last_screen, "\"row\":");
+  const int col = JsonNumber(last_screen, "\"col\":");
+  const std::vector<uint8_t> picture = GreyPixels(Path("last.png"), -1);
+  const Result count = Shell(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of csv=p=0 " +
+      Quote(Path("run.mp4")));
+  const std::vector<uint8_t> film =
+      GreyPixels(Path("run.mp4"), std::atoi(count.output.c_str()) - 1);
+  ASSERT_EQ(picture.size(), 720u * 400) << "the farewell's 25 rows";
+  ASSERT_EQ(film.size(), 720u * 480);
+  int worst = 0;
+  for (int y = 0; y < 480; ++y) {
+    const int line = y * 400 / 480;  // the 400 lines stretched to 480
+    if (line / 16 == row) continue;  // the cursor's row: its blink may differ
+    for (int x = 0; x < 720; ++x) {
+      worst = std::max(worst, std::abs(int{picture[line * 720 + x]} - int{film[y * 720 + x]}));
+    }
+  }
+  EXPECT_LE(worst, 24) << "the last frame is not the last screen (cursor at " << col << ")";
+}
+
+// A GIF is lossless: its frames are --png's pictures at the same ticks,
+// pixel for pixel, at --scale=2 too, and from --video-from's tick on.
+TEST_F(FilmTiming, GifFramesArePngPicturesPixelForPixel) {
+  // The text typed, the key not yet pressed: the cursor shown, shown, hidden.
+  const int kTicks[] = {50, 55, 61};
+  for (const int tick : kTicks) {
+    const uint64_t frame = FrameAtTick(tick, kFps);
+    const uint64_t tick_clocks = uint64_t(tick) * pcsim::kClocksPerTick;
+    ASSERT_EQ(render::BlinkPhaseAt(tick_clocks, pcsim::kTimerHz, 30),
+              render::BlinkPhaseAt(frame, kFps, 30))
+        << "choose ticks whose frames show the cursor as the tick does";
+  }
+  for (const int scale : {1, 2}) {
+    const std::string gif = "run" + std::to_string(scale) + ".gif";
+    const Result run = Run({"--video=" + gif, "--scale=" + std::to_string(scale)});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(Probe(Path(gif), "")["TAG:comment"], "tickwave film");
+    const DecodedFrames frames = DecodeFrames(Path(gif));
+    EXPECT_EQ(frames.width_px, 720 * scale);
+    EXPECT_EQ(frames.height_px, 480 * scale);
+    for (const int tick : kTicks) {
+      const std::string png = "at" + std::to_string(tick) + "x" + std::to_string(scale) + ".png";
+      ASSERT_EQ(Run({"--png=" + png, "--png-at=" + std::to_string(tick),
+                     "--scale=" + std::to_string(scale)})
+                    .exit_code,
+                0);
+      const double shown_s = std::round(double(FrameAtTick(tick, kFps)) * 100 / kFps) / 100;
+      EXPECT_TRUE(FrameShownAt(frames, shown_s) == PictureRgb(Path(png)))
+          << "tick " << tick << ", scale " << scale;
+    }
+  }
+  // --scale=2 repeats each pixel of the picture twice across and down.
+  const std::string one = PictureRgb(Path("at55x1.png"));
+  const std::string two = PictureRgb(Path("at55x2.png"));
+  ASSERT_EQ(two.size(), one.size() * 4);
+  std::string doubled;
+  for (int y = 0; y < 480; ++y) {
+    std::string line;
+    for (int x = 0; x < 720; ++x)
+      line += one.substr(size_t(y * 720 + x) * 3, 3) + one.substr(size_t(y * 720 + x) * 3, 3);
+    doubled += line + line;
+  }
+  EXPECT_TRUE(doubled == two) << "--scale=2 is not the picture with its pixels doubled";
+  // --video-from: the first frame is the screen at that tick.
+  ASSERT_EQ(Run({"--video=from.gif", "--video-from=55"}).exit_code, 0);
+  EXPECT_TRUE(DecodeFrames(Path("from.gif")).pixels.at(0) == PictureRgb(Path("at55x1.png")));
+}
+
+// The program clicks a byte, pauses, then writes it: a character appears
+// with the next byte's click, 0.7 ms after its write, on the first frame
+// after the write.
+TEST_F(FilmTiming, CharacterAppearsWithTheNextBytesClick) {
+  ASSERT_EQ(Run({"--video=run.gif", "--wav=run.wav"}).exit_code, 0);
+  std::vector<double> clicks = ClickOnsets_s(WavSamples(Path("run.wav")), 0);
+  clicks.erase(clicks.begin(),
+               std::find_if(clicks.begin(), clicks.end(), [](double t) { return t >= 0.5; }));
+  const DecodedFrames frames = DecodeFrames(Path("run.gif"));
+  const std::string typed = "Hi there, film.";
+  ASSERT_GT(clicks.size(), typed.size());
+  for (size_t col = 0; col + 1 < typed.size(); ++col) {
+    if (typed[col] == ' ') continue;
+    // The first frame that shows something in the character's cell.
+    double appears_s = -1;
+    for (size_t i = 0; i < frames.pixels.size() && appears_s < 0; ++i) {
+      for (int line = 0; line < 16 && appears_s < 0; ++line) {
+        for (size_t dot = 0; dot < 8; ++dot) {
+          if (frames.pixels[i][(size_t(line) * 720 + col * 9 + dot) * 3 + 1] != 0) {
+            appears_s = frames.starts_s[i];
+            break;
+          }
+        }
+      }
+    }
+    // A frame shows a character from its first instant after the write (a
+    // GIF's instant rounded to a hundredth): the next byte's click comes
+    // within that frame before it, and the byte's own click a pause
+    // earlier.
+    constexpr double kRounding_s = 0.006;
+    const auto next = std::find_if(clicks.begin(), clicks.end(), [&](double t) {
+      return t >= appears_s - 1.0 / kFps - kRounding_s;
+    });
+    ASSERT_NE(next, clicks.end());
+    EXPECT_LE(*next, appears_s + kRounding_s) << "'" << typed[col] << "'";
+    if (next != clicks.begin()) {
+      EXPECT_GT(*next - *(next - 1), 0.04) << "'" << typed[col] << "'";
+    }
+  }
+}
+
 class FilmRefusal : public ::testing::Test {
  protected:
   void SetUp() override { temp_.WriteFile("text.txt", kText); }
@@ -285,7 +583,9 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
     int exit_code;
     std::string message;
   } cases[] = {
-      {{"--video=film.avi"}, 2, "a film's name ends in .mp4 (H.264 and AAC) or .webm"},
+      {{"--video=film.avi"},
+       2,
+       "a film's name ends in .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif (no sound)"},
       {{"--video=film"}, 2, "a film's name ends in .mp4"},
       {{"--video=no/such/dir/film.mp4"}, 2, "--video=no/such/dir/film.mp4: there is no directory"},
       {{"--png=no/such/dir/p.png"}, 2, "--png=no/such/dir/p.png: there is no directory"},
@@ -303,6 +603,16 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
       {{"--png-at=10"}, 2, "--png-at gives the tick of --png's picture; give --png=FILE too"},
       {{"--fps=25"}, 2, "--fps gives the frame rate of --video's film; give --video=FILE too"},
       {{"--png=late.png", "--png-at=5000"}, 1, "--png-at=5000: the run ended at tick"},
+      {{"--video=late.mp4", "--video-from=5000"},
+       1,
+       "--video-from=5000: the run ended at tick 70, before the film's start; no film was "
+       "written to late.mp4"},
+      {{"--until=100", "--video=late.webm", "--video-from=101"},
+       2,
+       "--video-from=101 is after --until=100: the run ends before the film would start"},
+      {{"--until=100", "--png=late.png", "--png-at=101"},
+       2,
+       "--png-at=101 is after --until=100: the run ends before the picture's tick"},
   };
   for (const auto& c : cases) {
     const Result run = Run(c.options);
@@ -311,6 +621,8 @@ TEST_F(FilmRefusal, BadOutputsAreRefusedBeforeTheRunWithAClearMessage) {
   }
   EXPECT_EQ(temp_.ReadFile("notes.mp4"), "my notes\r\n");
   EXPECT_EQ(temp_.ReadFile("photo.png"), "not a picture of ours");
+  // A film that never started holds nothing and is not left behind.
+  for (const char* name : {"late.mp4", "late.webm", "late.png"}) EXPECT_FALSE(temp_.Exists(name));
 }
 
 TEST_F(FilmRefusal, FileAsTheFilmIsRefusedAndAnEarlierFilmOrPictureIsReplaced) {
@@ -327,12 +639,35 @@ TEST_F(FilmRefusal, FileAsTheFilmIsRefusedAndAnEarlierFilmOrPictureIsReplaced) {
   }
 }
 
+// A film of ours is known by its head alone, however long it is: the
+// demo's film (longer than the part of a film that is read), its GIF and
+// a film of the demo typed in MP4 are replaced by the next run.
+TEST_F(FilmRefusal, AFilmOfOursLongerThanItsHeadIsReplaced) {
+  const fs::path docs = fs::path(TICKWAVE_SOURCE_DIR) / "docs";
+  for (const char* name : {"typing.webm", "typing.gif"}) {
+    fs::copy_file(docs / name, fs::path(temp_.path()) / name);
+  }
+  ASSERT_GT(fs::file_size(fs::path(temp_.path()) / "typing.webm"), 64u * 1024);
+  fs::copy_file(docs / "demo.txt", fs::path(temp_.path()) / "demo.txt");
+  const std::vector<std::string> demo = {"--headless", "--keys=SPACE@124,SPACE,SPACE"};
+  std::vector<std::string> mp4 = demo;
+  mp4.insert(mp4.end(), {"--video=typing.mp4", "demo.txt", "m"});
+  ASSERT_EQ(Tickwave(temp_.path(), mp4).exit_code, 0);
+  ASSERT_GT(fs::file_size(fs::path(temp_.path()) / "typing.mp4"), 64u * 1024);
+  for (const char* name : {"typing.webm", "typing.gif", "typing.mp4"}) {
+    std::vector<std::string> again = demo;
+    again.insert(again.end(), {std::string("--video=") + name, "demo.txt", "m"});
+    const Result run = Tickwave(temp_.path(), again);
+    EXPECT_EQ(run.exit_code, 0) << name << "\n" << run.output;
+  }
+}
+
 // Only a film this program wrote is replaced: not one another tool cut or
 // re-muxed from it (which keeps its metadata), nor one whose title or
 // comment says "tickwave film".
 TEST_F(FilmRefusal, OnlyAFilmOfOursIsReplacedNotOneMadeFromIt) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  for (const std::string extension : {"mp4", "webm"}) {
+  for (const std::string extension : {"mp4", "webm", "gif"}) {
     SCOPED_TRACE(extension);
     const std::string ours = "ours." + extension;
     ASSERT_EQ(Run({"--video=" + ours}).exit_code, 0);
@@ -437,6 +772,8 @@ TEST(ReadmePictures, MatchWhatTheProgramDrawsToday) {
   ASSERT_EQ(made.exit_code, 0) << made.output;
   EXPECT_TRUE(ReadFile(docs / "typing.png") == ReadFile(temp.Host("typing.png")))
       << "docs/typing.png is not what the program draws: run scripts/make-pictures";
+  EXPECT_TRUE(ReadFile(docs / "typing.gif") == ReadFile(temp.Host("typing.gif")))
+      << "docs/typing.gif is not what the program draws: run scripts/make-pictures";
   const auto FrameCount = [](const fs::path& film) {
     return Shell(
                "ffprobe -v error -count_frames -select_streams v:0 -show_entries "

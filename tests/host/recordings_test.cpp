@@ -50,6 +50,7 @@ TEST(ScreenJson, ExactForm) {
   screen.cursor_col = 4;
   screen.cursor_start = 0;
   screen.cursor_end = 15;
+  screen.cursor_type = 0x0007;
   for (int col = 0; col < 80; ++col) {
     screen.At(0, static_cast<uint8_t>(col)) = {' ', 0x0A};
     screen.At(1, static_cast<uint8_t>(col)) = {' ', 0x07};
@@ -67,7 +68,7 @@ TEST(ScreenJson, ExactForm) {
   for (int i = 0; i < 80; ++i) attr1 += "07";
   EXPECT_EQ(ScreenJson(screen, 42),
             "{\"tick\":42,\"mode\":3,\"rows\":2,\"cursor\":{\"row\":1,\"col\":4,\"start\":0,"
-            "\"end\":15},\"text\":[\"" +
+            "\"end\":15,\"type\":7},\"text\":[\"" +
                 row0 + "\",\"" + std::string(80, ' ') + "\"],\"attr\":[\"" + attr0 + "\",\"" +
                 attr1 + "\"]}\n");
 }

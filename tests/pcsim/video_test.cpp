@@ -220,16 +220,61 @@ TEST_F(VideoTest, GraphicsModeGivesWayToTextMode3) {
 }
 
 TEST_F(VideoTest, CursorPositionAndShapeRoundTrip) {
-  Bios(0x10, 0x0100, 0, 0x2020);
+  Bios(0x10, 0x0100, 0, 0x2020);  // hidden: the BIOS programs a start below the end
+  EXPECT_GT(video().cursor_start(), video().cursor_end());
+  machine::OutPort16(0x3D4, 0x200A);  // the CRT controller's own hidden bit
   EXPECT_TRUE(video().cursor_hidden());
   Bios(0x10, 0x0100, 0, 0x0007);
   EXPECT_FALSE(video().cursor_hidden());
+  EXPECT_LE(video().cursor_start(), video().cursor_end());
   Bios(0x10, 0x0200, 0, 0, 0x0C22);
   const ServiceRegisters where = Bios(0x10, 0x0300);
   EXPECT_EQ(where.dx, 0x0C22);
   EXPECT_EQ(where.cx, 0x0007);
   EXPECT_EQ(video().cursor_row(), 12);
   EXPECT_EQ(video().cursor_col(), 0x22);
+}
+
+// The BIOS data area keeps the shape as given; the CRT controller shows it
+// on the 16-line cell as a VGA BIOS's cursor emulation converts it.
+TEST_F(VideoTest, CursorShapeIsEmulatedOnTheCellAndKeptAsGivenInBiosData) {
+  const struct {
+    uint16_t shape;
+    uint8_t start, end;
+  } cases[] = {
+      {0x0607, 13, 14},   // the CGA's underline: the cell's bottom
+      {0x0007, 0, 15},    // the CGA's block: the whole cell
+      {0x0407, 8, 15},    // from below line 2: the lower half
+      {0x0707, 14, 14},   // one line
+      {0x0D0E, 13, 14},   // already the VGA's underline
+      {0x000F, 0, 15},    // already the VGA's block
+      {0x0103, 1, 3},     // at the top: kept
+      {0x0602, 2, 15},    // wraps: from its end down
+      {0x0600, 6, 0},     // wraps to line 0: kept
+      {0x2607, 0x1E, 0},  // invisible: start below end
+  };
+  for (const auto& c : cases) {
+    Bios(0x10, 0x0100, 0, c.shape);
+    EXPECT_EQ(memory().Word(bda::At(bda::kCursorShape)), c.shape);
+    EXPECT_EQ(Bios(0x10, 0x0300).cx, c.shape);
+    machine::OutPort8(0x3D4, 0x0A);
+    EXPECT_EQ(machine::InPort8(0x3D5), c.start) << std::hex << c.shape;
+    machine::OutPort8(0x3D4, 0x0B);
+    EXPECT_EQ(machine::InPort8(0x3D5), c.end) << std::hex << c.shape;
+    EXPECT_EQ(video().cursor_start(), c.start);
+    EXPECT_EQ(video().cursor_type(), c.shape);
+  }
+  // Mode 3 starts with the underline, and emulation can be turned off.
+  Bios(0x10, 0x0003);
+  EXPECT_EQ(video().cursor_start(), 13);
+  EXPECT_EQ(video().cursor_end(), 14);
+  EXPECT_EQ(Bios(0x10, 0x1201, 0x0034).ax & 0xFF, 0x12);
+  Bios(0x10, 0x0100, 0, 0x0007);
+  EXPECT_EQ(video().cursor_start(), 0);
+  EXPECT_EQ(video().cursor_end(), 7);
+  Bios(0x10, 0x1200, 0x0034);
+  Bios(0x10, 0x0100, 0, 0x0007);
+  EXPECT_EQ(video().cursor_end(), 15);
 }
 
 TEST_F(VideoTest, TeletypeMovesWrapsAndScrollsAtTheBiosRowCount) {

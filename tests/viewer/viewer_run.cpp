@@ -53,8 +53,8 @@ ScreenShot ScreenShot::Take(pcsim::Machine& machine) {
   shot.rows = video.rows_shown();
   shot.cursor_row = video.cursor_row();
   shot.cursor_col = video.cursor_col();
-  shot.cursor_start = video.cursor_start();
-  shot.cursor_end = video.cursor_end();
+  shot.cursor_start = static_cast<uint8_t>(video.cursor_type() >> 8);
+  shot.cursor_end = static_cast<uint8_t>(video.cursor_type());
   for (uint8_t r = 0; r < 30; ++r) {
     std::string line(80, ' ');
     std::vector<uint8_t> attrs(80, 0);

@@ -49,7 +49,7 @@ struct ScreenShot {
   uint8_t rows = 0;
   uint8_t cursor_row = 0;  // 0-based
   uint8_t cursor_col = 0;
-  uint8_t cursor_start = 0;
+  uint8_t cursor_start = 0;  // as the program gave it (the BIOS data area)
   uint8_t cursor_end = 0;
   std::vector<std::string> text;           // rows of 80 characters
   std::vector<std::vector<uint8_t>> attr;  // rows of 80 attributes

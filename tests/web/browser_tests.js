@@ -45,6 +45,17 @@ async function WaitForScreen(page, expected, label, timeoutMs = 15000) {
   assert.fail(difference);
 }
 
+// Waits until the screen's canvas, as the page displays it, shows the frame
+// renderer's pixels of the last frame (it may show it a frame later).
+async function ShowsFrame(page) {
+  try {
+    await page.waitForFunction(() => window.tickwave.canvasMatchesFrame(), null,
+                               { timeout: 5000, polling: 100 });
+  } catch (error) {
+    assert.fail("the screen's canvas does not show the frame renderer's pixels");
+  }
+}
+
 const kCases = {
   // The page loads with no console error and shows the help pages; space
   // turns them, on the canvas as on Linux.
@@ -54,8 +65,7 @@ const kCases = {
     try {
       const { page, errors } = session;
       await WaitForScreen(page, linux.screens[0], "help page 1");
-      assert.ok(await page.evaluate(() => window.tickwave.canvasMatchesFrame()),
-                "the canvas holds the frame renderer's pixels");
+      await ShowsFrame(page);
       await page.keyboard.press("Space");
       await WaitForScreen(page, linux.screens[1], "help page 2");
       await page.keyboard.press("Space");
@@ -86,8 +96,7 @@ const kCases = {
       await WaitForScreen(page, last, "the farewell screen");
       assert.ok(last.text.some((row) => row.includes("Bye!")), "Linux's last screen says Bye!");
       // After a run of frames copied row by row, the canvas is the frame.
-      assert.ok(await page.evaluate(() => window.tickwave.canvasMatchesFrame()),
-                "the canvas holds the frame renderer's pixels");
+      await ShowsFrame(page);
 
       // The speaker: the samples the page queued, and what an offline Web
       // Audio context makes of them, against the WAV file.
@@ -491,6 +500,16 @@ kCases.offline_reload = async ({ site }) => {
       (await fetch(document.querySelector('link[rel="manifest"]').href)).json());
     assert.equal(manifest.name, "Tickwave");
     assert.ok(manifest.icons.length > 0 && manifest.start_url && manifest.display === "standalone");
+    // The PNG icons installers ask for: images of the size they are listed at.
+    for (const icon of manifest.icons.filter((i) => i.type === "image/png")) {
+      const size = await page.evaluate(async (src) => {
+        const image = await createImageBitmap(await (await fetch(src)).blob());
+        return `${image.width}x${image.height}`;
+      }, icon.src);
+      assert.equal(size, icon.sizes, `${icon.src} is ${size}`);
+    }
+    assert.deepEqual(manifest.icons.filter((i) => i.type === "image/png").map((i) => i.sizes),
+                     ["192x192", "512x512"]);
     const contrast = await page.evaluate(() => {
       const luminance = (color) => {
         const [r, g, b] = color.match(/\d+/g).slice(0, 3).map((v) => {

@@ -9,6 +9,11 @@ namespace host {
 static_assert(render::kMaxRows >= pcsim::kMaxRowsShown);
 
 render::ScreenState CaptureScreenState(const pcsim::Video& video, uint64_t microseconds) {
+  return CaptureScreenState(video, microseconds, 1000000);
+}
+
+render::ScreenState CaptureScreenState(const pcsim::Video& video, uint64_t units,
+                                       uint64_t units_per_second) {
   const ScreenImage image = CaptureScreen(video);
   render::ScreenState state;
   state.mode = image.mode;
@@ -25,7 +30,7 @@ render::ScreenState CaptureScreenState(const pcsim::Video& video, uint64_t micro
       state.At(row, col) = {cell.character, cell.attribute};
     }
   }
-  const render::BlinkPhase phase = render::BlinkPhaseAt(microseconds, state.rows);
+  const render::BlinkPhase phase = render::BlinkPhaseAt(units, units_per_second, state.rows);
   state.cursor_phase_on = phase.cursor_on;
   state.blink_phase_on = phase.blink_on;
   return state;

@@ -15,5 +15,9 @@ namespace host {
 
 // `microseconds`: simulated time since the start of the run, for the blinks.
 render::ScreenState CaptureScreenState(const pcsim::Video& video, uint64_t microseconds);
+// The same at `units` of 1/`units_per_second` second, counted exactly
+// (render::BlinkPhaseAt).
+render::ScreenState CaptureScreenState(const pcsim::Video& video, uint64_t units,
+                                       uint64_t units_per_second);
 
 }  // namespace host

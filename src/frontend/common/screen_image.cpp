@@ -21,6 +21,7 @@ ScreenImage CaptureScreen(const pcsim::Video& video) {
   screen.cursor_start = video.cursor_start() & 0x1F;
   screen.cursor_end = video.cursor_end() & 0x1F;
   screen.cursor_hidden = video.cursor_hidden();
+  screen.cursor_type = video.cursor_type();
   // The text page read in one pass, as Video::CharAt and AttrAt show it:
   // a cell right of the mode's columns or past video memory is 0.
   uint32_t available = 0;

@@ -30,6 +30,7 @@ struct ScreenImage {
   uint8_t cursor_start = 6;  // scan lines as the CRT controller holds them
   uint8_t cursor_end = 7;
   bool cursor_hidden = false;
+  uint16_t cursor_type = 0x0607;  // the BIOS data area's word, as the program set it
   std::array<ScreenCell, kScreenColumns * kMaxScreenRows> cells{};
   bool operator==(const ScreenImage&) const = default;
 

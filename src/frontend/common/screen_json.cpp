@@ -28,6 +28,7 @@ std::string ScreenJson(const ScreenImage& screen, uint64_t tick) {
   out += ",\"col\":" + std::to_string(screen.cursor_col);
   out += ",\"start\":" + std::to_string(screen.cursor_start);
   out += ",\"end\":" + std::to_string(screen.cursor_end);
+  out += ",\"type\":" + std::to_string(screen.cursor_type);
   out += "},\"text\":[";
   for (uint8_t row = 0; row < screen.rows; ++row) {
     if (row > 0) out += ',';

@@ -9,6 +9,7 @@
 
 #include "frontend/common/frame_capture.h"
 #include "frontend/common/render/frame_renderer.h"
+#include "frontend/web/shown_screen.h"
 #include "frontend/web/web_session.h"
 #include "machine/pcsim/clock.h"
 
@@ -53,7 +54,37 @@ bool RowChanged(const render::ScreenState& before, const render::ScreenState& no
          RowHasBlinkingCell(now, row);
 }
 
+bool CursorShown(const render::ScreenState& state) {
+  return render::IsTextMode(state.mode) && !state.cursor_hidden &&
+         (state.cursor_start & 0x1F) <= (state.cursor_end & 0x1F) &&
+         state.cursor_row < state.rows && state.cursor_col < state.columns;
+}
+
+bool BlinkingCellShown(const render::ScreenState& state) {
+  if (!render::IsTextMode(state.mode) || !state.blink_enabled) return false;
+  for (int row = 0; row < state.rows; ++row) {
+    if (RowHasBlinkingCell(state, row)) return true;
+  }
+  return false;
+}
+
+// The screen now, with a blink phase that nothing on it shows set to "on":
+// a hidden cursor's blink, or the blink of a screen without blinking
+// characters, changes no pixel and asks for no frame.
+render::ScreenState ShownState() {
+  render::ScreenState state = host::CaptureScreenState(web::WebSession::Get().machine()->video(),
+                                                       web::WebSession::Get().BlinkMicroseconds());
+  if (!CursorShown(state)) state.cursor_phase_on = true;
+  if (!BlinkingCellShown(state)) state.blink_phase_on = true;
+  return state;
+}
+
 }  // namespace
+
+bool web::ScreenDiffersFromDrawn() {
+  if (web::WebSession::Get().machine() == nullptr) return false;
+  return !drawn_any || !(ShownState() == drawn_state);
+}
 
 extern "C" {
 
@@ -61,10 +92,9 @@ extern "C" {
 // `force` is set), else null; the size in tw_frame_width/height, the rows
 // of pixels changed in tw_frame_dirty_top/bottom.
 EMSCRIPTEN_KEEPALIVE const uint8_t* tw_frame(int force) {
-  pcsim::Machine* machine = web::WebSession::Get().machine();
-  if (machine == nullptr) return nullptr;
-  const render::ScreenState state =
-      host::CaptureScreenState(machine->video(), web::WebSession::Get().BlinkMicroseconds());
+  web::WebSession::Get().FrameTaken();
+  if (web::WebSession::Get().machine() == nullptr) return nullptr;
+  const render::ScreenState state = ShownState();
   if (drawn_any && force == 0 && state == drawn_state) return nullptr;
   const int height_px = render::NativeHeightPx(state);
   if (!drawn_any || force != 0 || !SameLayout(drawn_state, state) || frame.height_px != height_px) {
@@ -95,16 +125,28 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tw_last_frame() {
   return drawn_any ? frame.pixels.data() : nullptr;
 }
 
-// Milliseconds until the cursor's or the characters' blink turns next, so
-// that the page wakes for it and for nothing else.
+// Milliseconds of the browser's time until a blink that the screen shows
+// (the cursor's, the characters') turns next, so that the page wakes for
+// it and for nothing else; -1 when the screen shows none. While the
+// machine sleeps ahead of the browser, its time stands still, and the
+// blink turns when the browser's time reaches the turn.
 EMSCRIPTEN_KEEPALIVE int tw_ms_to_next_blink() {
   pcsim::Machine* machine = web::WebSession::Get().machine();
   if (machine == nullptr || !drawn_any) return 1000;
+  const bool cursor = CursorShown(drawn_state);
+  const bool characters = BlinkingCellShown(drawn_state);
+  if (!cursor && !characters) return -1;
   const uint64_t now_us = web::WebSession::Get().BlinkMicroseconds();
-  const render::BlinkPhase phase = render::BlinkPhaseAt(now_us, drawn_state.rows);
+  const auto turned = [&](uint64_t at_us) {
+    const render::BlinkPhase now = render::BlinkPhaseAt(now_us, drawn_state.rows);
+    const render::BlinkPhase then = render::BlinkPhaseAt(at_us, drawn_state.rows);
+    return (cursor && now.cursor_on != then.cursor_on) ||
+           (characters && now.blink_on != then.blink_on);
+  };
   int ms = 1;
-  while (ms < 1000 && render::BlinkPhaseAt(now_us + ms * 1000ull, drawn_state.rows) == phase) ++ms;
-  return ms;
+  while (ms < 1000 && !turned(now_us + ms * 1000ull)) ++ms;
+  const uint64_t wall_us = web::WebSession::Get().WallMicroseconds();
+  return ms + static_cast<int>((now_us - std::min(now_us, wall_us)) / 1000);
 }
 
 EMSCRIPTEN_KEEPALIVE int tw_frame_width() { return frame.width_px; }

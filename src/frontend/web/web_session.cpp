@@ -2,10 +2,12 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "frontend/common/screen_json.h"
 #include "frontend/web/page_file.h"
+#include "frontend/web/shown_screen.h"
 #include "machine/pcsim/clock.h"
 #include "machine/pcsim/keyboard.h"
 #include "machine/pcsim/video.h"
@@ -33,10 +35,19 @@ EM_JS(void, RequestPageFrame, (), {
 });
 // clang-format on
 
+// Hands the speaker's samples rendered so far to the page before the
+// machine sleeps: the page needs no timer of its own for them.
+// clang-format off
+EM_JS(void, HandSamplesToPage, (), {
+  if (Module.tickwaveTakeSamples) Module.tickwaveTakeSamples();
+});
+// clang-format on
+
 // A sleep ends this much before the wall clock reaches simulated time, so
-// that what the program draws next is ready for the next frame rather
-// than a frame late.
-constexpr double kWakeLeadMs = 6;
+// that what the program draws next is shown on time though the browser's
+// timer fire a little late. Short enough that a typed character's click
+// (about 15 ms) still fits in the clock's slack: one sleep a character.
+constexpr double kWakeLeadMs = 2;
 
 // Long enough to cost nothing, short enough that a lost wake-up would
 // only delay a key.
@@ -87,6 +98,7 @@ int WebSession::Run(const RunRequest& request, std::string& error) {
   stop_requested_ = false;
   paused_ = false;
   undrawn_since_clocks_ = -1;
+  frame_requested_ = false;
   wall_ms_at_zero_ = emscripten_get_now();
   running_ = true;
 
@@ -117,6 +129,7 @@ double WebSession::WallMsOfClocks(uint64_t clocks) const {
 
 void WebSession::HoldWhilePaused() {
   if (!paused_) return;
+  HandSamplesToPage();
   while (paused_ && !stop_requested_) SleepUntilPageInput(kInputWaitTimeoutMs);
   machine_->clock().SyncWallClock();
   wall_ms_at_zero_ = emscripten_get_now() - ClocksToMs(machine_->clock().clocks());
@@ -125,6 +138,7 @@ void WebSession::HoldWhilePaused() {
 bool WebSession::OnWaitForHostInput() {
   HoldWhilePaused();
   if (machine_->keyboard().pending_host_keys() == 0 && !stop_requested_) {
+    HandSamplesToPage();
     SleepUntilPageInput(kInputWaitTimeoutMs);
   }
   HoldWhilePaused();
@@ -132,11 +146,13 @@ bool WebSession::OnWaitForHostInput() {
   return true;
 }
 
-uint64_t WebSession::BlinkMicroseconds() const {
-  const uint64_t simulated_us = machine_->clock().microseconds();
+uint64_t WebSession::WallMicroseconds() const {
   const double wall_us = (emscripten_get_now() - wall_ms_at_zero_) * 1000.0;
-  return wall_us > static_cast<double>(simulated_us) ? static_cast<uint64_t>(wall_us)
-                                                     : simulated_us;
+  return wall_us > 0 ? static_cast<uint64_t>(wall_us) : 0;
+}
+
+uint64_t WebSession::BlinkMicroseconds() const {
+  return std::max(machine_->clock().microseconds(), WallMicroseconds());
 }
 
 void WebSession::OnKeyWait() {
@@ -145,11 +161,14 @@ void WebSession::OnKeyWait() {
 }
 
 // The program draws into video memory and sets the BIOS cursor when its
-// console call returns: an INT 10h marks what it wrote as shown from now.
+// console call returns: an INT 10h that changed what the screen shows
+// marks it as shown from now and asks the page for a frame (one at a time:
+// the frame takes whatever else changes before it).
 void WebSession::OnInterrupt(uint8_t number, const ServiceRegisters&, const ServiceRegisters&,
                              uint64_t clocks) {
-  if (number != 0x10) return;
+  if (number != 0x10 || frame_requested_ || !ScreenDiffersFromDrawn()) return;
   if (undrawn_since_clocks_ < 0) undrawn_since_clocks_ = static_cast<int64_t>(clocks);
+  frame_requested_ = true;
   RequestPageFrame();
 }
 
@@ -161,6 +180,7 @@ void WebSession::Yield(int64_t ahead_ns) {
   pcsim::Machine& machine = *session.machine_;
   const double ahead_ms = static_cast<double>(ahead_ns) / 1e6;
   session.wall_ms_at_zero_ = emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
+  HandSamplesToPage();
   if (ahead_ms > kWakeLeadMs) emscripten_sleep(static_cast<unsigned>(ahead_ms - kWakeLeadMs));
   session.HoldWhilePaused();
   if (session.stop_requested_) machine.EndRun(kStoppedByPage, "ended by the page");

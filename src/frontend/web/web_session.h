@@ -69,10 +69,15 @@ class WebSession : public pcsim::MachineObserver {
   // Where the screen's blinks stand: the simulated time, or while the
   // machine waits for a key without counting ticks, the browser's time.
   uint64_t BlinkMicroseconds() const;
+  // The browser's time since simulated time 0, by the last yield's reckoning.
+  uint64_t WallMicroseconds() const;
   // The simulated time of the earliest screen write not yet drawn, or -1;
   // FrameDrawn says it is on the canvas now.
   int64_t undrawn_since_clocks() const { return undrawn_since_clocks_; }
   void FrameDrawn() { undrawn_since_clocks_ = -1; }
+  // The page has taken a frame (drawn or found unchanged): the next change
+  // asks for one again.
+  void FrameTaken() { frame_requested_ = false; }
 
   void OnKeyWait() override;
   // The program waits for a key with the speaker silent: the page's
@@ -96,6 +101,7 @@ class WebSession : public pcsim::MachineObserver {
   // The browser's time at simulated time 0.
   double wall_ms_at_zero_ = 0;
   int64_t undrawn_since_clocks_ = -1;
+  bool frame_requested_ = false;
 };
 
 }  // namespace web

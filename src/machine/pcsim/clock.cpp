@@ -149,7 +149,7 @@ uint64_t Clock::WallClocks() const {
 }
 
 bool Clock::WouldSleep() const {
-  if (!real_time_) return false;
+  if (!real_time_ || clocks_ < unpaced_until_clocks_) return false;
   const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;
   return simulated_ns - (WallNs() - wall_start_ns_) > static_cast<int64_t>(kPaceSlackUs) * 1000;
 }
@@ -163,14 +163,27 @@ uint64_t Clock::ClocksBehindWall() const {
 }
 
 void Clock::Pace() {
-  if (!real_time_) return;
+  if (!real_time_ || clocks_ < unpaced_until_clocks_) return;
   const int64_t simulated_ns = static_cast<int64_t>(microseconds()) * 1000;
   const int64_t ahead_ns = simulated_ns - (WallNs() - wall_start_ns_);
   if (ahead_ns < -static_cast<int64_t>(kMaxLagUs) * 1000) {
     SyncWallClock();
     return;
   }
-  if (ahead_ns <= static_cast<int64_t>(kPaceSlackUs) * 1000) return;
+  const int64_t slack_ns = static_cast<int64_t>(kPaceSlackUs) * 1000;
+  if (ahead_ns <= slack_ns) {
+    // The wall clock only moves on: until simulated time has used up the
+    // rest of the slack (less a microsecond for the rounding of
+    // microseconds()), no boundary can be far enough ahead to sleep, and
+    // none reads the wall clock (a click's hundreds of port writes). Not
+    // while behind the wall clock, though: a lag must be seen as it grows,
+    // so that one past kMaxLagUs is dropped at once.
+    const int64_t rest_ns = slack_ns - ahead_ns - 1000;
+    if (ahead_ns >= 0 && rest_ns > 0) {
+      unpaced_until_clocks_ = clocks_ + static_cast<uint64_t>(rest_ns) * kTimerHz / kBillionths;
+    }
+    return;
+  }
   if (sleeper_ != nullptr) {
     sleeper_(ahead_ns);
     return;

@@ -149,6 +149,9 @@ class Clock {
   uint64_t ticks_applied_ = 0;
   bool real_time_;
   int64_t wall_start_ns_ = 0;
+  // Below this simulated time Pace need not look at the wall clock: the
+  // last look left that much of the slack.
+  uint64_t unpaced_until_clocks_ = 0;
   Sleeper sleeper_ = nullptr;
   bool latest_access_ = false;   // an access since the last poll
   bool earlier_access_ = false;  // and one before that

@@ -109,7 +109,15 @@ void Video::SetMode(uint8_t mode_with_flags) {
   mem.SetByte(bda::At(bda::kModeControl), m->mode_control);
   mem.SetByte(bda::At(bda::kPalette), 0x30);
   mem.SetByte(bda::At(bda::kRowsMinusOne), number == 0x11 || number == 0x12 ? 29 : 24);
-  mem.SetWord(bda::At(bda::kCharHeight), 16);
+  // An EGA's text cell is 14 lines high, a VGA's 16: the cursor's lines
+  // follow it (the underline on lines 11-12 or 13-14).
+  const uint8_t char_height = machine_.settings().adapter == Adapter::Ega ? 14 : 16;
+  mem.SetWord(bda::At(bda::kCharHeight), char_height);
+  uint8_t cursor_start = HighByte(m->cursor_shape);
+  uint8_t cursor_end = LowByte(m->cursor_shape);
+  EmulateCgaCursor(char_height, true, cursor_start, cursor_end);
+  crtc_[0x0A] = cursor_start;
+  crtc_[0x0B] = cursor_end;
   const bool keep_memory = (mode_with_flags & 0x80) != 0;
   mem.SetByte(bda::At(bda::kVideoControl), static_cast<uint8_t>(0x60 | (keep_memory ? 0x80 : 0)));
   mem.SetByte(bda::At(bda::kVideoSwitches), 0xF9);
@@ -166,10 +174,55 @@ void Video::SetCursor(uint8_t page, uint8_t row, uint8_t col) {
   }
 }
 
+// The BIOS data area keeps the shape as the program gave it. The CRT
+// controller gets it through the VGA BIOS's cursor emulation (on unless
+// bit 0 of 0040:0087 is set, by AH=12h BL=34h): a shape in the CGA's 8
+// lines becomes the same shape on the cell's lines, so 0007h is the whole
+// cell and 0607h an underline at its bottom, as on a PC with a VGA.
 void Video::SetCursorShape(uint16_t shape) {
   machine_.memory().SetWord(bda::At(bda::kCursorShape), shape);
-  crtc_[0x0A] = HighByte(shape);
-  crtc_[0x0B] = LowByte(shape);
+  uint8_t start = HighByte(shape);
+  uint8_t end = LowByte(shape);
+  const bool emulate = (machine_.memory().Byte(bda::At(bda::kVideoControl)) & 0x01) == 0;
+  EmulateCgaCursor(machine_.memory().Byte(bda::At(bda::kCharHeight)), emulate, start, end);
+  crtc_[0x0A] = start;
+  crtc_[0x0B] = end;
+}
+
+// A shape of the "invisible" kind (bits 5-6 of the start 01) becomes the
+// start below the end, emulated or not; only shapes within lines 0-31 are
+// emulated. Of those, a shape of three lines or fewer at the cell's top
+// is kept, one that wraps (end above start) runs from its end to the
+// bottom, a taller one from its start (the cell's middle when it starts
+// below line 2) to the bottom, and a shape of one or two lines lies as far
+// above the bottom as in the CGA's 8-line cell, a line higher in a cell
+// taller than 13 lines.
+void EmulateCgaCursor(uint8_t char_height, bool emulate, uint8_t& start, uint8_t& end) {
+  if ((start & 0x60) == 0x20) {
+    start = 0x1E;
+    end = 0x00;
+    return;
+  }
+  if (!emulate || (start & 0xE0) != 0 || (end & 0xE0) != 0) return;
+  const uint8_t last_line = static_cast<uint8_t>(char_height - 1);
+  if (end < start) {
+    if (end == 0) return;
+    start = end;
+    end = last_line;
+    return;
+  }
+  if (end <= 3) return;
+  if (start + 2 < end) {
+    if (start > 2) start = static_cast<uint8_t>((last_line + 1) / 2);
+    end = last_line;
+    return;
+  }
+  start = static_cast<uint8_t>(start - end + last_line);
+  end = last_line;
+  if (last_line > 0x0C) {
+    --start;
+    --end;
+  }
 }
 
 uint8_t Video::cursor_row() const {
@@ -184,13 +237,10 @@ uint8_t Video::cursor_col() const {
   return col;
 }
 
-uint8_t Video::cursor_start() const {
-  return HighByte(machine_.memory().Word(bda::At(bda::kCursorShape)));
-}
-uint8_t Video::cursor_end() const {
-  return LowByte(machine_.memory().Word(bda::At(bda::kCursorShape)));
-}
+uint8_t Video::cursor_start() const { return crtc_[0x0A]; }
+uint8_t Video::cursor_end() const { return crtc_[0x0B]; }
 bool Video::cursor_hidden() const { return (cursor_start() & 0x20) != 0; }
+uint16_t Video::cursor_type() const { return machine_.memory().Word(bda::At(bda::kCursorShape)); }
 
 void Video::Int10(ServiceRegisters& regs) {
   const uint8_t page = HighByte(regs.bx);
@@ -258,6 +308,14 @@ void Video::DisplayServices(ServiceRegisters& regs) {
         regs.bx = MakeWord(mode() == 7 ? 1 : 0, 3);
         regs.cx = 0;
         break;
+      case 0x34: {  // cursor emulation: AL=0 on, AL=1 off (bit 0 of 0040:0087)
+        if (!vga || LowByte(regs.ax) > 1) break;
+        const uint8_t control = machine_.memory().Byte(bda::At(bda::kVideoControl));
+        machine_.memory().SetByte(bda::At(bda::kVideoControl),
+                                  static_cast<uint8_t>((control & ~0x01) | LowByte(regs.ax)));
+        SetLowByte(regs.ax, 0x12);
+        break;
+      }
       case 0x20:  // alternate print-screen routine: nothing to install here
       default:
         if (vga) SetLowByte(regs.ax, 0x12);  // VGA: function supported

@@ -7,7 +7,8 @@
 // The BIOS keeps its state where a real one does, in the BIOS data area:
 // mode, columns, page size, cursor positions and shape, rows minus 1. What
 // the screen shows (CharAt, cursor_*) is read from there and from the CRT
-// controller, so a program that writes them directly is shown as on a PC.
+// controller (the cursor's lines from the CRT controller alone), so a program that writes them
+// directly is shown as on a PC.
 #pragma once
 
 #include <array>
@@ -24,6 +25,11 @@ class Machine;
 // The video modes the simulated adapter offers: the text modes 0 to 3 and
 // 7, and the graphics modes 4 to 6 and 0Dh to 13h (0Dh to 10h on an EGA).
 bool IsVideoMode(uint8_t mode, Adapter adapter);
+
+// The cursor's start and end lines as a VGA BIOS programs the CRT
+// controller for INT 10h AH=01h in a cell of `char_height` lines, with its
+// cursor emulation on (`emulate`) or off.
+void EmulateCgaCursor(uint8_t char_height, bool emulate, uint8_t& start, uint8_t& end);
 
 // The most text rows the screen shows (the 50 of a VGA's 8-line font); a
 // CRT controller timing for more is cut to them. Every picture of the
@@ -56,9 +62,14 @@ class Video {
   uint8_t rows_shown() const;  // 25 or 30, from the CRT controller timing
   uint8_t cursor_row() const;  // of the active page
   uint8_t cursor_col() const;
-  uint8_t cursor_start() const;  // scan lines; bit 5 of start: hidden
+  // The cursor's scan lines as the CRT controller shows them (registers
+  // 0Ah and 0Bh); bit 5 of start: hidden.
+  uint8_t cursor_start() const;
   uint8_t cursor_end() const;
   bool cursor_hidden() const;
+  // The cursor type word of the BIOS data area: the shape as the program
+  // gave it to INT 10h AH=01h, start line in the high byte.
+  uint16_t cursor_type() const;
   // The cell shown at row, col (from the CRT controller's start address);
   // 0 outside video memory and right of the mode's columns.
   uint8_t CharAt(uint8_t row, uint8_t col) const;

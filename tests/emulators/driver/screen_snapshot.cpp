@@ -34,8 +34,10 @@ void TakeSnapshot(uint16_t segment, uint32_t tick) {
   head.rows = RowsShown();
   head.cursor_col = machine::ReadFar8(bda::kSegment, bda::kCursorPositions);
   head.cursor_row = machine::ReadFar8(bda::kSegment, bda::kCursorPositions + 1);
-  head.cursor_end = machine::ReadFar8(bda::kSegment, bda::kCursorShape);
-  head.cursor_start = machine::ReadFar8(bda::kSegment, bda::kCursorShape + 1);
+  const uint16_t base_port = machine::ReadFar16(bda::kSegment, bda::kCrtcBase);
+  head.cursor_start = CrtcRegister(base_port, 0x0A);
+  head.cursor_end = CrtcRegister(base_port, 0x0B);
+  head.cursor_type = machine::ReadFar16(bda::kSegment, bda::kCursorShape);
   const auto* head_bytes = reinterpret_cast<const uint8_t*>(&head);
   for (uint16_t i = 0; i < sizeof head; ++i) machine::WriteFar8(segment, i, head_bytes[i]);
 

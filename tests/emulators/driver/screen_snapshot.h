@@ -19,9 +19,10 @@ struct SnapshotHead {
   uint8_t rows;          // rows the CRT controller shows
   uint8_t cursor_row;    // 0040:0051 (page 0)
   uint8_t cursor_col;    // 0040:0050
-  uint8_t cursor_start;  // 0040:0061, bit 5 set: hidden
-  uint8_t cursor_end;    // 0040:0060
-  uint8_t reserved[6];
+  uint8_t cursor_start;  // the CRT controller's register 0Ah, bit 5 set: hidden
+  uint8_t cursor_end;    // register 0Bh
+  uint16_t cursor_type;  // 0040:0060, the shape as the program gave it
+  uint8_t reserved[4];
 };
 static_assert(sizeof(SnapshotHead) == 16, "the head is one paragraph");
 

@@ -77,7 +77,9 @@ function CompareScreens(screen, other, label) {
   for (const field of ["mode", "rows"]) {
     if (screen[field] !== other[field]) faults.push(`${label}: ${field} ${screen[field]} vs ${other[field]}`);
   }
-  for (const field of ["row", "col", "start", "end"]) {
+  // start and end: the CRT controller's cursor lines; type: the BIOS data
+  // area's word, as the program set it.
+  for (const field of ["row", "col", "start", "end", "type"]) {
     if (screen.cursor[field] !== other.cursor[field]) {
       faults.push(`${label}: cursor ${field} ${screen.cursor[field]} vs ${other.cursor[field]}`);
     }

@@ -21,7 +21,8 @@ function ScreenOf(snapshot) {
     tick: snapshot.readUInt32LE(0),
     mode: snapshot[4],
     rows,
-    cursor: { row: snapshot[6], col: snapshot[7], start: snapshot[8], end: snapshot[9] },
+    cursor: { row: snapshot[6], col: snapshot[7], start: snapshot[8], end: snapshot[9],
+              type: snapshot.readUInt16LE(10) },
     text: [],
     attr: [],
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "frontend/common/render/vga_font.h"
 
@@ -197,6 +198,25 @@ Frame RenderFrame(const ScreenState& state, PixelFormat format) {
   Frame frame;
   RenderFrame(state, frame, format);
   return frame;
+}
+
+void ScaleFrame(const Frame& frame, int scale, Frame& scaled) {
+  const int bpp = frame.bytes_per_pixel();
+  scaled.width_px = frame.width_px * scale;
+  scaled.height_px = frame.height_px * scale;
+  scaled.format = frame.format;
+  scaled.pixels.resize(static_cast<size_t>(scaled.stride_bytes()) * scaled.height_px);
+  const size_t row_bytes = static_cast<size_t>(scaled.stride_bytes());
+  for (int y = 0; y < frame.height_px; ++y) {
+    const uint8_t* in = &frame.pixels[static_cast<size_t>(y) * frame.stride_bytes()];
+    uint8_t* out = &scaled.pixels[static_cast<size_t>(y) * scale * row_bytes];
+    uint8_t* at = out;
+    for (int x = 0; x < frame.width_px; ++x, in += bpp) {
+      for (int repeat = 0; repeat < scale; ++repeat, at += bpp) std::memcpy(at, in, bpp);
+    }
+    for (int repeat = 1; repeat < scale; ++repeat)
+      std::memcpy(out + repeat * row_bytes, out, row_bytes);
+  }
 }
 
 }  // namespace render

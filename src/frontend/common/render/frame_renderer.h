@@ -55,4 +55,8 @@ void RenderFrameToHeight(const ScreenState& state, int height_px, Frame& frame,
 void UpdateFrameToHeight(const ScreenState& previous, const ScreenState& state, int height_px,
                          Frame& frame, PixelFormat format = PixelFormat::Rgb24);
 
+// `frame` with every pixel repeated `scale` times across and down (no
+// smoothing), into `scaled` (whose buffer is reused).
+void ScaleFrame(const Frame& frame, int scale, Frame& scaled);
+
 }  // namespace render

@@ -91,5 +91,10 @@ struct BlinkPhase {
 // refreshes at 70 Hz, a 480-line one at 60 Hz. `microseconds`: since the
 // start of the run.
 BlinkPhase BlinkPhaseAt(uint64_t microseconds, int rows);
+// The same at `units` of 1/`units_per_second` second since the start,
+// counted exactly: a film's frame n at `fps` is (n, fps), a timer clock
+// count (clocks, the timer's rate), so that no rounding of the time moves
+// a retrace.
+BlinkPhase BlinkPhaseAt(uint64_t units, uint64_t units_per_second, int rows);
 
 }  // namespace render

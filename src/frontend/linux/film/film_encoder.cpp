@@ -1,5 +1,7 @@
 #include "frontend/linux/film/film_encoder.h"
 
+#include "frontend/linux/film/gif_encoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -20,6 +22,8 @@ namespace host {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
+constexpr int kKeyFrameSeconds = 10;
+constexpr int kNoKeyFrameBeat = 1 << 30;  // the most frames between key frames
 // Frames are converted to YUV in bands of this many lines, each on its
 // own, so that a band whose pixels did not change keeps its YUV and costs
 // nothing; a band's YUV depends on its pixels alone, so the result does
@@ -74,7 +78,7 @@ class FfmpegFilmEncoder final : public FilmEncoder {
   FfmpegFilmEncoder& operator=(const FfmpegFilmEncoder&) = delete;
 
   bool Open(std::FILE* file, const FilmFormat& format, std::string& error) override;
-  void AddFrame(const render::Frame& frame) override;
+  void AddFrame(const render::Frame& frame, FrameChange change) override;
   void RepeatFrame() override;
   void AddSamples(const int16_t* samples, size_t count) override;
   bool Close() override;
@@ -84,7 +88,8 @@ class FfmpegFilmEncoder final : public FilmEncoder {
  private:
   struct State;
   std::unique_ptr<State> state_;
-  std::string closed_error_;  // error() once closed
+  std::unique_ptr<FilmEncoder> gif_;  // a GIF's encoder, which takes every call
+  std::string closed_error_;          // error() once closed
 };
 
 struct FfmpegFilmEncoder::State {
@@ -103,6 +108,7 @@ struct FfmpegFilmEncoder::State {
   std::string error;
   bool header_written = false;
   bool first_packets_written = false;
+  int64_t last_key_pts = 0;  // the last key frame's, forced or the encoder's own
 
   ~State() {
     avcodec_free_context(&video.codec);
@@ -140,16 +146,26 @@ namespace {
 // frees the dictionary.
 AVDictionary* VideoEncoderOptions(bool mp4) {
   AVDictionary* options = nullptr;
+  // Text on a flat background: sharp edges, few changes between frames.
+  // Every frame at one quality (x264's qcomp 1, VP9's quantizer fixed):
+  // left to vary, a frame that changes little gets a finer quantizer, so
+  // a new page is drawn coarse, then sharpened over the next second at the
+  // cost of a second page; at one quality it is drawn sharp at once.
   if (mp4) {
-    // Text on a flat background: sharp edges, few changes between frames.
-    av_dict_set(&options, "preset", "superfast", 0);
+    av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set(&options, "tune", "stillimage", 0);
-    av_dict_set(&options, "crf", "16", 0);
+    av_dict_set(&options, "crf", "13", 0);
+    av_dict_set(&options, "qcomp", "1", 0);
+    // Two reference frames: a blink's picture is the one two frames back.
+    av_dict_set(&options, "refs", "2", 0);
     av_dict_set(&options, "profile", "high", 0);
   } else {
     av_dict_set(&options, "deadline", "realtime", 0);
-    av_dict_set(&options, "cpu-used", "8", 0);
-    av_dict_set(&options, "crf", "20", 0);
+    av_dict_set(&options, "cpu-used", "6", 0);
+    av_dict_set(&options, "tune-content", "screen", 0);
+    av_dict_set(&options, "crf", "12", 0);
+    av_dict_set(&options, "qmin", "12", 0);
+    av_dict_set(&options, "qmax", "12", 0);
     av_dict_set(&options, "b", "0", 0);
     av_dict_set(&options, "lag-in-frames", "0", 0);
     av_dict_set(&options, "row-mt", "0", 0);
@@ -172,7 +188,17 @@ bool FfmpegFilmEncoder::State::OpenVideo() {
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->time_base = AVRational{1, format.fps};
   c->framerate = AVRational{format.fps, 1};
-  c->gop_size = format.fps;  // a key frame a second: a cut film plays to its last second
+  // A key frame at most every 10 s, on the first frame of new content
+  // once 10 s have passed since the last (AddFrame): a key frame of text
+  // costs as much as a few hundred frames that change a character, so one
+  // a second would make most of the film, and one on a screen that only
+  // blinks would code again a picture nothing changed. The encoders' own
+  // key frames (x264's at a new page) count too; they place none of
+  // their own on a beat. A cut film still plays to its last second, since
+  // the container is written a second at a time (fragments, clusters),
+  // each playable after the key frame before it.
+  c->gop_size = kNoKeyFrameBeat;
+  c->keyint_min = format.fps;
   // A fixed number of encoder threads, so that a film is the same bytes on
   // any machine: x264's frame threads give the same stream for the same
   // count; libvpx keeps to one, fast enough on its own.
@@ -228,6 +254,9 @@ bool FfmpegFilmEncoder::State::OpenAudio() {
   // Clicks and beeps of a speaker: the fast coder is good enough and
   // several times cheaper than the default search.
   if (mp4) av_dict_set(&options, "aac_coder", "fast", 0);
+  // Opus's longest frames: a speaker's film is mostly silence, whose
+  // packets cost little more than their place in the container.
+  if (!mp4) av_dict_set(&options, "frame_duration", "60", 0);
   const int result = avcodec_open2(c, codec, &options);
   av_dict_free(&options);
   if (result < 0) return Fail("the audio encoder would not start: " + AvError(result));
@@ -259,6 +288,18 @@ bool FfmpegFilmEncoder::State::Encode(Stream& s, AVFrame* frame) {
   int result = avcodec_send_frame(s.codec, frame);
   if (result < 0) return Fail("the encoder failed: " + AvError(result));
   while ((result = avcodec_receive_packet(s.codec, packet)) >= 0) {
+    if (&s == &audio && format.container == FilmContainer::WebM) {
+      // Opus's packets start before 0 by its pre-roll, which the WebM's
+      // CodecDelay already tells a player to drop: the block times count
+      // from the pre-roll's start, so that the sound's first sample plays
+      // at 0 with the first frame (left as they are, the muxer would shift
+      // both streams and put the picture 6.5 ms after the sound).
+      packet->pts += s.codec->initial_padding;
+      packet->dts += s.codec->initial_padding;
+    }
+    if (&s == &video && (packet->flags & AV_PKT_FLAG_KEY)) {
+      last_key_pts = std::max(last_key_pts, packet->pts);
+    }
     av_packet_rescale_ts(packet, s.codec->time_base, s.stream->time_base);
     packet->stream_index = s.stream->index;
     result = av_interleaved_write_frame(muxer, packet);
@@ -323,13 +364,21 @@ FfmpegFilmEncoder::~FfmpegFilmEncoder() = default;
 
 extern "C" FilmEncoder* TickwaveNewFilmEncoder() { return new FfmpegFilmEncoder(); }
 
-bool FfmpegFilmEncoder::is_open() const { return state_ != nullptr; }
+bool FfmpegFilmEncoder::is_open() const {
+  return gif_ != nullptr ? gif_->is_open() : state_ != nullptr;
+}
 
 const std::string& FfmpegFilmEncoder::error() const {
+  if (gif_ != nullptr) return gif_->error();
   return state_ != nullptr ? state_->error : closed_error_;
 }
 
 bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& error) {
+  if (format.container == FilmContainer::Gif) {
+    av_log_set_level(AV_LOG_QUIET);
+    gif_ = NewGifFilmEncoder();
+    return gif_->Open(file, format, error);
+  }
   // FFmpeg's own log would write over a live run's screen; every failure
   // reaches the user through error() instead.
   av_log_set_level(AV_LOG_QUIET);
@@ -354,7 +403,8 @@ bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::str
   }
   AVDictionary* options = nullptr;
   if (mp4) {
-    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set(&options, "frag_duration", "1000000", 0);  // a fragment a second
   } else {
     av_dict_set(&options, "cluster_time_limit", "1000", 0);
   }
@@ -385,7 +435,8 @@ bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::str
   return true;
 }
 
-void FfmpegFilmEncoder::AddFrame(const render::Frame& frame) {
+void FfmpegFilmEncoder::AddFrame(const render::Frame& frame, FrameChange change) {
+  if (gif_ != nullptr) return gif_->AddFrame(frame, change);
   if (state_ == nullptr || !state_->error.empty()) return;
   Stream& video = state_->video;
   if (av_frame_make_writable(video.frame) < 0) {
@@ -414,10 +465,17 @@ void FfmpegFilmEncoder::AddFrame(const render::Frame& frame) {
     sws_scale(lines == kBandLines ? s.band_scaler : s.last_band_scaler, source, source_stride, 0,
               lines, target, video.frame->linesize);
   }
+  const int64_t key_interval = int64_t{kKeyFrameSeconds} * s.format.fps;
+  const bool key =
+      change == FrameChange::Content && video.next_pts - s.last_key_pts >= key_interval;
+  if (key) s.last_key_pts = video.next_pts;
+  video.frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
   RepeatFrame();
+  video.frame->pict_type = AV_PICTURE_TYPE_NONE;
 }
 
 void FfmpegFilmEncoder::RepeatFrame() {
+  if (gif_ != nullptr) return gif_->RepeatFrame();
   if (state_ == nullptr || !state_->error.empty()) return;
   Stream& video = state_->video;
   video.frame->pts = video.next_pts++;
@@ -425,6 +483,7 @@ void FfmpegFilmEncoder::RepeatFrame() {
 }
 
 void FfmpegFilmEncoder::AddSamples(const int16_t* samples, size_t count) {
+  if (gif_ != nullptr) return gif_->AddSamples(samples, count);
   if (state_ == nullptr || !state_->error.empty() || count == 0) return;
   State& s = *state_;
   const int out_capacity = swr_get_out_samples(s.resampler, static_cast<int>(count));
@@ -441,6 +500,7 @@ void FfmpegFilmEncoder::AddSamples(const int16_t* samples, size_t count) {
 }
 
 bool FfmpegFilmEncoder::Close() {
+  if (gif_ != nullptr) return gif_->Close();
   if (state_ == nullptr) return true;
   State& s = *state_;
   if (s.error.empty()) {

@@ -4,8 +4,8 @@
 // input: a fixed number of encoder threads, bit-exact modes, no time stamps or
 // random identifiers in the container. Both containers are written so
 // that a film cut short (a full disk) plays up to its last whole second:
-// the MP4 fragmented at each key frame, one a second, the WebM in
-// clusters of a second.
+// the MP4 in fragments of a second, the WebM in clusters of a second,
+// with a key frame every 10 s.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +18,21 @@
 
 namespace host {
 
-enum class FilmContainer : uint8_t { Mp4, WebM };
+enum class FilmContainer : uint8_t { Mp4, WebM, Gif };
 
-// By FILE's extension, in any case: .mp4 or .webm; nothing for another.
+// By FILE's extension, in any case: .mp4, .webm or .gif; nothing for another.
 std::optional<FilmContainer> FilmContainerOf(const std::string& path);
 
 // The value of the encoder tag every film carries in its container's
-// metadata (MP4: moov/udta/meta/ilst/\251too; WebM: a global Tag ENCODER),
-// by which the output guard knows an earlier film of tickwave's.
+// metadata (MP4: moov/udta/meta/ilst/\251too; WebM: a global Tag ENCODER;
+// GIF: a comment extension right after the header), by which the output
+// guard knows an earlier film of tickwave's.
 constexpr char kFilmMark[] = "tickwave film";
+
+// What changed since the last frame: the screen's content (text,
+// colours, the cursor's place or shape, the mode), or only where its
+// blinks stand. A key frame goes on a frame of new content only.
+enum class FrameChange : uint8_t { Content, BlinksOnly };
 
 struct FilmFormat {
   FilmContainer container = FilmContainer::Mp4;
@@ -47,8 +53,9 @@ class FilmEncoder {
   // Takes `file` (closed by Close or the destructor) and writes the
   // container's header; false and `error` when an encoder cannot start.
   virtual bool Open(std::FILE* file, const FilmFormat& format, std::string& error) = 0;
-  // The next frame (width_px x height_px, Rgb24), 1/fps after the last.
-  virtual void AddFrame(const render::Frame& frame) = 0;
+  // The next frame (width_px x height_px, Rgb24), 1/fps after the last;
+  // `change` says whether the screen's content changed or only its blinks.
+  virtual void AddFrame(const render::Frame& frame, FrameChange change) = 0;
   // The last frame once more, 1/fps after it (a screen that did not
   // change costs no conversion).
   virtual void RepeatFrame() = 0;

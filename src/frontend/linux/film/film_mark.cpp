@@ -78,7 +78,11 @@ bool VarIntAt(const std::string& bytes, size_t at, size_t limit, size_t max_leng
   return true;
 }
 
-bool ElementAt(const std::string& bytes, size_t at, size_t limit, Element& element) {
+// `may_run_past`: the element may end past `limit` (the Segment, which
+// holds the whole film, of which only the head is read); it is then cut
+// there.
+bool ElementAt(const std::string& bytes, size_t at, size_t limit, Element& element,
+               bool may_run_past = false) {
   size_t id_length = 0;
   size_t size_length = 0;
   uint64_t id = 0;
@@ -96,7 +100,10 @@ bool ElementAt(const std::string& bytes, size_t at, size_t limit, Element& eleme
     element.end = limit;
     return true;
   }
-  if (size > limit - element.data) return false;
+  if (size > limit - element.data) {
+    if (!may_run_past) return false;
+    size = limit - element.data;
+  }
   element.end = element.data + static_cast<size_t>(size);
   return true;
 }
@@ -182,7 +189,7 @@ bool WebmHasFilmMark(const std::string& head) {
            (field.id == kDocType && head.compare(field.data, field.end - field.data, "webm") == 0);
   }
   Element segment;
-  if (!webm || !ElementAt(head, ebml.end, head.size(), segment) || segment.id != kSegment) {
+  if (!webm || !ElementAt(head, ebml.end, head.size(), segment, true) || segment.id != kSegment) {
     return false;
   }
   // The Segment's elements up to the first Cluster: the Tags are among
@@ -200,9 +207,22 @@ bool WebmHasFilmMark(const std::string& head) {
   return false;
 }
 
+bool GifHasFilmMark(const std::string& head) {
+  constexpr size_t kScreenEnd = 13;  // signature and screen descriptor
+  if (head.size() < kScreenEnd || head.compare(0, 6, "GIF89a") != 0) return false;
+  const auto flags = static_cast<uint8_t>(head[10]);
+  const size_t palette_bytes = (flags & 0x80) ? 3u * (1u << ((flags & 0x07) + 1)) : 0;
+  // Extension introducer, comment label, one sub-block of the mark, the
+  // terminator.
+  const std::string comment =
+      std::string("\x21\xFE") + char(sizeof kFilmMark - 1) + kFilmMark + '\0';
+  const size_t at = kScreenEnd + palette_bytes;
+  return at <= head.size() && head.compare(at, comment.size(), comment) == 0;
+}
+
 bool HasFilmMark(int fd) {
   const std::string head = HeadOf(fd, kHeadBytes);
-  return Mp4HasFilmMark(head) || WebmHasFilmMark(head);
+  return Mp4HasFilmMark(head) || WebmHasFilmMark(head) || GifHasFilmMark(head);
 }
 
 }  // namespace host

@@ -71,6 +71,7 @@ std::optional<FilmContainer> FilmContainerOf(const std::string& path) {
   const std::string extension = LowerExtension(path);
   if (extension == "mp4") return FilmContainer::Mp4;
   if (extension == "webm") return FilmContainer::WebM;
+  if (extension == "gif") return FilmContainer::Gif;
   return std::nullopt;
 }
 

@@ -211,11 +211,14 @@ const HostOption kHostOptions[] = {
      }},
     {"video", nullptr, "FILE",
      "the run as a film, picture and sound: FILE.mp4\n"
-     "(H.264, AAC) or FILE.webm (VP9, Opus), 720x480",
+     "(H.264, AAC) or FILE.webm (VP9, Opus), 720x480;\n"
+     "or FILE.gif, 16 colours and no sound, a frame\n"
+     "where the screen changes, played once",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
        if (!FilmContainerOf(v)) {
          error = "--video=" + ShownArgument(v) +
-                 ": a film's name ends in .mp4 (H.264 and AAC) or .webm (VP9 and Opus)";
+                 ": a film's name ends in .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif"
+                 " (no sound)";
          return false;
        }
        o.video_path = v;
@@ -230,6 +233,43 @@ const HostOption kHostOptions[] = {
        }
        o.film_fps = static_cast<int>(*fps);
        o.film_fps_given = true;
+       return true;
+     }},
+    {"hold", nullptr, "SECONDS",
+     "the film holds its last screen this long after\n"
+     "the run, in silence, 0 to 60 (default 2)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint64_t> hold_s = ParseDecimal(v, kMaxFilmHold_s);
+       if (!hold_s) {
+         error = "--hold wants whole seconds from 0 to 60 (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.film_hold_s = static_cast<int>(*hold_s);
+       return true;
+     }},
+    {"video-from", nullptr, "TICK",
+     "the film starts at that timer tick since the\n"
+     "start, picture and sound, 0 to 11011280",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint64_t> tick = ParseDecimal(v, pcsim::kMaxScriptedTick);
+       if (!tick) {
+         error = "--video-from wants a timer tick from 0 to " +
+                 std::to_string(pcsim::kMaxScriptedTick) + " (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.film_from_tick = *tick;
+       return true;
+     }},
+    {"scale", nullptr, "N",
+     "--video's and --png's pixels repeated N times\n"
+     "across and down, 1 to 4 (2: a film of 1440x960)",
+     [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
+       const std::optional<uint64_t> scale = ParseDecimal(v, kMaxFilmScale);
+       if (!scale || *scale < 1) {
+         error = "--scale wants a whole number from 1 to 4 (got '" + ShownArgument(v) + "')";
+         return false;
+       }
+       o.picture_scale = static_cast<int>(*scale);
        return true;
      }},
     {"png", nullptr, "FILE",

@@ -146,6 +146,29 @@ std::string StrayRecordingOption(const LauncherOptions& options) {
   if (options.film_fps_given && options.video_path.empty()) {
     return "--fps gives the frame rate of --video's film; give --video=FILE too";
   }
+  if (options.film_hold_s && options.video_path.empty()) {
+    return "--hold gives how long --video's film holds its last screen; give --video=FILE too";
+  }
+  if (options.film_from_tick && options.video_path.empty()) {
+    return "--video-from gives the tick --video's film starts at; give --video=FILE too";
+  }
+  if (options.picture_scale && options.video_path.empty() && options.png_path.empty()) {
+    return "--scale gives the size of --video's film and --png's picture; give one of them too";
+  }
+  // A start or a picture after --until's tick would never come. Without
+  // --until the run's end is known only when it comes (the program's own
+  // end, a key missing): that is told after the run.
+  if (options.until_tick && options.film_from_tick &&
+      *options.film_from_tick > *options.until_tick) {
+    return "--video-from=" + std::to_string(*options.film_from_tick) +
+           " is after --until=" + std::to_string(*options.until_tick) +
+           ": the run ends before the film would start (give a tick up to the run's end)";
+  }
+  if (options.until_tick && options.png_tick && *options.png_tick > *options.until_tick) {
+    return "--png-at=" + std::to_string(*options.png_tick) +
+           " is after --until=" + std::to_string(*options.until_tick) +
+           ": the run ends before the picture's tick (give a tick up to the run's end)";
+  }
   return "";
 }
 
@@ -163,6 +186,15 @@ std::string UnfitTerminal(const LauncherOptions& options) {
            " screens";
   }
   return "";
+}
+
+FilmSettings FilmSettingsOf(const LauncherOptions& options) {
+  FilmSettings settings;
+  settings.fps = options.film_fps;
+  settings.scale = options.picture_scale.value_or(1);
+  settings.hold_s = options.film_hold_s.value_or(2);
+  settings.from_clocks = options.film_from_tick.value_or(0) * pcsim::kClocksPerTick;
+  return settings;
 }
 
 // Where each recording's output waits in the guard.
@@ -200,8 +232,8 @@ void GiveKeys(pcsim::Machine& machine, const LauncherOptions& options) {
 struct Recorders {
   Recorders(pcsim::Machine& machine, const LauncherOptions& options)
       : cast(machine, options.adapter == pcsim::Adapter::Vga ? 30 : 25),
-        film(machine, options.film_fps),
-        picture(machine, options.png_tick) {}
+        film(machine, FilmSettingsOf(options)),
+        picture(machine, options.png_tick, options.picture_scale.value_or(1)) {}
 
   TraceWriter trace;
   WavWriter wav;
@@ -305,9 +337,11 @@ int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
                 ExitCode::HostFailure);
   }
   if (!rec.film.Close()) {
-    code = Fail("could not write all of the film to " + ShownArgument(options.video_path) + ": " +
-                    rec.film.error(),
-                ExitCode::HostFailure);
+    code = rec.film.started()
+               ? Fail("could not write all of the film to " + ShownArgument(options.video_path) +
+                          ": " + rec.film.error(),
+                      ExitCode::HostFailure)
+               : Fail(rec.film.error(), ExitCode::HostFailure);
   }
   if (const Status closed = rec.picture.Close(); !closed)
     code = Fail(closed.error().message, ExitCode::HostFailure);

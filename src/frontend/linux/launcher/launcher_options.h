@@ -42,6 +42,9 @@ struct LauncherOptions {
   std::string video_path;                    // --video
   int film_fps = 30;                         // --fps
   bool film_fps_given = false;               // --fps given
+  std::optional<int> film_hold_s;            // --hold (2 s without it)
+  std::optional<int> picture_scale;          // --scale (1 without it)
+  std::optional<uint64_t> film_from_tick;    // --video-from: the film's first timer tick
   std::string png_path;                      // --png
   std::optional<uint64_t> png_tick;          // --png-at: the picture's timer tick
   std::optional<std::string> tail_override;  // --tail

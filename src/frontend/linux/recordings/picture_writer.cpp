@@ -9,8 +9,6 @@
 namespace host {
 namespace {
 
-uint64_t MicrosecondsOf(uint64_t clocks) { return clocks * 1000000 / pcsim::kTimerHz; }
-
 // The mark is the tEXt chunk right after the header chunk, as EncodePng
 // writes it: the chunks parsed, their lengths and CRCs checked.
 bool HasPictureMark(int fd) { return PngHasMark(HeadOf(fd, kPngMarkHeadBytes)); }
@@ -19,8 +17,8 @@ bool HasPictureMark(int fd) { return PngHasMark(HeadOf(fd, kPngMarkHeadBytes)); 
 
 const OutputKind kPictureRecording{"a picture of tickwave", HasPictureMark};
 
-PictureWriter::PictureWriter(pcsim::Machine& machine, std::optional<uint64_t> tick)
-    : machine_(machine), tick_(tick) {}
+PictureWriter::PictureWriter(pcsim::Machine& machine, std::optional<uint64_t> tick, int scale)
+    : machine_(machine), tick_(tick), scale_(scale) {}
 
 PictureWriter::~PictureWriter() {
   if (file_ != nullptr) std::fclose(file_);
@@ -35,7 +33,7 @@ void PictureWriter::TakeIfDue() {
   if (file_ == nullptr || !tick_ || taken_) return;
   const uint64_t tick_clocks = *tick_ * pcsim::kClocksPerTick;
   if (machine_.clock().clocks() < tick_clocks) return;
-  taken_ = CaptureScreenState(machine_.video(), MicrosecondsOf(tick_clocks));
+  taken_ = CaptureScreenState(machine_.video(), tick_clocks, pcsim::kTimerHz);
 }
 
 void PictureWriter::OnInterrupt(uint8_t, const ServiceRegisters&, const ServiceRegisters&,
@@ -60,9 +58,15 @@ Status PictureWriter::Close() {
                  ", before it; no picture was taken for " + path_};
   }
   if (!taken_) {
-    taken_ = CaptureScreenState(machine_.video(), MicrosecondsOf(machine_.clock().clocks()));
+    taken_ = CaptureScreenState(machine_.video(), machine_.clock().clocks(), pcsim::kTimerHz);
   }
-  const std::vector<uint8_t> png = EncodePng(render::RenderFrame(*taken_));
+  render::Frame frame = render::RenderFrame(*taken_);
+  if (scale_ > 1) {
+    render::Frame scaled;
+    render::ScaleFrame(frame, scale_, scaled);
+    frame = std::move(scaled);
+  }
+  const std::vector<uint8_t> png = EncodePng(frame);
   const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   if (std::fclose(file) != 0 || !written) {
     return Error{"could not write all of the picture to " + path_};

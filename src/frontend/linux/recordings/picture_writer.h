@@ -22,7 +22,8 @@ extern const OutputKind kPictureRecording;
 class PictureWriter : public pcsim::MachineObserver {
  public:
   // `tick`: the timer tick to take the screen at; nothing for the last.
-  PictureWriter(pcsim::Machine& machine, std::optional<uint64_t> tick);
+  // `scale`: every pixel repeated that many times across and down.
+  PictureWriter(pcsim::Machine& machine, std::optional<uint64_t> tick, int scale = 1);
   ~PictureWriter() override;
   PictureWriter(const PictureWriter&) = delete;
   PictureWriter& operator=(const PictureWriter&) = delete;
@@ -46,6 +47,7 @@ class PictureWriter : public pcsim::MachineObserver {
 
   pcsim::Machine& machine_;
   std::optional<uint64_t> tick_;
+  int scale_;
   std::optional<render::ScreenState> taken_;
   std::string path_;
   std::FILE* file_ = nullptr;
