@@ -107,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(Printable(parsed.error) && !parsed.error.empty());
     return 0;
   }
-  const host::MachineSetup setup = host::MakeMachineSettings(*parsed.options, cwd);
-  if (!setup.settings) {
-    Require(Printable(setup.error) && !setup.error.empty());
+  const host::Result<host::MachineSetup> setup = host::MakeMachineSettings(*parsed.options, cwd);
+  if (!setup) {
+    Require(Printable(setup.error().message) && !setup.error().message.empty());
     return 0;
   }
-  Require(setup.settings->command_tail.size() <= host::kMaxCommandTail);
-  const auto& drives = setup.settings->drives;
+  Require(setup->settings.command_tail.size() <= host::kMaxCommandTail);
+  const auto& drives = setup->settings.drives;
   for (size_t i = 0; i < drives.size(); ++i) {
     Require(drives[i].letter >= 'A' && drives[i].letter <= 'Z');
     for (size_t k = i + 1; k < drives.size(); ++k) Require(drives[i].letter != drives[k].letter);
@@ -125,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   outputs.AddScreensDirectory(parsed.options->screens_dir);
   outputs.AddFile("--video", parsed.options->video_path, host::kFilmRecording);
   outputs.AddFile("--png", parsed.options->png_path, host::kPictureRecording);
-  Require(Printable(outputs.Check(setup.file_host_path)));
+  const host::Status checked = outputs.Check(setup->file_host_path);
+  Require(checked || Printable(checked.error().message));
   return 0;
 }

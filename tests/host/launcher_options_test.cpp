@@ -25,9 +25,9 @@ class CommandTail : public ::testing::TestWithParam<TailCase> {};
 TEST_P(CommandTail, IsBuiltAsDosWouldHaveIt) {
   const ParseResult parsed = ParseLauncherArguments(GetParam().arguments, "/home/me");
   ASSERT_TRUE(parsed.options) << parsed.error;
-  const MachineSetup setup = MakeMachineSettings(*parsed.options, "/home/me");
-  ASSERT_TRUE(setup.settings) << setup.error;
-  EXPECT_EQ(setup.settings->command_tail, GetParam().tail);
+  const Result<MachineSetup> setup = MakeMachineSettings(*parsed.options, "/home/me");
+  ASSERT_TRUE(setup) << setup.error().message;
+  EXPECT_EQ(setup->settings.command_tail, GetParam().tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,9 +109,9 @@ TEST(LauncherOptions, UnsupportedServicesReachTheMachine) {
   const ParseResult parsed =
       ParseLauncherArguments({"--unsupported=7139,716c,71A6", "notes.txt"}, "/tmp");
   ASSERT_TRUE(parsed.options) << parsed.error;
-  const MachineSetup setup = MakeMachineSettings(*parsed.options, "/tmp");
-  ASSERT_TRUE(setup.settings) << setup.error;
-  EXPECT_EQ(setup.settings->unsupported_services, (std::set<uint16_t>{0x7139, 0x716C, 0x71A6}));
+  const Result<MachineSetup> setup = MakeMachineSettings(*parsed.options, "/tmp");
+  ASSERT_TRUE(setup) << setup.error().message;
+  EXPECT_EQ(setup->settings.unsupported_services, (std::set<uint16_t>{0x7139, 0x716C, 0x71A6}));
   const ParseResult none = ParseLauncherArguments({"--unsupported=", "notes.txt"}, "/tmp");
   ASSERT_TRUE(none.options) << none.error;
   EXPECT_TRUE(none.options->unsupported_services.empty());
@@ -211,23 +211,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LauncherOptions, TailOfMoreThan127CharactersIsRefused) {
   const std::string long_name(126, 'a');  // " " + name = 127: still fits
   const ParseResult fits = ParseLauncherArguments({long_name}, "/tmp");
-  EXPECT_TRUE(MakeMachineSettings(*fits.options, "/tmp").settings);
+  EXPECT_TRUE(MakeMachineSettings(*fits.options, "/tmp").ok());
   const ParseResult too_long = ParseLauncherArguments({long_name, "f"}, "/tmp");
-  const MachineSetup setup = MakeMachineSettings(*too_long.options, "/tmp");
-  EXPECT_FALSE(setup.settings);
-  EXPECT_NE(setup.error.find("127"), std::string::npos);
+  const Result<MachineSetup> setup = MakeMachineSettings(*too_long.options, "/tmp");
+  EXPECT_FALSE(setup);
+  EXPECT_NE(setup.error().message.find("127"), std::string::npos);
 }
 
 TEST(LauncherOptions, DriveCIsTheHostRootInTheWorkingDirectory) {
   const ParseResult parsed = ParseLauncherArguments({"notes.txt"}, "/home/me/My Docs");
-  const MachineSetup setup = MakeMachineSettings(*parsed.options, "/home/me/My Docs");
-  ASSERT_TRUE(setup.settings);
-  EXPECT_EQ(setup.settings->current_drive, 'C');
-  ASSERT_EQ(setup.settings->drives.size(), 1u);
-  EXPECT_EQ(setup.settings->drives[0].letter, 'C');
-  EXPECT_EQ(setup.settings->drives[0].host_dir, "/");
-  EXPECT_EQ(setup.settings->drives[0].current_dir, "home\\me\\My Docs");
-  EXPECT_TRUE(setup.settings->real_time);
+  const Result<MachineSetup> setup = MakeMachineSettings(*parsed.options, "/home/me/My Docs");
+  ASSERT_TRUE(setup);
+  EXPECT_EQ(setup->settings.current_drive, 'C');
+  ASSERT_EQ(setup->settings.drives.size(), 1u);
+  EXPECT_EQ(setup->settings.drives[0].letter, 'C');
+  EXPECT_EQ(setup->settings.drives[0].host_dir, "/");
+  EXPECT_EQ(setup->settings.drives[0].current_dir, "home\\me\\My Docs");
+  EXPECT_TRUE(setup->settings.real_time);
   EXPECT_EQ(DosCurrentDirectory("/"), "");
 }
 
@@ -236,16 +236,16 @@ TEST(LauncherOptions, FirstDriveGivenIsCurrentAtItsRoot) {
   const ParseResult parsed =
       ParseLauncherArguments({"--headless", "--drive=d:" + tmp, "--drive=E:/", "x.txt"}, "/");
   ASSERT_TRUE(parsed.options) << parsed.error;
-  const MachineSetup setup = MakeMachineSettings(*parsed.options, "/home");
-  ASSERT_TRUE(setup.settings);
-  EXPECT_EQ(setup.settings->current_drive, 'D');
-  EXPECT_FALSE(setup.settings->real_time);
-  ASSERT_EQ(setup.settings->drives.size(), 3u);
-  EXPECT_EQ(setup.settings->drives[0].letter, 'D');
-  EXPECT_EQ(setup.settings->drives[0].current_dir, "");
-  EXPECT_EQ(setup.settings->drives[2].letter, 'C');  // C: stays the host root
-  EXPECT_EQ(setup.settings->command_tail, " x.txt");
-  for (const pcsim::DriveMapping& drive : setup.settings->drives) {
+  const Result<MachineSetup> setup = MakeMachineSettings(*parsed.options, "/home");
+  ASSERT_TRUE(setup);
+  EXPECT_EQ(setup->settings.current_drive, 'D');
+  EXPECT_FALSE(setup->settings.real_time);
+  ASSERT_EQ(setup->settings.drives.size(), 3u);
+  EXPECT_EQ(setup->settings.drives[0].letter, 'D');
+  EXPECT_EQ(setup->settings.drives[0].current_dir, "");
+  EXPECT_EQ(setup->settings.drives[2].letter, 'C');  // C: stays the host root
+  EXPECT_EQ(setup->settings.command_tail, " x.txt");
+  for (const pcsim::DriveMapping& drive : setup->settings.drives) {
     EXPECT_FALSE(drive.writable) << drive.letter << ": protected unless :rw";
   }
 }

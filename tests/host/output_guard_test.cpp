@@ -38,11 +38,13 @@ TEST(OutputGuard, AFailedOpenLeavesNothingBehind) {
   guard.AddFile("--wav", dir.Host("new.wav"), kWavRecording);
   guard.AddFile("--cast", dir.Host("late.cast"), kCastRecording);
   guard.AddScreensDirectory(dir.Host("shots"));
-  ASSERT_EQ(guard.Check(""), "");
+  ASSERT_TRUE(guard.Check(""));
   const test_support::HostTree before = test_support::SnapshotHostTree(dir.path());
   dir.WriteFile("late.cast", "made after the check");
   const test_support::HostTree with_late = test_support::SnapshotHostTree(dir.path());
-  EXPECT_NE(guard.Open().find("--cast="), std::string::npos);
+  const Status opened = guard.Open();
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.error().message.find("--cast="), std::string::npos);
   EXPECT_EQ(test_support::SnapshotHostTree(dir.path()), with_late);
   EXPECT_FALSE(dir.Exists("new.wav"));
   EXPECT_FALSE(dir.Exists("shots"));
@@ -58,8 +60,8 @@ TEST(OutputGuard, RemoveCreatedTakesBackOnlyWhatThisRunMade) {
   guard.AddFile("--trace", dir.Host("old.trace"), kTraceRecording);
   const OutputGuard::Id wav = guard.AddFile("--wav", dir.Host("new.wav"), kWavRecording);
   const OutputGuard::Id screens = guard.AddScreensDirectory(dir.Host("shots"));
-  ASSERT_EQ(guard.Check(""), "");
-  ASSERT_EQ(guard.Open(), "");
+  ASSERT_TRUE(guard.Check(""));
+  ASSERT_TRUE(guard.Open());
   std::FILE* file = guard.TakeFile(wav);
   ASSERT_NE(file, nullptr);
   std::fclose(file);
@@ -94,7 +96,7 @@ TEST(OutputGuard, AnOutputThatCannotBeMadeIsRefusedByTheCheck) {
     } else {
       guard.AddFile("--trace", dir.Host("locked/t.trace"), kTraceRecording);
     }
-    EXPECT_NE(guard.Check(""), "") << screens;
+    EXPECT_FALSE(guard.Check("")) << screens;
   }
   chmod(dir.Host("locked").c_str(), 0755);
 }
@@ -151,18 +153,19 @@ TEST(OutputGuard, EachKindReplacesOnlyItsOwnMarkedFiles) {
   test_support::TempDirectory dir("tw");
   for (const auto& row : kinds) {
     SCOPED_TRACE(row.kind.what);
-    std::string error;
     if (!row.own.empty()) {  // (a film of ours: film_test.cpp)
       dir.WriteFile("out", row.own);
-      std::FILE* file = OpenOneOutput("--out", dir.Host("out"), row.kind, error);
-      ASSERT_NE(file, nullptr) << error;
-      std::fclose(file);
+      const Result<std::FILE*> file = OpenOneOutput("--out", dir.Host("out"), row.kind);
+      ASSERT_TRUE(file) << file.error().message;
+      std::fclose(*file);
       EXPECT_EQ(dir.ReadFile("out"), "");  // replaced: emptied for the new recording
     }
     for (const std::string& other : row.others) {
       dir.WriteFile("out", other);
-      EXPECT_EQ(OpenOneOutput("--out", dir.Host("out"), row.kind, error), nullptr);
-      EXPECT_NE(error.find("that file exists and is not"), std::string::npos) << error;
+      const Result<std::FILE*> refused = OpenOneOutput("--out", dir.Host("out"), row.kind);
+      ASSERT_FALSE(refused);
+      EXPECT_NE(refused.error().message.find("that file exists and is not"), std::string::npos)
+          << refused.error().message;
       EXPECT_EQ(dir.ReadFile("out"), other);
     }
   }
@@ -226,12 +229,13 @@ TEST(OutputGuard, SwappingNamesCannotRedirectARecording) {
   int opened = 0, refused = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < until) {
-    std::string error;
-    std::FILE* file = OpenOneOutput("--trace", real + "/out.trace", kTraceRecording, error);
-    if (file == nullptr) {
+    const Result<std::FILE*> opened_file =
+        OpenOneOutput("--trace", real + "/out.trace", kTraceRecording);
+    if (!opened_file) {
       ++refused;
       continue;
     }
+    std::FILE* file = *opened_file;
     ++opened;
     std::fputs(kTraceFirstLine, file);
     std::fputs("{\"t_us\":1,\"port\":\"61\",\"out\":\"4A\"}\n", file);

@@ -164,8 +164,8 @@ TEST_F(WavFile, TheHeaderOfTheLongestRecordingHoldsItsRiffSize) {
 // exactly the samples the file holds.
 TEST_F(WavFile, RecordingStopsAtTheLimitWithTheHeaderRight) {
   WavWriter wav(/*max_data_bytes=*/1001);  // rounded down to whole samples
-  std::string error;
-  ASSERT_TRUE(wav.Open(path_.string(), 44100, error)) << error;
+  const Status opened = wav.Open(path_.string(), 44100);
+  ASSERT_TRUE(opened) << opened.error().message;
   wav.Write(std::vector<int16_t>(300, 7));
   EXPECT_FALSE(wav.full());
   wav.Write(std::vector<int16_t>(300, 7));
@@ -183,8 +183,8 @@ TEST_F(WavFile, RecordingStopsAtTheLimitWithTheHeaderRight) {
 // all but the last second of sound.
 TEST_F(WavFile, HeaderIsKeptUpToDateWhileRecording) {
   WavWriter wav;
-  std::string error;
-  ASSERT_TRUE(wav.Open(path_.string(), 1000, error)) << error;
+  const Status opened = wav.Open(path_.string(), 1000);
+  ASSERT_TRUE(opened) << opened.error().message;
   wav.Write(std::vector<int16_t>(1500, 1));  // 1.5 s at 1000 Hz
   wav.Write(std::vector<int16_t>(200, 1));
   const WavSizes open_sizes = ReadWavSizes(path_);

@@ -21,9 +21,9 @@ TEST(SpeakerFeed, TakesTheEventsWithOrWithoutARecording) {
     test_support::TestMachine test_machine;
     pcsim::Machine& machine = test_machine.Start(pcsim::MachineSettings{});
     WavWriter wav;
-    std::string error;
     if (recording) {
-      ASSERT_TRUE(wav.Open(wav_path, kAudioSampleRateHz, error)) << error;
+      const Status opened = wav.Open(wav_path, kAudioSampleRateHz);
+      ASSERT_TRUE(opened) << opened.error().message;
     }
     SpeakerFeed feed(machine, &wav, nullptr);
     machine.AddObserver(&feed);

@@ -295,7 +295,7 @@ std::vector<uint8_t> FirstBytes(int fd, const std::string& encoding) {
 
 CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string& host_path,
                             const std::string& encoding) {
-  if (host_path.empty()) return {};
+  if (host_path.empty()) return CheckedFile(nullptr);
   // A pseudo-file system's file is looked at by its file system alone,
   // before anything opens it: a read there may consume what it returns
   // (the kernel's log queue), and its size says nothing.
@@ -303,8 +303,8 @@ CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string
       ", which is no file to type (a read there may consume what it "
       "gives); copy it to a file first (cat it into one) and type that";
   if (const std::string system = PseudoFileSystemAt(host_path); !system.empty()) {
-    return {nullptr, shown_argument + " lies on " + system +
-                         ", a pseudo-file system of the kernel" + copy_first};
+    return Error{shown_argument + " lies on " + system + ", a pseudo-file system of the kernel" +
+                 copy_first};
   }
   // O_PATH opens nothing: no device acts, no FIFO waits, no terminal is
   // taken. A final link is followed the same way.
@@ -316,45 +316,47 @@ CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string
   }
   if (entry < 0 || fstat(entry, &info) != 0) {
     if (entry >= 0) close(entry);
-    return {};
+    return CheckedFile(nullptr);
   }
   const pcsim::HostDescriptor entry_owner(entry);
   if (!S_ISREG(info.st_mode)) {
-    return {nullptr, shown_argument + " is " + KindOfFile(info.st_mode) +
-                         ", not a regular file; Tickwave types text files"};
+    return Error{shown_argument + " is " + KindOfFile(info.st_mode) +
+                 ", not a regular file; Tickwave types text files"};
   }
   if (const std::string system = PseudoFileSystemOf(entry); !system.empty()) {
-    return {nullptr, shown_argument + " lies on " + system +
-                         ", a pseudo-file system of the kernel" + copy_first};
+    return Error{shown_argument + " lies on " + system + ", a pseudo-file system of the kernel" +
+                 copy_first};
   }
   // The regular file itself, opened from its descriptor.
   const int fd = open(("/proc/self/fd/" + std::to_string(entry)).c_str(),
                       O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};  // not readable: the program reports it
+  if (fd < 0) return CheckedFile(nullptr);  // not readable: the program reports it
   auto descriptor = std::make_shared<const pcsim::HostDescriptor>(fd);
-  if (std::string binary = BinaryRefusal(shown_argument, fd, encoding); !binary.empty()) {
-    return {nullptr, binary};
-  }
-  return {descriptor, ""};
+  if (Status text = BinaryRefusal(shown_argument, fd, encoding); !text) return text.error();
+  return descriptor;
 }
 
-std::string BinaryRefusal(const std::string& shown_argument, int fd, const std::string& encoding) {
+Status BinaryRefusal(const std::string& shown_argument, int fd, const std::string& encoding) {
   // Typed byte by byte, a binary file is a long run of clicks, bells and
   // beeps over garbage.
   const std::vector<uint8_t> head = FirstBytes(fd, encoding);
-  if (std::find(head.begin(), head.end(), 0) == head.end()) return "";
+  if (std::find(head.begin(), head.end(), 0) == head.end()) return {};
   if (const std::string wide =
           encoding.empty() ? WideTextEncoding(std::vector<char>(head.begin(), head.end())) : "";
       !wide.empty()) {
-    return shown_argument + " is not a text file as it is (it holds NUL bytes); it looks like " +
-           wide + " text, which --encoding=" + wide + " reads";
+    return Error{shown_argument +
+                 " is not a text file as it is (it holds NUL bytes); it looks like " + wide +
+                 " text, which --encoding=" + wide + " reads"};
   }
-  return shown_argument + " is not a text file (it holds NUL bytes); Tickwave types text files";
+  return Error{shown_argument +
+               " is not a text file (it holds NUL bytes); Tickwave types text files"};
 }
 
-std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
-                        const std::string& encoding) {
-  return OpenCheckedFile(shown_argument, host_path, encoding).refusal;
+Status FileRefusal(const std::string& shown_argument, const std::string& host_path,
+                   const std::string& encoding) {
+  const CheckedFile checked = OpenCheckedFile(shown_argument, host_path, encoding);
+  if (!checked) return checked.error();
+  return {};
 }
 
 }  // namespace host

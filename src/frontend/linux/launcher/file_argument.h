@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/common/result.h"
 #include "machine/pcsim/dos/directory_cache.h"
 #include "machine/pcsim/settings.h"
 
@@ -92,9 +93,9 @@ FileArgument PlaceFileArgument(const std::string& host_argument, const std::stri
 // and with any extension): the device's name ("CON"); "" for a file's name.
 std::string DeviceNamed(const std::string& dos_text);
 
-// FILE opened once for the run, and why it is not handed to the program
-// ("" when it is). It is reached without being opened (O_PATH: no device's
-// open acts, no FIFO waits), checked on that descriptor, and only a
+// FILE opened once for the run (no descriptor for a file that does not
+// exist or cannot be read), or why it is not handed to the program. It is reached without being
+// opened (O_PATH: no device's open acts, no FIFO waits), checked on that descriptor, and only a
 // regular file is then opened, from that descriptor and read-only: the
 // simulated DOS types this descriptor (MachineSettings::launcher_file), so
 // the file checked is the file typed, whatever is swapped in under its
@@ -106,21 +107,17 @@ std::string DeviceNamed(const std::string& dos_text);
 // holds NUL bytes by nature), whose text converted from `encoding` holds
 // one. A file that does not exist or cannot be read is handed over
 // without a descriptor, so the program reports it.
-struct CheckedFile {
-  std::shared_ptr<const pcsim::HostDescriptor> descriptor;
-  std::string refusal;
-};
+using CheckedFile = Result<std::shared_ptr<const pcsim::HostDescriptor>>;
 CheckedFile OpenCheckedFile(const std::string& shown_argument, const std::string& host_path,
                             const std::string& encoding = "");
 
 // The refusal of a binary file (see OpenCheckedFile) open at `fd`, from
-// its first 64 KiB; "" for text.
+// its first 64 KiB; ok for text.
 constexpr size_t kBinaryCheckBytes = 64 * 1024;
-std::string BinaryRefusal(const std::string& shown_argument, int fd,
-                          const std::string& encoding = "");
+Status BinaryRefusal(const std::string& shown_argument, int fd, const std::string& encoding = "");
 
 // The refusal of OpenCheckedFile alone.
-std::string FileRefusal(const std::string& shown_argument, const std::string& host_path,
-                        const std::string& encoding = "");
+Status FileRefusal(const std::string& shown_argument, const std::string& host_path,
+                   const std::string& encoding = "");
 
 }  // namespace host

@@ -343,8 +343,11 @@ const HostOption kHostOptions[] = {
      "the time of day at the start, as the BIOS tick\n"
      "count nearest to it (default 12:00:00.00)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
-       const std::optional<uint32_t> ticks = ParseStartTime(v, error);
-       if (!ticks) return false;
+       const Result<uint32_t> ticks = ParseStartTime(v);
+       if (!ticks) {
+         error = ticks.error().message;
+         return false;
+       }
        o.start_ticks = *ticks;
        return true;
      }},
@@ -352,8 +355,11 @@ const HostOption kHostOptions[] = {
      "the video mode the program finds: 0-3, 7 (text),\n"
      "4-6, 0Dh-13h (graphics; default 3)",
      [](const std::string& v, const OptionContext&, LauncherOptions& o, std::string& error) {
-       const std::optional<uint8_t> mode = ParseStartMode(v, error);
-       if (!mode) return false;
+       const Result<uint8_t> mode = ParseStartMode(v);
+       if (!mode) {
+         error = mode.error().message;
+         return false;
+       }
        o.start_mode = *mode;
        return true;
      }},

@@ -259,9 +259,9 @@ std::optional<int> OpenRecorders(pcsim::Machine& machine, const LauncherOptions&
   if (std::FILE* file = outputs.TakeFile(ids.png)) rec.picture.Open(file, options.png_path);
   if (!options.screens_dir.empty()) {
     rec.screens.emplace(machine, options.screens_dir, outputs.TakeDirectory(ids.screens));
-    if (!rec.screens->Prepare(error)) {
+    if (const Status prepared = rec.screens->Prepare(); !prepared) {
       outputs.RemoveCreated();
-      return Fail(error, ExitCode::BadCommandLine);
+      return Fail(prepared.error().message, ExitCode::BadCommandLine);
     }
   }
   return std::nullopt;
@@ -343,10 +343,10 @@ int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
                       ExitCode::HostFailure)
                : Fail(rec.film.error(), ExitCode::HostFailure);
   }
-  std::string error;
-  if (!rec.picture.Close(error)) code = Fail(error, ExitCode::HostFailure);
-  if (rec.screens && !rec.screens->error().empty())
-    code = Fail(rec.screens->error(), ExitCode::HostFailure);
+  if (const Status closed = rec.picture.Close(); !closed)
+    code = Fail(closed.error().message, ExitCode::HostFailure);
+  if (rec.screens && !rec.screens->status())
+    code = Fail(rec.screens->status().error().message, ExitCode::HostFailure);
   return code;
 }
 
@@ -380,12 +380,13 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   if (const std::string stray = StrayRecordingOption(options); !stray.empty()) {
     return Fail(stray, ExitCode::BadCommandLine);
   }
-  MachineSetup setup = MakeMachineSettings(options, cwd);
-  if (!setup.settings) return Fail(setup.error, ExitCode::BadCommandLine);
+  Result<MachineSetup> made = MakeMachineSettings(options, cwd);
+  if (!made) return Fail(made.error().message, ExitCode::BadCommandLine);
+  MachineSetup& setup = *made;
   if (const std::string unfit = UnfitTerminal(options); !unfit.empty())
     return Fail(unfit, ExitCode::HostFailure);
 
-  pcsim::Machine machine(*setup.settings);
+  pcsim::Machine machine(setup.settings);
   GiveKeys(machine, options);
   Recorders rec(machine, options);
   // What can fail before the run is done before any output is made: the
@@ -401,11 +402,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   // they created or emptied, all or none.
   OutputGuard outputs;
   const OutputIds output_ids = AddOutputs(outputs, options);
-  if (const std::string unsafe = outputs.Check(setup.file_host_path); !unsafe.empty()) {
-    return Fail(unsafe, ExitCode::BadCommandLine);
+  if (const Status checked = outputs.Check(setup.file_host_path); !checked) {
+    return Fail(checked.error().message, ExitCode::BadCommandLine);
   }
-  if (const std::string error = outputs.Open(); !error.empty())
-    return Fail(error, ExitCode::BadCommandLine);
+  if (const Status opened = outputs.Open(); !opened)
+    return Fail(opened.error().message, ExitCode::BadCommandLine);
   if (auto failed = OpenRecorders(machine, options, outputs, output_ids, rec)) return *failed;
 
   AudioOutput audio;

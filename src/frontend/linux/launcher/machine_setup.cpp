@@ -10,13 +10,13 @@
 namespace host {
 namespace {
 
-// The start mode must be one the adapter has: the error's text, or empty.
-std::string StartModeError(const LauncherOptions& options) {
-  if (pcsim::IsVideoMode(options.start_mode, options.adapter)) return "";
+// The start mode must be one the adapter has.
+Status CheckStartMode(const LauncherOptions& options) {
+  if (pcsim::IsVideoMode(options.start_mode, options.adapter)) return {};
   char mode[8];
   std::snprintf(mode, sizeof mode, "%02Xh", options.start_mode);
-  return std::string("--start-mode: the EGA has no mode ") + mode +
-         " (modes 11h to 13h are the VGA's)";
+  return Error{std::string("--start-mode: the EGA has no mode ") + mode +
+               " (modes 11h to 13h are the VGA's)"};
 }
 
 // The drives given, and C: at the host's root in the host working
@@ -46,11 +46,10 @@ char MapDrives(const LauncherOptions& options, const std::string& host_cwd,
 // device, a binary file) is refused here, before the screen is taken.
 // (--tail still hands the program any name.) A ".." after a link goes
 // where the kernel takes it: FILE is then handed over by its resolved path
-// (DOS knows no links). Sets the command tail and FILE's host path; the
-// refusal's text, or empty.
-std::string PlaceFile(const LauncherOptions& options, char root_drive,
-                      pcsim::MachineSettings& settings, std::string& tail,
-                      std::string& file_host_path) {
+// (DOS knows no links). Sets the command tail and FILE's host path, or
+// says why FILE is refused.
+Status PlaceFile(const LauncherOptions& options, char root_drive, pcsim::MachineSettings& settings,
+                 std::string& tail, std::string& file_host_path) {
   const std::string& typed = options.program_arguments.front();
   if (typed == kStandardInputWord) {
     std::string rest;
@@ -70,8 +69,8 @@ std::string PlaceFile(const LauncherOptions& options, char root_drive,
   file_host_path = HostPathOfFile(argument, settings.drives, settings.current_drive, tables);
   const CheckedFile checked =
       OpenCheckedFile(ShownArgument(typed), file_host_path, options.raw ? "" : options.encoding);
-  if (!checked.refusal.empty()) return checked.refusal;
-  settings.launcher_file = checked.descriptor;
+  if (!checked) return checked.error();
+  settings.launcher_file = *checked;
   // FILE goes by a name the program can open: by its long path, quoted
   // when it holds a space, where the host offers long names, else by its
   // short path; the words after it as typed.
@@ -81,9 +80,10 @@ std::string PlaceFile(const LauncherOptions& options, char root_drive,
       PlaceFileArgument(argument, file_host_path, start_dir, root_drive, settings.drives,
                         by_long_path ? FileNaming::LongNames : FileNaming::ShortNames, tables);
   if (const std::string device = DeviceNamed(file.dos_text); !device.empty()) {
-    return ShownArgument(typed) + ": DOS reads this name as its device " + device +
-           ", not as a file (so it does CON, AUX, PRN, NUL, CLOCK$, COM1-4 and LPT1-3, in any "
-           "case and with any extension); copy or rename the file to another name and type that";
+    return Error{ShownArgument(typed) + ": DOS reads this name as its device " + device +
+                 ", not as a file (so it does CON, AUX, PRN, NUL, CLOCK$, COM1-4 and LPT1-3, in "
+                 "any case and with any extension); copy or rename the file to another name and "
+                 "type that"};
   }
   if (file.own_drive) settings.drives.push_back(*file.own_drive);
   if (!options.raw) {
@@ -94,20 +94,19 @@ std::string PlaceFile(const LauncherOptions& options, char root_drive,
   for (size_t i = 1; i < options.program_arguments.size(); ++i) {
     tail += " " + DosArgument(options.program_arguments[i], false, root_drive);
   }
-  return "";
+  return {};
 }
 
 }  // namespace
 
-MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd) {
+Result<MachineSetup> MakeMachineSettings(const LauncherOptions& options,
+                                         const std::string& host_cwd) {
   pcsim::MachineSettings settings;
   settings.host = options.host;
   settings.unsupported_services = options.unsupported_services;
   settings.adapter = options.adapter;
   settings.real_time = !options.headless;
-  if (const std::string error = StartModeError(options); !error.empty()) {
-    return {std::nullopt, error, ""};
-  }
+  if (Status mode = CheckStartMode(options); !mode) return mode.error();
   settings.start_ticks = options.start_ticks;
   settings.start_mode = options.start_mode;
   const char root_drive = MapDrives(options, host_cwd, settings);
@@ -117,18 +116,16 @@ MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::stri
   if (options.tail_override) {
     tail = *options.tail_override;
   } else if (!options.program_arguments.empty()) {
-    const std::string refusal = PlaceFile(options, root_drive, settings, tail, file_host_path);
-    if (!refusal.empty()) return {std::nullopt, refusal, ""};
+    if (Status placed = PlaceFile(options, root_drive, settings, tail, file_host_path); !placed)
+      return placed.error();
   }
   if (tail.size() > kMaxCommandTail) {
-    return {std::nullopt,
-            "the command line is " + std::to_string(tail.size()) +
-                " characters long as DOS sees it (\"" + ShownArgument(tail) +
-                "\"); DOS allows at most 127",
-            ""};
+    return Error{"the command line is " + std::to_string(tail.size()) +
+                 " characters long as DOS sees it (\"" + ShownArgument(tail) +
+                 "\"); DOS allows at most 127"};
   }
   settings.command_tail = tail;
-  return {settings, "", file_host_path};
+  return MachineSetup{settings, file_host_path};
 }
 
 }  // namespace host

@@ -3,17 +3,16 @@
 // where the program will open it.
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "frontend/common/result.h"
 #include "frontend/linux/launcher/launcher_options.h"
 #include "machine/pcsim/settings.h"
 
 namespace host {
 
 struct MachineSetup {
-  std::optional<pcsim::MachineSettings> settings;
-  std::string error;
+  pcsim::MachineSettings settings;
   std::string file_host_path;  // where the program will find FILE ("" without one)
 };
 
@@ -22,6 +21,7 @@ struct MachineSetup {
 // must offer the start mode), start time and mode, command tail (at most
 // 127 characters; FILE placed by PlaceFileArgument, refused by
 // FileRefusal), real time unless headless.
-MachineSetup MakeMachineSettings(const LauncherOptions& options, const std::string& host_cwd);
+Result<MachineSetup> MakeMachineSettings(const LauncherOptions& options,
+                                         const std::string& host_cwd);
 
 }  // namespace host

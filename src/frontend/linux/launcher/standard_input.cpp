@@ -18,29 +18,31 @@ bool StandardInputIsRedirected() {
   return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode);
 }
 
-std::string PlaceStandardInput(const LauncherOptions& options, const std::string& rest_tail,
-                               pcsim::MachineSettings& settings, std::string& tail,
-                               std::string& file_host_path) {
+Status PlaceStandardInput(const LauncherOptions& options, const std::string& rest_tail,
+                          pcsim::MachineSettings& settings, std::string& tail,
+                          std::string& file_host_path) {
   if (isatty(0)) {
-    return "FILE - reads standard input, which is this terminal: pipe text in (fortune | "
-           "tickwave) or name a file";
+    return Error{
+        "FILE - reads standard input, which is this terminal: pipe text in (fortune | "
+        "tickwave) or name a file"};
   }
   std::string error;
   std::shared_ptr<pcsim::StreamFile> stream = pcsim::StreamFile::Open(0, error);
-  if (stream == nullptr) return error;
+  if (stream == nullptr) return Error{error};
   const std::string encoding = options.raw ? "" : options.encoding;
   stream->SetHeadCheck(
       [encoding](int spool_fd, uint64_t, bool) {
-        return BinaryRefusal(kStandardInputShown, spool_fd, encoding);
+        const Status text = BinaryRefusal(kStandardInputShown, spool_fd, encoding);
+        return text ? std::string() : text.error().message;
       },
       kBinaryCheckBytes, Code(ExitCode::BadCommandLine));
   if (options.headless) {
     // All of it before the run: the same text gives the same run.
-    if (!stream->ReadWhole(error)) return error;
+    if (!stream->ReadWhole(error)) return Error{error};
   } else {
     stream->Pump();
   }
-  if (!stream->refusal().empty()) return stream->refusal();
+  if (!stream->refusal().empty()) return Error{stream->refusal()};
 
   std::string c_root = "/";
   for (const pcsim::DriveMapping& drive : settings.drives) {
@@ -53,7 +55,7 @@ std::string PlaceStandardInput(const LauncherOptions& options, const std::string
     settings.text_view_encoding = options.encoding;
   }
   tail = std::string(" C:\\") + pcsim::kStreamFileName + rest_tail;
-  return "";
+  return {};
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "frontend/common/result.h"
 #include "frontend/linux/launcher/launcher_options.h"
 #include "machine/pcsim/settings.h"
 
@@ -30,9 +31,9 @@ bool StandardInputIsRedirected();
 // Hands standard input to the machine as C:\STDIN for `options` (FILE is
 // "-"): the stream, the text view, the command tail (the words after FILE
 // as typed, from `rest_tail`); `file_host_path` the path the kernel knows it
-// by. The refusal's text, or empty.
-std::string PlaceStandardInput(const LauncherOptions& options, const std::string& rest_tail,
-                               pcsim::MachineSettings& settings, std::string& tail,
-                               std::string& file_host_path);
+// by. Or why standard input is refused.
+Status PlaceStandardInput(const LauncherOptions& options, const std::string& rest_tail,
+                          pcsim::MachineSettings& settings, std::string& tail,
+                          std::string& file_host_path);
 
 }  // namespace host

@@ -24,21 +24,21 @@ std::optional<uint8_t> TwoDigits(const std::string& text, size_t at, uint8_t max
 
 }  // namespace
 
-std::optional<uint32_t> ParseStartTime(const std::string& text, std::string& error) {
+Result<uint32_t> ParseStartTime(const std::string& text) {
   const bool shaped = text.size() == 11 && text[2] == ':' && text[5] == ':' && text[8] == '.';
   const std::optional<uint8_t> hours = shaped ? TwoDigits(text, 0, 23) : std::nullopt;
   const std::optional<uint8_t> minutes = shaped ? TwoDigits(text, 3, 59) : std::nullopt;
   const std::optional<uint8_t> seconds = shaped ? TwoDigits(text, 6, 59) : std::nullopt;
   const std::optional<uint8_t> hundredths = shaped ? TwoDigits(text, 9, 99) : std::nullopt;
   if (!hours || !minutes || !seconds || !hundredths) {
-    error = "--start-time is a time of day HH:MM:SS.cc from 00:00:00.00 to 23:59:59.99 (got '" +
-            ShownArgument(text) + "')";
-    return std::nullopt;
+    return Error{
+        "--start-time is a time of day HH:MM:SS.cc from 00:00:00.00 to 23:59:59.99 (got '" +
+        ShownArgument(text) + "')"};
   }
   return pcsim::Clock::TicksFromTime({*hours, *minutes, *seconds, *hundredths});
 }
 
-std::optional<uint8_t> ParseStartMode(const std::string& text, std::string& error) {
+Result<uint8_t> ParseStartMode(const std::string& text) {
   const bool hex = !text.empty() && (text.back() == 'h' || text.back() == 'H');
   const std::string digits = hex ? text.substr(0, text.size() - 1) : text;
   unsigned value = 0;
@@ -56,10 +56,9 @@ std::optional<uint8_t> ParseStartMode(const std::string& text, std::string& erro
   }
   if (!ok || value > 0xFF ||
       !pcsim::IsVideoMode(static_cast<uint8_t>(value), pcsim::Adapter::Vga)) {
-    error =
+    return Error{
         "--start-mode is a video mode: 0 to 3 or 7 (text), 4 to 6 or 0Dh to 13h (graphics) (got '" +
-        ShownArgument(text) + "')";
-    return std::nullopt;
+        ShownArgument(text) + "')"};
   }
   return static_cast<uint8_t>(value);
 }

@@ -3,17 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "frontend/common/result.h"
 
 namespace host {
 
 // "HH:MM:SS.cc" (hours 00-23, two digits each) as the BIOS tick count
-// nearest to that time; nullopt and a message otherwise.
-std::optional<uint32_t> ParseStartTime(const std::string& text, std::string& error);
+// nearest to that time, or why it is not one.
+Result<uint32_t> ParseStartTime(const std::string& text);
 
 // A video mode of the simulated VGA, in decimal or in hexadecimal with the
-// suffix h ("7", "19", "13h"); nullopt and a message otherwise.
-std::optional<uint8_t> ParseStartMode(const std::string& text, std::string& error);
+// suffix h ("7", "19", "13h"), or why it is not one.
+Result<uint8_t> ParseStartMode(const std::string& text);
 
 }  // namespace host

@@ -67,11 +67,11 @@ CastWriter::CastWriter(pcsim::Machine& machine, int rows)
 
 CastWriter::~CastWriter() { Close(); }
 
-bool CastWriter::Open(const std::string& path, std::string& error) {
-  std::FILE* file = OpenOneOutput("--cast", path, kCastRecording, error);
-  if (file == nullptr) return false;
-  Open(file);
-  return true;
+Status CastWriter::Open(const std::string& path) {
+  Result<std::FILE*> file = OpenOneOutput("--cast", path, kCastRecording);
+  if (!file) return file.error();
+  Open(*file);
+  return {};
 }
 
 void CastWriter::Open(std::FILE* file) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "frontend/common/result.h"
 #include "frontend/linux/live/terminal_renderer.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "machine/pcsim/machine.h"
@@ -47,8 +48,8 @@ class CastWriter : public pcsim::MachineObserver {
   // Starts the recording in `file` (opened by an OutputGuard), which the
   // writer closes.
   void Open(std::FILE* file);
-  // Checks and opens `path` on its own; false and `error` when it cannot.
-  bool Open(const std::string& path, std::string& error);
+  // Checks and opens `path` on its own, or says why it cannot.
+  Status Open(const std::string& path);
   // The last picture, then flushes and closes; false when a write failed.
   bool Close();
 

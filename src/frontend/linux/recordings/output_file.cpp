@@ -21,19 +21,18 @@ std::string HeadOf(int fd, size_t size) {
   return head;
 }
 
-std::FILE* CreateNewFileAt(int dir_fd, const std::string& name, struct stat& made,
-                           std::string& reason) {
+Result<std::FILE*> CreateNewFileAt(int dir_fd, const std::string& name, struct stat& made) {
   const int fd = openat(dir_fd, name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason = std::string("cannot create that file (") + std::strerror(errno) + ")";
-    return nullptr;
+    return Error{std::string("cannot create that file (") + std::strerror(errno) + ")"};
   }
   std::FILE* file = fstat(fd, &made) == 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
-    reason = std::string("cannot write that file (") + std::strerror(errno) + ")";
+    Error error{std::string("cannot write that file (") + std::strerror(errno) + ")"};
     close(fd);
     unlinkat(dir_fd, name.c_str(), 0);
+    return error;
   }
   return file;
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/common/result.h"
+
 namespace host {
 
 // A kind of recording. Its writer puts a mark at the start of every file it
@@ -26,10 +28,9 @@ struct OutputKind {
 std::string HeadOf(int fd, size_t size);
 
 // Creates `name` in the directory open at `dir_fd`: a new regular file,
-// never through a link, never over a name that is there. nullptr and the
-// reason when it cannot; `made` gets the new file's status.
-std::FILE* CreateNewFileAt(int dir_fd, const std::string& name, struct stat& made,
-                           std::string& reason);
+// never through a link, never over a name that is there; or the reason it
+// cannot. `made` gets the new file's status.
+Result<std::FILE*> CreateNewFileAt(int dir_fd, const std::string& name, struct stat& made);
 
 // What a host file of that mode is, for a message: "a directory", "a
 // FIFO", "a character device", ...; "a regular file" for one.

@@ -95,8 +95,8 @@ namespace {
 // The directory an output is made in and its last component. A file
 // output that names a directory is refused; the screens directory itself
 // stands in as "." when its path ends in one.
-std::string SplitParent(const std::string& named, const std::string& path, bool is_file,
-                        std::string& parent, std::string& name) {
+Status SplitParent(const std::string& named, const std::string& path, bool is_file,
+                   std::string& parent, std::string& name) {
   parent = path;
   if (!is_file) {
     while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
@@ -105,69 +105,70 @@ std::string SplitParent(const std::string& named, const std::string& path, bool 
   name = slash == std::string::npos ? parent : parent.substr(slash + 1);
   parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
   if (name.empty() || name == "." || name == "..") {
-    if (is_file) return named + ": that names a directory, not a file";
+    if (is_file) return Error{named + ": that names a directory, not a file"};
     parent = path;  // the directory itself, which exists or cannot be made
     name = ".";
   }
-  return "";
+  return {};
 }
 
 // Opens the directory an output is made in, O_PATH, and refuses one on a
 // pseudo-file system.
-std::string ReachParent(const std::string& named, const std::string& parent, int& parent_fd) {
+Status ReachParent(const std::string& named, const std::string& parent, int& parent_fd) {
   parent_fd = open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (parent_fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
-      return named + ": there is no directory " + ShownArgument(parent) + " to make it in";
+      return Error{named + ": there is no directory " + ShownArgument(parent) + " to make it in"};
     }
-    return named + ": cannot reach " + ShownArgument(parent) + " (" + ErrnoText() + ")";
+    return Error{named + ": cannot reach " + ShownArgument(parent) + " (" + ErrnoText() + ")"};
   }
   if (const std::string system = PseudoFileSystemOf(parent_fd); !system.empty()) {
-    return OnPseudoFileSystem(named, system);
+    return Error{OnPseudoFileSystem(named, system)};
   }
-  return "";
+  return {};
 }
 
 // What is there must be of the output's own kind, and neither FILE nor a
 // link (even one to FILE).
-std::string FoundKindError(const std::string& named, int parent_fd, const std::string& name,
-                           bool is_file, const struct stat& found, const struct stat* file) {
+Status FoundKindError(const std::string& named, int parent_fd, const std::string& name,
+                      bool is_file, const struct stat& found, const struct stat* file) {
   if (S_ISLNK(found.st_mode)) {
     struct stat target {};
     if (file != nullptr && fstatat(parent_fd, name.c_str(), &target, 0) == 0 &&
         SameFile(target, *file)) {
-      return named + ": that is FILE, the file being typed; a recording never replaces it";
+      return Error{named + ": that is FILE, the file being typed; a recording never replaces it"};
     }
-    return named +
-           ": that is a symbolic link; a recording is written to the file or directory"
-           " itself, never through a link";
+    return Error{named +
+                 ": that is a symbolic link; a recording is written to the file or directory"
+                 " itself, never through a link"};
   }
   if (file != nullptr && SameFile(found, *file)) {
-    return named + ": that is FILE, the file being typed; a recording never replaces it";
+    return Error{named + ": that is FILE, the file being typed; a recording never replaces it"};
   }
   if (is_file && !S_ISREG(found.st_mode)) {
-    return named + ": that is " + KindOfFile(found.st_mode) + ", not a file to write";
+    return Error{named + ": that is " + KindOfFile(found.st_mode) + ", not a file to write"};
   }
   if (!is_file && !S_ISDIR(found.st_mode)) {
-    return named + ": that is " + KindOfFile(found.st_mode) + ", not a directory";
+    return Error{named + ": that is " + KindOfFile(found.st_mode) + ", not a directory"};
   }
-  return "";
+  return {};
 }
 
 // An existing screens directory: one tickwave can write in and that holds
 // only its own earlier screens, none of them FILE.
-std::string ScreensDirectoryError(const std::string& named, int fd, const struct stat* file) {
+Status ScreensDirectoryError(const std::string& named, int fd, const struct stat* file) {
   // The screens and their marker are made in it.
   if (faccessat(fd, ".", W_OK | X_OK, 0) != 0) {
-    return named + ": cannot write in that directory (" + ErrnoText() + ")";
+    return Error{named + ": cannot write in that directory (" + ErrnoText() + ")"};
   }
   bool marked = false;
   const std::string foreign = ForeignScreensEntry(fd, marked);
-  if (foreign == ".") return named + ": cannot read that directory";
+  if (foreign == ".") return Error{named + ": cannot read that directory"};
   if (!foreign.empty()) {
-    return named + ": that directory holds " + ShownArgument(foreign) +
-           ", which is not a screen an earlier run wrote there; --screens removes only its own "
-           "screens (choose a new or empty directory)";
+    return Error{
+        named + ": that directory holds " + ShownArgument(foreign) +
+        ", which is not a screen an earlier run wrote there; --screens removes only its own "
+        "screens (choose a new or empty directory)"};
   }
   // FILE as one of the earlier screens: the run would remove it first.
   if (file != nullptr && marked) {
@@ -176,70 +177,65 @@ std::string ScreensDirectoryError(const std::string& named, int fd, const struct
       struct stat info {};
       if (fstatat(fd, screen.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           SameFile(info, *file)) {
-        return named + ": " + ShownArgument(screen.name) +
-               " there is FILE, the file being typed; --screens would remove it";
+        return Error{named + ": " + ShownArgument(screen.name) +
+                     " there is FILE, the file being typed; --screens would remove it"};
       }
     }
   }
-  return "";
+  return {};
 }
 
 }  // namespace
 
-std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
+Status OutputGuard::CheckOne(Output& output, const struct stat* file) {
   const std::string named = Named(output.option, output.path);
   const bool is_file = output.kind != nullptr;
   std::string parent;
-  if (std::string error = SplitParent(named, output.path, is_file, parent, output.name);
-      !error.empty()) {
-    return error;
-  }
-  if (std::string error = ReachParent(named, parent, output.parent_fd); !error.empty()) {
-    return error;
-  }
+  if (Status status = SplitParent(named, output.path, is_file, parent, output.name); !status)
+    return status;
+  if (Status status = ReachParent(named, parent, output.parent_fd); !status) return status;
 
   // What is there, not followed if a link, and not opened for reading or
   // writing yet: opening a device can act on it.
   const int probe = openat(output.parent_fd, output.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (probe < 0) {
-    if (errno != ENOENT) return named + ": cannot reach that (" + ErrnoText() + ")";
+    if (errno != ENOENT) return Error{named + ": cannot reach that (" + ErrnoText() + ")"};
     // New: made by Open(), which must not fail for want of permission.
     if (faccessat(output.parent_fd, ".", W_OK | X_OK, 0) != 0) {
-      return named + ": cannot make it in " + ShownArgument(parent) + " (" + ErrnoText() + ")";
+      return Error{named + ": cannot make it in " + ShownArgument(parent) + " (" + ErrnoText() +
+                   ")"};
     }
-    return "";
+    return {};
   }
   struct stat found {};
   const bool known = fstat(probe, &found) == 0;
   const std::string system = PseudoFileSystemOf(probe);
   close(probe);
-  if (!known) return named + ": cannot look at that (" + ErrnoText() + ")";
-  if (!system.empty()) return OnPseudoFileSystem(named, system);
-  if (std::string error =
-          FoundKindError(named, output.parent_fd, output.name, is_file, found, file);
-      !error.empty()) {
-    return error;
-  }
+  if (!known) return Error{named + ": cannot look at that (" + ErrnoText() + ")"};
+  if (!system.empty()) return Error{OnPseudoFileSystem(named, system)};
+  if (Status status = FoundKindError(named, output.parent_fd, output.name, is_file, found, file);
+      !status)
+    return status;
 
   // Opened once: the mark is read, and later the file truncated, on this
   // descriptor, so a swap of the name since cannot redirect the write.
   const int flags = is_file ? O_RDWR | O_NOCTTY | O_NONBLOCK : O_RDONLY | O_DIRECTORY;
   output.fd = openat(output.parent_fd, output.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
   if (output.fd < 0) {
-    return named + ": cannot open that " + (is_file ? "file for writing" : "directory") + " (" +
-           ErrnoText() + ")";
+    return Error{named + ": cannot open that " + (is_file ? "file for writing" : "directory") +
+                 " (" + ErrnoText() + ")"};
   }
   if (fstat(output.fd, &output.info) != 0 || !SameFile(output.info, found) ||
       (output.info.st_mode & S_IFMT) != (found.st_mode & S_IFMT)) {
-    return named + ": that changed while it was being checked";
+    return Error{named + ": that changed while it was being checked"};
   }
   output.existed = true;
   if (is_file) {
     if (output.info.st_size > 0 && !output.kind->has_mark(output.fd)) {
-      return named + ": that file exists and is not " + output.kind->what +
-             "; a recording replaces only an earlier one of its kind (choose a new name)";
+      return Error{named + ": that file exists and is not " + output.kind->what +
+                   "; a recording replaces only an earlier one of its kind (choose a new name)"};
     }
-    return "";
+    return {};
   }
   return ScreensDirectoryError(named, output.fd, file);
 }
@@ -247,7 +243,7 @@ std::string OutputGuard::CheckOne(Output& output, const struct stat* file) {
 // By the places the paths name, before anything is opened: outputs that
 // are one file, FILE not there yet, and what would lie in the screens'
 // directory.
-std::string OutputGuard::CheckPlaces(const std::string& file_host_path) const {
+Status OutputGuard::CheckPlaces(const std::string& file_host_path) const {
   struct stat file_info {};
   const bool file_exists = !file_host_path.empty() && stat(file_host_path.c_str(), &file_info) == 0;
   const std::string file_place =
@@ -263,36 +259,37 @@ std::string OutputGuard::CheckPlaces(const std::string& file_host_path) const {
     for (size_t j = i + 1; j < outputs_.size(); ++j) {
       const Output& b = outputs_[j];
       if (!b.path.empty() && b.kind != nullptr && PlaceOf(b.path) == place) {
-        return Named(a.option, a.path) + " and " + Named(b.option, b.path) + " are the same file";
+        return Error{Named(a.option, a.path) + " and " + Named(b.option, b.path) +
+                     " are the same file"};
       }
     }
     // FILE that is not there yet: the program would open the recording
     // made in its place (and type it as it grows). DOS finds names in any
     // case.
     if (!file_place.empty() && SameIgnoringCase(place, file_place)) {
-      return Named(a.option, a.path) +
-             ": that is FILE, the file to be typed; a recording never takes its place";
+      return Error{Named(a.option, a.path) +
+                   ": that is FILE, the file to be typed; a recording never takes its place"};
     }
     if (screens != nullptr) {
       const fs::path screens_place = PlaceOf(screens->path);
       if (place == screens_place || fs::path(place).parent_path() == screens_place) {
-        return Named(a.option, a.path) + " lies in the --screens directory " +
-               ShownArgument(screens->path) + ", which holds only the screens";
+        return Error{Named(a.option, a.path) + " lies in the --screens directory " +
+                     ShownArgument(screens->path) + ", which holds only the screens"};
       }
     }
   }
   if (screens != nullptr && !file_place.empty() &&
       SameIgnoringCase(fs::path(file_place).parent_path().string(), PlaceOf(screens->path))) {
-    return Named("--screens", screens->path) +
-           ": FILE would lie in that directory, which holds only the screens";
+    return Error{Named("--screens", screens->path) +
+                 ": FILE would lie in that directory, which holds only the screens"};
   }
-  return "";
+  return {};
 }
 
 // By the files themselves, once each output is checked: two outputs that
 // are one file through a hard link (empty or not), or one that will be
 // made in the screens' directory under another spelling of it.
-std::string OutputGuard::CheckIdentities() const {
+Status OutputGuard::CheckIdentities() const {
   auto parent_of = [](const Output& output) {
     struct stat info {};
     if (fstat(output.parent_fd, &info) != 0) info.st_ino = 0;
@@ -308,30 +305,31 @@ std::string OutputGuard::CheckIdentities() const {
                                                : !a.existed && !b.existed && a.name == b.name &&
                                                      SameFile(parent_of(a), parent_of(b));
       if (same) {
-        return Named(a.option, a.path) + " and " + Named(b.option, b.path) + " are the same file";
+        return Error{Named(a.option, a.path) + " and " + Named(b.option, b.path) +
+                     " are the same file"};
       }
     }
     if (a.kind == nullptr && a.existed) {
       for (const Output& b : outputs_) {
         if (!b.path.empty() && b.kind != nullptr && SameFile(parent_of(b), a.info)) {
-          return Named(b.option, b.path) + " lies in the --screens directory " +
-                 ShownArgument(a.path) + ", which holds only the screens";
+          return Error{Named(b.option, b.path) + " lies in the --screens directory " +
+                       ShownArgument(a.path) + ", which holds only the screens"};
         }
       }
     }
   }
-  return "";
+  return {};
 }
 
-std::string OutputGuard::Check(const std::string& file_host_path) {
-  if (std::string error = CheckPlaces(file_host_path); !error.empty()) return error;
+Status OutputGuard::Check(const std::string& file_host_path) {
+  if (Status status = CheckPlaces(file_host_path); !status) return status;
   struct stat file_info {};
   const struct stat* file = !file_host_path.empty() && stat(file_host_path.c_str(), &file_info) == 0
                                 ? &file_info
                                 : nullptr;
   for (Output& output : outputs_) {
     if (output.path.empty()) continue;
-    if (std::string error = CheckOne(output, file); !error.empty()) return error;
+    if (Status status = CheckOne(output, file); !status) return status;
   }
   return CheckIdentities();
 }
@@ -355,7 +353,7 @@ void OutputGuard::RollBack() {
   }
 }
 
-std::string OutputGuard::Open() {
+Status OutputGuard::Open() {
   // The new ones first: a name that appeared since the check (O_EXCL)
   // fails here, while nothing that was there has been touched.
   for (Output& output : outputs_) {
@@ -373,7 +371,7 @@ std::string OutputGuard::Open() {
                                 (output.kind != nullptr ? "file" : "directory") + " (" +
                                 ErrnoText() + ")";
       RollBack();
-      return error;
+      return Error{error};
     }
     fstat(output.fd, &output.info);
     output.created = true;
@@ -387,7 +385,7 @@ std::string OutputGuard::Open() {
       const std::string error =
           Named(output.option, output.path) + ": cannot write that file (" + ErrnoText() + ")";
       RollBack();
-      return error;
+      return Error{error};
     }
   }
   // Last, the earlier recordings are emptied, each through the descriptor
@@ -398,10 +396,10 @@ std::string OutputGuard::Open() {
       const std::string error =
           Named(output.option, output.path) + ": cannot empty that file (" + ErrnoText() + ")";
       RollBack();
-      return error;
+      return Error{error};
     }
   }
-  return "";
+  return {};
 }
 
 void OutputGuard::RemoveCreated() {
@@ -463,13 +461,13 @@ int OutputGuard::TakeDirectory(Id id) {
   return fd;
 }
 
-std::FILE* OpenOneOutput(const char* option, const std::string& path, const OutputKind& kind,
-                         std::string& error) {
+Result<std::FILE*> OpenOneOutput(const char* option, const std::string& path,
+                                 const OutputKind& kind) {
   OutputGuard guard;
   const OutputGuard::Id id = guard.AddFile(option, path, kind);
-  error = guard.Check("");
-  if (error.empty()) error = guard.Open();
-  return error.empty() ? guard.TakeFile(id) : nullptr;
+  if (Status status = guard.Check(""); !status) return status.error();
+  if (Status status = guard.Open(); !status) return status.error();
+  return guard.TakeFile(id);
 }
 
 }  // namespace host

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/common/result.h"
 #include "frontend/linux/recordings/output_file.h"
 
 namespace host {
@@ -49,15 +50,15 @@ class OutputGuard {
   // The --screens directory.
   Id AddScreensDirectory(const std::string& path);
 
-  // "" when every output may be written; else one line saying which
+  // Whether every output may be written; else one line saying which
   // output and why. `file_host_path`: where the program finds FILE ("" for
   // none). Nothing is created or changed.
-  std::string Check(const std::string& file_host_path);
+  Status Check(const std::string& file_host_path);
 
   // After a Check() that passed: creates the new outputs and truncates the
-  // existing ones. "" when all are open; else the reason, and none of them
-  // was created or truncated.
-  std::string Open();
+  // existing ones: all are open, or the reason, and none of them was
+  // created or truncated.
+  Status Open();
 
   // When the run is given up after Open() (a writer that cannot start, a
   // terminal that cannot be set up): removes the outputs Open() created,
@@ -92,17 +93,17 @@ class OutputGuard {
     std::FILE* stream = nullptr;
   };
 
-  std::string CheckOne(Output& output, const struct stat* file);
-  std::string CheckPlaces(const std::string& file_host_path) const;
-  std::string CheckIdentities() const;
+  Status CheckOne(Output& output, const struct stat* file);
+  Status CheckPlaces(const std::string& file_host_path) const;
+  Status CheckIdentities() const;
   void RollBack();
 
   std::vector<Output> outputs_;
 };
 
 // A single file output, checked and opened on its own (a recorder used
-// without the launcher); nullptr and `error` when it cannot be.
-std::FILE* OpenOneOutput(const char* option, const std::string& path, const OutputKind& kind,
-                         std::string& error);
+// without the launcher): its stream, or why it cannot be.
+Result<std::FILE*> OpenOneOutput(const char* option, const std::string& path,
+                                 const OutputKind& kind);
 
 }  // namespace host

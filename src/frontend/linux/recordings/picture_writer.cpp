@@ -47,16 +47,15 @@ void PictureWriter::OnKeyWait() { TakeIfDue(); }
 
 void PictureWriter::OnIdle() { TakeIfDue(); }
 
-bool PictureWriter::Close(std::string& error) {
-  if (file_ == nullptr) return true;
+Status PictureWriter::Close() {
+  if (file_ == nullptr) return {};
   std::FILE* file = file_;
   file_ = nullptr;
   if (tick_ && !taken_) {
     std::fclose(file);
-    error = "--png-at=" + std::to_string(*tick_) + ": the run ended at tick " +
-            std::to_string(machine_.clock().ticks_since_start()) +
-            ", before it; no picture was taken for " + path_;
-    return false;
+    return Error{"--png-at=" + std::to_string(*tick_) + ": the run ended at tick " +
+                 std::to_string(machine_.clock().ticks_since_start()) +
+                 ", before it; no picture was taken for " + path_};
   }
   if (!taken_) {
     taken_ = CaptureScreenState(machine_.video(), machine_.clock().clocks(), pcsim::kTimerHz);
@@ -70,10 +69,9 @@ bool PictureWriter::Close(std::string& error) {
   const std::vector<uint8_t> png = EncodePng(frame);
   const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   if (std::fclose(file) != 0 || !written) {
-    error = "could not write all of the picture to " + path_;
-    return false;
+    return Error{"could not write all of the picture to " + path_};
   }
-  return true;
+  return {};
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frontend/common/render/screen_state.h"
+#include "frontend/common/result.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "machine/pcsim/machine.h"
 
@@ -31,9 +32,9 @@ class PictureWriter : public pcsim::MachineObserver {
   // which the writer owns from here on.
   void Open(std::FILE* file, const std::string& path);
   // Writes the picture (the screen now, unless taken at the tick) and
-  // closes; false and `error` when the run ended before the tick or the
-  // write failed.
-  bool Close(std::string& error);
+  // closes; or why not: the run ended before the tick, or the write
+  // failed.
+  Status Close();
 
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
                    uint64_t clocks) override;

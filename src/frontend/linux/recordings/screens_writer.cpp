@@ -25,7 +25,7 @@ ScreensWriter::~ScreensWriter() {
   if (dir_fd_ >= 0) close(dir_fd_);
 }
 
-bool ScreensWriter::Prepare(std::string& error) {
+Status ScreensWriter::Prepare() {
   // An earlier run's screens go first, so that none of them is taken for
   // one of this run's: only those its marker lists, and each only while
   // it is still the file that run wrote, unchanged (the same inode, size
@@ -46,9 +46,8 @@ bool ScreensWriter::Prepare(std::string& error) {
                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd >= 0 && !MayRewriteAsMarker(fd)) {
     close(fd);
-    error = "--screens=" + ShownArgument(dir_) + ": its marker " + kScreensMarkerName +
-            " changed while it was being checked; nothing was written";
-    return false;
+    return Error{"--screens=" + ShownArgument(dir_) + ": its marker " + kScreensMarkerName +
+                 " changed while it was being checked; nothing was written"};
   }
   if (fd >= 0 && ftruncate(fd, 0) != 0) {
     close(fd);
@@ -58,11 +57,10 @@ bool ScreensWriter::Prepare(std::string& error) {
   }
   if (marker_ == nullptr || std::fputs(kScreensMarkerFirstLine, marker_) == EOF ||
       std::fflush(marker_) != 0) {
-    error = "--screens=" + ShownArgument(dir_) + ": cannot write its marker " + kScreensMarkerName +
-            " (" + std::strerror(errno) + ")";
-    return false;
+    return Error{"--screens=" + ShownArgument(dir_) + ": cannot write its marker " +
+                 kScreensMarkerName + " (" + std::strerror(errno) + ")"};
   }
-  return true;
+  return {};
 }
 
 void ScreensWriter::OnKeyWait() { Write(); }
@@ -76,9 +74,9 @@ void ScreensWriter::Write() {
       ScreenJson(CaptureScreen(machine_.video()), machine_.clock().ticks_since_start());
   // A new file each: the directory was cleared, so a name already there
   // (or a link put there since) is not this run's to overwrite.
-  std::string reason;
   struct stat made {};
-  std::FILE* file = CreateNewFileAt(dir_fd_, name, made, reason);
+  const Result<std::FILE*> created = CreateNewFileAt(dir_fd_, name, made);
+  std::FILE* file = created ? *created : nullptr;
   const bool written = file != nullptr &&
                        std::fwrite(json.data(), 1, json.size(), file) == json.size() &&
                        std::fflush(file) == 0 && fstat(fileno(file), &made) == 0;
@@ -86,16 +84,16 @@ void ScreensWriter::Write() {
     // Listed once it is whole, as it is then: a later run removes it only
     // while it is still that file, unchanged.
     const std::string line = ScreensMarkerLine(name, made);
-    if ((std::fputs(line.c_str(), marker_) == EOF || std::fflush(marker_) != 0) && error_.empty()) {
-      error_ = "cannot write the marker in " + dir_;
+    if ((std::fputs(line.c_str(), marker_) == EOF || std::fflush(marker_) != 0) && status_) {
+      status_ = Error{"cannot write the marker in " + dir_};
     }
   }
-  if (!written && error_.empty()) {
-    error_ =
-        "cannot write " + ShownArgument(dir_) + "/" + name + (file == nullptr ? ": " + reason : "");
+  if (!written && status_) {
+    status_ = Error{"cannot write " + ShownArgument(dir_) + "/" + name +
+                    (created ? "" : ": " + created.error().message)};
   }
-  if (file != nullptr && std::fclose(file) != 0 && error_.empty()) {
-    error_ = "cannot write " + ShownArgument(dir_) + "/" + name;
+  if (file != nullptr && std::fclose(file) != 0 && status_) {
+    status_ = Error{"cannot write " + ShownArgument(dir_) + "/" + name};
   }
 }
 

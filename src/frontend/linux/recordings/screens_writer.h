@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/common/result.h"
 #include "machine/pcsim/machine.h"
 
 namespace host {
@@ -22,12 +23,13 @@ class ScreensWriter : public pcsim::MachineObserver {
   ScreensWriter& operator=(const ScreensWriter&) = delete;
 
   // Removes the screens of an earlier run (those its marker lists, by name
-  // and inode) and starts this run's marker; false and a message when the
-  // marker cannot be written.
-  bool Prepare(std::string& error);
+  // and inode) and starts this run's marker, or says why the marker
+  // cannot be written.
+  Status Prepare();
   void OnKeyWait() override;
   void WriteFinal();
-  const std::string& error() const { return error_; }
+  // The first screen or marker line that could not be written, if any.
+  const Status& status() const { return status_; }
 
  private:
   void Write();
@@ -37,7 +39,7 @@ class ScreensWriter : public pcsim::MachineObserver {
   int dir_fd_;
   std::FILE* marker_ = nullptr;
   int count_ = 0;
-  std::string error_;
+  Status status_;
 };
 
 }  // namespace host

@@ -43,11 +43,11 @@ std::string PortTraceLine(uint16_t port, uint16_t value, uint8_t width, uint64_t
 
 TraceWriter::~TraceWriter() { Close(); }
 
-bool TraceWriter::Open(const std::string& path, std::string& error) {
-  std::FILE* file = OpenOneOutput("--trace", path, kTraceRecording, error);
-  if (file == nullptr) return false;
-  Open(file);
-  return true;
+Status TraceWriter::Open(const std::string& path) {
+  Result<std::FILE*> file = OpenOneOutput("--trace", path, kTraceRecording);
+  if (!file) return file.error();
+  Open(*file);
+  return {};
 }
 
 void TraceWriter::Open(std::FILE* file) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/common/result.h"
 #include "frontend/linux/recordings/output_file.h"
 #include "machine/pcsim/machine.h"
 
@@ -39,8 +40,8 @@ class TraceWriter : public pcsim::MachineObserver {
   // Starts the trace in `file` (opened by an OutputGuard), which the
   // writer closes.
   void Open(std::FILE* file);
-  // Checks and opens `path` on its own; false and `error` when it cannot.
-  bool Open(const std::string& path, std::string& error);
+  // Checks and opens `path` on its own, or says why it cannot.
+  Status Open(const std::string& path);
   // Flushes and closes; false when a write failed.
   bool Close();
 

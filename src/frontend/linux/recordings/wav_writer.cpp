@@ -96,11 +96,11 @@ WavWriter::WavWriter(uint64_t max_data_bytes)
 
 WavWriter::~WavWriter() { Close(); }
 
-bool WavWriter::Open(const std::string& path, uint32_t sample_rate_hz, std::string& error) {
-  std::FILE* file = OpenOneOutput("--wav", path, kWavRecording, error);
-  if (file == nullptr) return false;
-  Open(file, sample_rate_hz);
-  return true;
+Status WavWriter::Open(const std::string& path, uint32_t sample_rate_hz) {
+  Result<std::FILE*> file = OpenOneOutput("--wav", path, kWavRecording);
+  if (!file) return file.error();
+  Open(*file, sample_rate_hz);
+  return {};
 }
 
 void WavWriter::Open(std::FILE* file, uint32_t sample_rate_hz) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/common/result.h"
 #include "frontend/linux/recordings/output_file.h"
 
 namespace host {
@@ -51,9 +52,9 @@ class WavWriter {
   // Starts the recording in `file` (opened by an OutputGuard), which the
   // writer closes.
   void Open(std::FILE* file, uint32_t sample_rate_hz);
-  // Checks and opens `path` on its own (OpenOneOutput); false and `error`
-  // when it cannot.
-  bool Open(const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // Checks and opens `path` on its own (OpenOneOutput), or says why it
+  // cannot.
+  Status Open(const std::string& path, uint32_t sample_rate_hz);
   // Appends the samples; those past the limit are left out (full()).
   void Write(const std::vector<int16_t>& samples);
   // Fills in the sizes and closes; false when a write failed.
