@@ -35,17 +35,16 @@ DeferredStream* DeferredStream::Make(std::FILE*& stream) {
   return deferred;
 }
 
-bool DeferredStream::Attach(std::FILE* file, std::string& error) {
+Status DeferredStream::Attach(std::FILE* file) {
   file_ = file;
   fd_ = fileno(file);
   if (!WriteAll(fd_, held_.data(), held_.size()) ||
       lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0) {
-    error = std::strerror(errno);
-    return false;
+    return Error{std::strerror(errno)};
   }
   held_.clear();
   held_.shrink_to_fit();
-  return true;
+  return {};
 }
 
 ssize_t DeferredStream::Write(void* cookie, const char* data, size_t size) {

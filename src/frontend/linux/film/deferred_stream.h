@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/common/result.h"
+
 namespace host {
 
 class DeferredStream {
@@ -17,8 +19,8 @@ class DeferredStream {
 
   // Writes what the stream holds to `file` (fflush the stream first) and
   // from then on writes, seeks and closes there. The stream owns `file`
-  // from here on, also when this fails (false and `error`).
-  bool Attach(std::FILE* file, std::string& error);
+  // from here on, also when this fails (the system's reason).
+  Status Attach(std::FILE* file);
 
  private:
   DeferredStream() = default;

@@ -77,13 +77,15 @@ class FfmpegFilmEncoder final : public FilmEncoder {
   FfmpegFilmEncoder(const FfmpegFilmEncoder&) = delete;
   FfmpegFilmEncoder& operator=(const FfmpegFilmEncoder&) = delete;
 
-  bool Open(std::FILE* file, const FilmFormat& format, std::string& error) override;
   void AddFrame(const render::Frame& frame, FrameChange change) override;
   void RepeatFrame() override;
   void AddSamples(const int16_t* samples, size_t count) override;
   bool Close() override;
   bool is_open() const override;
   const std::string& error() const override;
+
+ protected:
+  bool Start(std::FILE* file, const FilmFormat& format, std::string& error) override;
 
  private:
   struct State;
@@ -373,11 +375,13 @@ const std::string& FfmpegFilmEncoder::error() const {
   return state_ != nullptr ? state_->error : closed_error_;
 }
 
-bool FfmpegFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& error) {
+bool FfmpegFilmEncoder::Start(std::FILE* file, const FilmFormat& format, std::string& error) {
   if (format.container == FilmContainer::Gif) {
     av_log_set_level(AV_LOG_QUIET);
     gif_ = NewGifFilmEncoder();
-    return gif_->Open(file, format, error);
+    const Status opened = gif_->Open(file, format);
+    if (!opened) error = opened.error().message;
+    return opened.ok();
   }
   // FFmpeg's own log would write over a live run's screen; every failure
   // reaches the user through error() instead.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "frontend/common/render/frame_renderer.h"
+#include "frontend/common/result.h"
 
 namespace host {
 
@@ -51,8 +52,14 @@ class FilmEncoder {
   virtual ~FilmEncoder() = default;
 
   // Takes `file` (closed by Close or the destructor) and writes the
-  // container's header; false and `error` when an encoder cannot start.
-  virtual bool Open(std::FILE* file, const FilmFormat& format, std::string& error) = 0;
+  // container's header; the reason when an encoder cannot start. Made
+  // here, on the caller's side, from Start's plain answer: the module's
+  // interface carries no type of the host's.
+  Status Open(std::FILE* file, const FilmFormat& format) {
+    std::string reason;
+    if (!Start(file, format, reason)) return Error{reason};
+    return {};
+  }
   // The next frame (width_px x height_px, Rgb24), 1/fps after the last;
   // `change` says whether the screen's content changed or only its blinks.
   virtual void AddFrame(const render::Frame& frame, FrameChange change) = 0;
@@ -67,14 +74,18 @@ class FilmEncoder {
   virtual bool is_open() const = 0;
   // The first failure ("No space left on device", ...); "" while none.
   virtual const std::string& error() const = 0;
+
+ protected:
+  // Open's work, in the module: false and `error` when an encoder cannot
+  // start.
+  virtual bool Start(std::FILE* file, const FilmFormat& format, std::string& error) = 0;
 };
 
-// The film module's encoder; nullptr and `error` when the module cannot
-// be loaded. The module is looked for where the program is (installed,
-// P/bin/tickwave and P/lib/tickwave/tickwave_film.so; in the build tree,
+// The film module's encoder, or why the module cannot be loaded. The module is looked for where the
+// program is (installed, P/bin/tickwave and P/lib/tickwave/tickwave_film.so; in the build tree,
 // beside build/tickwave) and loaded only when it is as trusted as the
-// program (trusted_module.h); `error` names each place and why it was not.
-std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error);
+// program (trusted_module.h); the error names each place and why it was not.
+Result<std::unique_ptr<FilmEncoder>> LoadFilmEncoder();
 
 // For a program that is not tickwave (a test's own binary elsewhere):
 // the module is looked for at `path` alone, held to the same rule.

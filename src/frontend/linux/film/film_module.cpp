@@ -75,21 +75,20 @@ std::optional<FilmContainer> FilmContainerOf(const std::string& path) {
   return std::nullopt;
 }
 
-std::unique_ptr<FilmEncoder> LoadFilmEncoder(std::string& error) {
+Result<std::unique_ptr<FilmEncoder>> LoadFilmEncoder() {
   // Loaded once for the run and never unloaded: FFmpeg keeps threads and
   // tables of its own.
   static void* module = nullptr;
   std::string reasons;
   if (module == nullptr) module = LoadTrustedModule(reasons);
   if (module == nullptr) {
-    error = "no trusted film module (tickwave_film.so, FFmpeg's encoders) was found: " + reasons;
-    return nullptr;
+    return Error{"no trusted film module (tickwave_film.so, FFmpeg's encoders) was found: " +
+                 reasons};
   }
   using NewEncoder = FilmEncoder* (*)();
   const auto make = reinterpret_cast<NewEncoder>(dlsym(module, "TickwaveNewFilmEncoder"));
   if (make == nullptr) {
-    error = "the film module (tickwave_film.so) has no encoder";
-    return nullptr;
+    return Error{"the film module (tickwave_film.so) has no encoder"};
   }
   return std::unique_ptr<FilmEncoder>(make());
 }

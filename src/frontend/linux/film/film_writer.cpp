@@ -24,14 +24,12 @@ FilmWriter::~FilmWriter() {
 
 const OutputKind kFilmRecording{"a film of tickwave", HasFilmMark};
 
-bool FilmWriter::Prepare(const std::string& path, uint32_t sample_rate_hz, std::string& error) {
+Status FilmWriter::Prepare(const std::string& path, uint32_t sample_rate_hz) {
+  const std::string shown = "--video=" + ShownArgument(path) + ": ";
   const std::optional<FilmContainer> container = FilmContainerOf(path);
   if (!container) {
-    error = "--video=" + ShownArgument(path) +
-            ": a film is .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif (no sound)";
-    return false;
+    return Error{shown + "a film is .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .gif (no sound)"};
   }
-  std::string reason;
   FilmFormat format;
   format.container = *container;
   format.width_px = kFilmWidthPx * settings_.scale;
@@ -42,42 +40,36 @@ bool FilmWriter::Prepare(const std::string& path, uint32_t sample_rate_hz, std::
   // The sample nearest the film's start is its first.
   samples_to_skip_ =
       (settings_.from_clocks * sample_rate_hz + pcsim::kTimerHz / 2) / pcsim::kTimerHz;
-  encoder_ = LoadFilmEncoder(reason);
-  if (encoder_ == nullptr) {
-    error = "--video=" + ShownArgument(path) + ": " + reason;
-    return false;
-  }
+  Result<std::unique_ptr<FilmEncoder>> loaded = LoadFilmEncoder();
+  if (!loaded) return Error{shown + loaded.error().message};
+  encoder_ = std::move(*loaded);
   // The encoders start on a stream in memory: the output is not made yet.
   std::FILE* stream = nullptr;
   sink_ = DeferredStream::Make(stream);
   if (sink_ == nullptr) {
     encoder_.reset();
-    error = "--video=" + ShownArgument(path) + ": " + std::strerror(errno);
-    return false;
+    return Error{shown + std::strerror(errno)};
   }
-  if (!encoder_->Open(stream, format, reason)) {
+  if (const Status opened = encoder_->Open(stream, format); !opened) {
     encoder_.reset();
     sink_ = nullptr;
-    error = "--video=" + ShownArgument(path) + ": " + reason;
-    return false;
+    return Error{shown + opened.error().message};
   }
   path_ = path;
-  return true;
+  return {};
 }
 
-bool FilmWriter::Open(std::FILE* file, std::string& error) {
-  std::string reason;
+Status FilmWriter::Open(std::FILE* file) {
   if (sink_ == nullptr) {
     std::fclose(file);
-    error = "--video=" + ShownArgument(path_) + ": the film's encoders were not started";
-    return false;
+    return Error{"--video=" + ShownArgument(path_) + ": the film's encoders were not started"};
   }
   film_fd_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
-  if (!sink_->Attach(file, reason)) {
-    error = "--video=" + ShownArgument(path_) + ": cannot write the film's header: " + reason;
-    return false;
+  if (const Status attached = sink_->Attach(file); !attached) {
+    return Error{"--video=" + ShownArgument(path_) +
+                 ": cannot write the film's header: " + attached.error().message};
   }
-  return true;
+  return {};
 }
 
 void FilmWriter::AddSamples(const std::vector<int16_t>& samples) {

@@ -52,12 +52,12 @@ class FilmWriter : public pcsim::MachineObserver {
   // Loads the film module and starts the encoders for a film at `path`
   // (its container by the path's extension, which the launcher has checked
   // with FilmContainerOf), before the file is made: what they write waits
-  // in memory. False and the reason when they cannot start.
-  bool Prepare(const std::string& path, uint32_t sample_rate_hz, std::string& error);
+  // in memory. The whole message when they cannot start.
+  Status Prepare(const std::string& path, uint32_t sample_rate_hz);
   // After Prepare: the film goes to `file`, the output guard's stream, its
   // header at once. The writer owns `file` from here on, also when it
-  // fails (false and the reason).
-  bool Open(std::FILE* file, std::string& error);
+  // fails (the whole message).
+  Status Open(std::FILE* file);
   // The speaker's next samples.
   void AddSamples(const std::vector<int16_t>& samples);
   // The frames up to the machine's time now (the end of the run), the

@@ -61,13 +61,15 @@ class GifFilmEncoder final : public FilmEncoder {
  public:
   ~GifFilmEncoder() override { Free(); }
 
-  bool Open(std::FILE* file, const FilmFormat& format, std::string& error) override;
   void AddFrame(const render::Frame& frame, FrameChange change) override;
   void RepeatFrame() override { ++frames_; }
   void AddSamples(const int16_t*, size_t) override {}
   bool Close() override;
   bool is_open() const override { return file_ != nullptr; }
   const std::string& error() const override { return error_; }
+
+ protected:
+  bool Start(std::FILE* file, const FilmFormat& format, std::string& error) override;
 
  private:
   void Free();
@@ -100,7 +102,7 @@ class GifFilmEncoder final : public FilmEncoder {
   std::array<render::Rgb, 16> palette_ = render::kVgaTextPalette;
 };
 
-bool GifFilmEncoder::Open(std::FILE* file, const FilmFormat& format, std::string& error) {
+bool GifFilmEncoder::Start(std::FILE* file, const FilmFormat& format, std::string& error) {
   file_ = file;
   fps_ = format.fps;
   const AVCodec* codec = avcodec_find_encoder_by_name("gif");

@@ -250,11 +250,11 @@ std::optional<int> OpenRecorders(pcsim::Machine& machine, const LauncherOptions&
   if (std::FILE* file = outputs.TakeFile(ids.trace)) rec.trace.Open(file);
   if (std::FILE* file = outputs.TakeFile(ids.wav)) rec.wav.Open(file, kAudioSampleRateHz);
   if (std::FILE* file = outputs.TakeFile(ids.cast)) rec.cast.Open(file);
-  std::string error;
-  if (std::FILE* file = outputs.TakeFile(ids.video);
-      file != nullptr && !rec.film.Open(file, error)) {
-    outputs.RemoveCreated();
-    return Fail(error, ExitCode::HostFailure);
+  if (std::FILE* file = outputs.TakeFile(ids.video)) {
+    if (const Status opened = rec.film.Open(file); !opened) {
+      outputs.RemoveCreated();
+      return Fail(opened.error().message, ExitCode::HostFailure);
+    }
   }
   if (std::FILE* file = outputs.TakeFile(ids.png)) rec.picture.Open(file, options.png_path);
   if (!options.screens_dir.empty()) {
@@ -391,9 +391,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
   Recorders rec(machine, options);
   // What can fail before the run is done before any output is made: the
   // film module is loaded and its encoders started.
-  if (std::string error; !options.video_path.empty() &&
-                         !rec.film.Prepare(options.video_path, kAudioSampleRateHz, error)) {
-    return Fail(error, ExitCode::HostFailure);
+  if (!options.video_path.empty()) {
+    if (const Status prepared = rec.film.Prepare(options.video_path, kAudioSampleRateHz);
+        !prepared) {
+      return Fail(prepared.error().message, ExitCode::HostFailure);
+    }
   }
 
   // The recordings, before anything runs: every check of every one of
