@@ -137,8 +137,15 @@ void FilmWriter::OnKeyWait() { CatchUp(machine_.clock().clocks(), true); }
 
 void FilmWriter::OnIdle() { CatchUp(machine_.clock().clocks(), true); }
 
-bool FilmWriter::Close() {
-  if (!is_open()) return error().empty();
+Status FilmWriter::status() const {
+  if (!late_start_.empty()) return Error{late_start_};
+  if (encoder_ == nullptr || encoder_->error().empty()) return {};
+  return Error{"could not write all of the film to " + ShownArgument(path_) + ": " +
+               encoder_->error()};
+}
+
+Status FilmWriter::Close() {
+  if (!is_open()) return status();
   const uint64_t end_clocks = machine_.clock().clocks();
   if (end_clocks < settings_.from_clocks) {
     late_start_ = "--video-from=" + std::to_string(settings_.from_clocks / pcsim::kClocksPerTick) +
@@ -147,7 +154,7 @@ bool FilmWriter::Close() {
                   ", before the film's start; no film was written to " + ShownArgument(path_);
     encoder_->Close();
     if (film_fd_ >= 0 && ftruncate(film_fd_, 0) != 0) late_start_ += " (its header is left)";
-    return false;
+    return Error{late_start_};
   }
   // Every frame that begins before the end; then the last screen, held
   // (its blinks going on), or shown for one frame when no frame showed it.
@@ -173,7 +180,8 @@ bool FilmWriter::Close() {
     encoder_->AddSamples(silence.data(), silence.size());
     samples_ = film_samples;
   }
-  return encoder_->Close();
+  encoder_->Close();  // false exactly when its error() is set
+  return status();
 }
 
 }  // namespace host

@@ -61,18 +61,14 @@ class FilmWriter : public pcsim::MachineObserver {
   // The speaker's next samples.
   void AddSamples(const std::vector<int16_t>& samples);
   // The frames up to the machine's time now (the end of the run), the
-  // last screen held, then the encoders drained and the file closed;
-  // false when anything failed (error()). A run that ended before the
-  // film's start leaves the file empty, for the output guard to remove,
-  // and error() is the whole message.
-  bool Close();
-  // Whether the film reached its start (false only after such a Close).
-  bool started() const { return late_start_.empty(); }
+  // last screen held, then the encoders drained and the file closed; the
+  // whole message when anything failed (status()). A run that ended
+  // before the film's start leaves the file empty, for the output guard
+  // to remove, and says so.
+  Status Close();
   bool is_open() const { return encoder_ != nullptr && encoder_->is_open(); }
-  const std::string& error() const {
-    if (!late_start_.empty()) return late_start_;
-    return encoder_ != nullptr ? encoder_->error() : no_error_;
-  }
+  // The first failure so far, as Close would report it.
+  Status status() const;
   uint64_t frames() const { return next_frame_; }
 
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
@@ -99,7 +95,6 @@ class FilmWriter : public pcsim::MachineObserver {
   std::unique_ptr<FilmEncoder> encoder_;  // loaded by Prepare
   DeferredStream* sink_ = nullptr;        // the encoder's stream, which it closes
   std::string path_;
-  const std::string no_error_;  // error() before Open
   uint64_t next_frame_ = 0;
   std::string late_start_;  // the error of a film that starts after the run's end
   int film_fd_ = -1;        // the film's file, to empty it when it never started

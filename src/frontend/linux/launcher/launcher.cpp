@@ -336,13 +336,8 @@ int CloseRecorders(const LauncherOptions& options, Recorders& rec, int code) {
     code = Fail("could not write all of the recording to " + ShownArgument(options.cast_path),
                 ExitCode::HostFailure);
   }
-  if (!rec.film.Close()) {
-    code = rec.film.started()
-               ? Fail("could not write all of the film to " + ShownArgument(options.video_path) +
-                          ": " + rec.film.error(),
-                      ExitCode::HostFailure)
-               : Fail(rec.film.error(), ExitCode::HostFailure);
-  }
+  if (const Status closed = rec.film.Close(); !closed)
+    code = Fail(closed.error().message, ExitCode::HostFailure);
   if (const Status closed = rec.picture.Close(); !closed)
     code = Fail(closed.error().message, ExitCode::HostFailure);
   if (rec.screens && !rec.screens->status())
