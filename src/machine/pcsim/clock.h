@@ -35,6 +35,9 @@ class Clock {
   uint64_t clocks() const {
     return clocks_ + delay_clocks_ + (ns_remainder_ + delay_billionths_ >= kBillionths ? 1 : 0);
   }
+  // clocks() or one less: the sums without their carry, for a check that
+  // only needs to know that the time is well before some point.
+  uint64_t clocks_floor() const { return clocks_ + delay_clocks_; }
   uint64_t microseconds() const;
   // Timer ticks since the program started.
   uint64_t ticks_since_start() const { return clocks() / kClocksPerTick; }

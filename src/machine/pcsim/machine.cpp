@@ -102,7 +102,7 @@ void Machine::WaitClocks(uint64_t clocks) {
 bool Machine::WaitForHostInput() {
   if (!settings_.real_time) return false;
   // A tone left on must go on being fed to the sound card.
-  if (speaker_->state().gate && speaker_->state().data) return false;
+  if (speaker_->gate() && speaker_->data()) return false;
   bool blocked = false;
   for (MachineObserver* o : observers_) {
     if (o->OnWaitForHostInput()) {

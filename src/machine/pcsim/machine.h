@@ -95,11 +95,15 @@ class Machine {
   void OutPort8(uint16_t port, uint8_t value) {
     clock_->NoteAccess();
     clock_->Charge(port_cost_);
-    const uint64_t now = clock_->clocks();
-    if (port != Speaker::kSystemControl || !observers_.empty())
+    if (port != Speaker::kSystemControl || !observers_.empty()) [[unlikely]]
       return OutPort8Observed(port, value);
-    speaker_->PortWrite8(port, value, now);
-    if (now < quiet_until_clocks_) return;
+    const Clock& clock = *clock_;
+    speaker_->WriteControl(value, [&clock] { return clock.clocks(); });
+    // clocks() is at most clocks_floor() + 1: well inside the quiet, the
+    // carry need not be worked out.
+    if (clock.clocks_floor() + 1 < quiet_until_clocks_) [[likely]]
+      return;
+    if (clock.clocks() < quiet_until_clocks_) return;
     ServiceBoundary();
   }
   void OutPort16(uint16_t port, uint16_t value);
@@ -116,8 +120,11 @@ class Machine {
   // real PC's interrupts would come in the middle of the loop.
   // Inline: the click burst calls it 400 times.
   void SpendDelayLoop(int16_t count) {
-    if (count < 1) return;
-    if (count != delay_count_) PriceDelayLoop(count);
+    // delay_count_ is never below 1, so one compare finds the common case.
+    if (count != delay_count_) [[unlikely]] {
+      if (count < 1) return;
+      PriceDelayLoop(count);
+    }
     clock_->ChargeDelay(delay_cost_);
   }
   FarPointer AddressOf(void* buffer, uint16_t size);
@@ -190,7 +197,8 @@ class Machine {
   ClockCost memory_cost_;
   ClockCost bios_call_cost_;
   ClockCost dos_call_cost_;
-  // The last delay loop's length and cost (the viewer uses one length).
+  // The last delay loop's length (0 before the first, never below 1 after)
+  // and cost (the viewer uses one length).
   int16_t delay_count_ = 0;
   ClockCost delay_cost_;
   // Until this time a headless run's access boundary has nothing to do: every

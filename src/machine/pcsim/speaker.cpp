@@ -52,7 +52,7 @@ void Speaker::WriteCommand(uint8_t value) {
   access_ = access;
   uint8_t mode = (value >> 1) & 7;
   if (mode >= 6) mode -= 4;
-  state_.mode = mode;
+  timer_.mode = mode;
   low_byte_next_ = true;
   read_low_next_ = true;
   count_latched_ = false;
@@ -74,7 +74,7 @@ void Speaker::WriteCounter(uint8_t value) {
       break;
   }
   if (complete) {
-    state_.divisor = latch_;
+    timer_.divisor = latch_;
     count_start_clocks_ = machine_.clock().clocks();
   }
 }
@@ -82,9 +82,9 @@ void Speaker::WriteCounter(uint8_t value) {
 // The count runs down from the divisor once per timer clock (twice as
 // fast in mode 3, which counts in steps of two through each half wave).
 uint16_t Speaker::CurrentCount() const {
-  if (!state_.gate) return state_.divisor;
+  if (!gate()) return timer_.divisor;
   const uint64_t elapsed = machine_.clock().clocks() - count_start_clocks_;
-  if (state_.mode == 3) {
+  if (timer_.mode == 3) {
     const uint32_t half = period() / 2 == 0 ? 1 : period() / 2;
     return static_cast<uint16_t>(period() - 2 * (elapsed % half));
   }
@@ -115,7 +115,7 @@ uint8_t Speaker::ReadCounter() {
 // Mode 3: high for the first half of each period, low for the second; a
 // low gate holds the output high. Other modes are shown high.
 bool Speaker::timer2_output() const {
-  if (!state_.gate || state_.mode != 3) return true;
+  if (!gate() || timer_.mode != 3) return true;
   const uint64_t elapsed = machine_.clock().clocks() - count_start_clocks_;
   return elapsed % period() < (period() + 1) / 2;
 }

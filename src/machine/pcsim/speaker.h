@@ -39,13 +39,18 @@ class Speaker {
   // click burst writes 61h 400 times, so the write of 61h is inline).
   bool PortWrite8(uint16_t port, uint8_t value, uint64_t now) {
     if (port != kSystemControl) return WriteTimerPort(port, value, now);
-    const bool gate_was = state_.gate;
-    port61_ = value & 0x0F;
-    state_.gate = (value & 0x01) != 0;
-    state_.data = (value & 0x02) != 0;
-    if (state_.gate && !gate_was) count_start_clocks_ = now;  // a rising gate restarts mode 3
-    if (keeps_events_) Record(now, port, value);
+    WriteControl(value, [now] { return now; });
     return true;
+  }
+  // A write of 61h, asking `now()` for the time only when it is needed (a
+  // rising gate, or an event kept): the click burst's flips of the data
+  // bit need none.
+  template <typename Now>
+  void WriteControl(uint8_t value, Now&& now) {
+    const bool gate_rises = (value & ~port61_ & 0x01) != 0;  // a rising gate restarts mode 3
+    port61_ = value & 0x0F;
+    if (gate_rises) count_start_clocks_ = now();
+    if (keeps_events_) Record(now(), kSystemControl, value);
   }
   bool PortWrite8(uint16_t port, uint8_t value);  // at the machine's time now
   bool PortRead8(uint16_t port, uint8_t& value);
@@ -56,7 +61,10 @@ class Speaker {
   void set_keeps_events(bool keeps) { keeps_events_ = keeps; }
   // Drops events older than `clocks` (the audio renderer has taken them).
   void DiscardBefore(uint64_t clocks);
-  const SpeakerState& state() const { return state_; }
+  // The gate and data bits live in port61_ alone (one store a write).
+  SpeakerState state() const { return {gate(), data(), timer_.divisor, timer_.mode}; }
+  bool gate() const { return (port61_ & 0x01) != 0; }
+  bool data() const { return (port61_ & 0x02) != 0; }
   uint8_t port61() const { return port61_; }
   // Channel 2's output at the current simulated time.
   bool timer2_output() const;
@@ -71,12 +79,12 @@ class Speaker {
   void WriteCounter(uint8_t value);
   uint8_t ReadCounter();
   uint16_t CurrentCount() const;
-  uint32_t period() const { return state_.divisor == 0 ? 0x10000u : state_.divisor; }
+  uint32_t period() const { return timer_.divisor == 0 ? 0x10000u : timer_.divisor; }
 
   Machine& machine_;
   std::vector<SpeakerEvent> events_;
   bool keeps_events_ = true;
-  SpeakerState state_;
+  SpeakerState timer_;  // channel 2's divisor and mode (gate and data unused)
   uint8_t port61_ = 0;
   // Channel 2's access mode (1 low byte, 2 high byte, 3 low then high).
   uint8_t access_ = 3;
