@@ -95,10 +95,13 @@ class Machine {
   void OutPort8(uint16_t port, uint8_t value) {
     clock_->NoteAccess();
     clock_->Charge(port_cost_);
-    if (port != Speaker::kSystemControl || !observers_.empty()) [[unlikely]]
+    // Anything that needs more than the speaker's state goes out of line,
+    // so that the common write calls nothing but, at a tick, the boundary.
+    if (port != Speaker::kSystemControl || !observers_.empty() || speaker_->keeps_events())
+        [[unlikely]]
       return OutPort8Observed(port, value);
     const Clock& clock = *clock_;
-    speaker_->WriteControl(value, [&clock] { return clock.clocks(); });
+    speaker_->WriteControlUnkept(value, [&clock] { return clock.clocks(); });
     // clocks() is at most clocks_floor() + 1: well inside the quiet, the
     // carry need not be worked out.
     if (clock.clocks_floor() + 1 < quiet_until_clocks_) [[likely]]
@@ -173,7 +176,8 @@ class Machine {
     if (clock_->clocks() < quiet_until_clocks_) return;
     ServiceBoundary();
   }
-  // OutPort8 past its charge, for any other port or with observers.
+  // OutPort8 past its charge, for any other port, with observers, or with
+  // the speaker's events kept.
   void OutPort8Observed(uint16_t port, uint8_t value);
   void PriceDelayLoop(int16_t count);
   void Multiplex(ServiceRegisters& regs);  // INT 2Fh

@@ -47,10 +47,15 @@ class Speaker {
   // bit need none.
   template <typename Now>
   void WriteControl(uint8_t value, Now&& now) {
+    WriteControlUnkept(value, now);
+    if (keeps_events_) Record(now(), kSystemControl, value);
+  }
+  // The same when no events are kept (keeps_events() false).
+  template <typename Now>
+  void WriteControlUnkept(uint8_t value, Now&& now) {
     const bool gate_rises = (value & ~port61_ & 0x01) != 0;  // a rising gate restarts mode 3
     port61_ = value & 0x0F;
     if (gate_rises) count_start_clocks_ = now();
-    if (keeps_events_) Record(now(), kSystemControl, value);
   }
   bool PortWrite8(uint16_t port, uint8_t value);  // at the machine's time now
   bool PortRead8(uint16_t port, uint8_t& value);
@@ -59,6 +64,7 @@ class Speaker {
   // Whether the writes are kept as events (they are unless a host that
   // renders no sound says so: a headless run without a recording).
   void set_keeps_events(bool keeps) { keeps_events_ = keeps; }
+  bool keeps_events() const { return keeps_events_; }
   // Drops events older than `clocks` (the audio renderer has taken them).
   void DiscardBefore(uint64_t clocks);
   // The gate and data bits live in port61_ alone (one store a write).
