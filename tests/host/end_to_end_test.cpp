@@ -21,6 +21,7 @@
 #include "frontend/linux/recordings/trace_writer.h"
 #include "frontend/linux/recordings/wav_writer.h"
 
+#include "support/shell_run.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -30,16 +31,9 @@ using host::ExitCode;
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+constexpr auto& Quote = test_support::ShellQuote;
 
-struct RunResult {
-  int exit_code;
-  std::string output;  // standard output and error
-};
+using RunResult = test_support::ShellRun;  // standard output and error
 
 // `within_seconds`: the run is ended after that long (exit code 124), for
 // a run that might not end by itself; 0 for no bound.
@@ -50,15 +44,7 @@ RunResult Tickwave(const std::vector<std::string>& arguments, const fs::path& cw
   command += Quote(TICKWAVE_BINARY);
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   command += " 2>&1 </dev/null";
-  RunResult run{-1, ""};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::RunShell(command);
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -25,6 +25,7 @@
 #include "frontend/common/render/vga_font.h"
 #include "frontend/linux/launcher/exit_code.h"
 #include "machine/pcsim/settings.h"
+#include "support/shell_run.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -44,27 +45,12 @@ constexpr char kText[] = "Hi there, film.\r\nOK\r\n";
 constexpr char kKeys[] = "--keys=SPACE@70,SPACE,SPACE";
 constexpr int kStillTick = 55;  // the text typed, the key not yet pressed
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+constexpr auto& Quote = test_support::ShellQuote;
 
-struct Result {
-  int exit_code = -1;
-  std::string output;  // standard output and error
-};
+using Result = test_support::ShellRun;  // standard output and error
 
 Result Shell(const std::string& command) {
-  Result result;
-  std::FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return test_support::RunShell(command + " 2>&1 </dev/null");
 }
 
 // Runs the program in `cwd`, which is also its drive C:, so that DOS finds

@@ -18,22 +18,16 @@
 #include <vector>
 
 #include "frontend/linux/launcher/exit_code.h"
+#include "support/shell_run.h"
 #include "support/temp_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+constexpr auto& Quote = test_support::ShellQuote;
 
-struct PipeRunResult {
-  int exit_code = -1;
-  std::string output;
-};
+using PipeRunResult = test_support::ShellRun;  // standard output and error
 
 // tickwave with `arguments` in `cwd`, its standard input from `input`
 // (`input`: a pipe into it or a redirection before it; "" for /dev/null).
@@ -42,15 +36,7 @@ PipeRunResult Tickwave(const std::string& input_pipe, const std::string& argumen
   const std::string command = "cd " + Quote(cwd.string()) + " && " + input_pipe +
                               Quote(TICKWAVE_BINARY) + " " + arguments + " 2>&1" +
                               (input_pipe.empty() ? " </dev/null" : "");
-  PipeRunResult run;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::RunShell(command);
 }
 
 std::string Screens(const fs::path& dir) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "frontend/linux/launcher/exit_code.h"
+#include "support/shell_run.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -25,23 +26,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+constexpr auto& Quote = test_support::ShellQuote;
 
 // Runs a shell command; its exit code and what it printed.
 std::pair<int, std::string> RunShell(const std::string& command) {
-  std::pair<int, std::string> result{-1, ""};
-  std::FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.second.append(buffer, n);
-  const int status = pclose(pipe);
-  result.first = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  test_support::ShellRun run = test_support::RunShell(command + " 2>&1 </dev/null");
+  return {run.exit_code, std::move(run.output)};
 }
 
 TEST(UnlistedDirectoryRun, AFileInADirectoryThatCannotBeListedIsTyped) {
