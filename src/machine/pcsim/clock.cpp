@@ -40,32 +40,39 @@ uint64_t Clock::microseconds() const { return clocks() * 1'000'000 / kTimerHz; }
 uint32_t Clock::ticks_today() const { return TickCount(memory_); }
 
 void Clock::Fold() {
-  clocks_ += delay_clocks_;
-  ns_remainder_ += delay_billionths_;
-  if (ns_remainder_ >= kBillionths) {
-    ns_remainder_ -= kBillionths;
-    ++clocks_;
-  }
-  delay_clocks_ = 0;
-  delay_billionths_ = 0;
+  const uint64_t sum = fine_ + delay_fine_;
+  base_clocks_ += sum / kBillionths;
+  fine_ = sum % kBillionths;
+  delay_fine_ = 0;
+  PlaceQuiet();
+}
+
+void Clock::PlaceQuiet() {
+  const uint64_t ahead =
+      quiet_until_clocks_ > base_clocks_ ? quiet_until_clocks_ - base_clocks_ : 0;
+  quiet_fine_ = (ahead < kMaxQuietClocks ? ahead : kMaxQuietClocks) * kBillionths;
+}
+
+void Clock::SetQuietUntil(uint64_t clocks) {
+  quiet_until_clocks_ = clocks;
+  Fold();
 }
 
 void Clock::Advance(uint64_t clocks) {
   Fold();
-  clocks_ += clocks;
+  base_clocks_ += clocks;
+  PlaceQuiet();
 }
 
-// ns * 1193180 / 1e9 clocks: the quotient, and the remainder in billionths.
-ClockCost Clock::CostOfNs(uint64_t ns) {
-  const uint64_t scaled = ns * kTimerHz;
-  return ClockCost{scaled / kBillionths, static_cast<uint32_t>(scaled % kBillionths)};
-}
+// ns * 1193180 / 1e9 clocks, as billionths of a clock.
+ClockCost Clock::CostOfNs(uint64_t ns) { return ClockCost{ns * kTimerHz}; }
 
 void Clock::AdvanceTo(uint64_t clocks) {
   Fold();
-  if (clocks > clocks_) {
-    clocks_ = clocks;
-    ns_remainder_ = 0;
+  if (clocks > base_clocks_) {
+    base_clocks_ = clocks;
+    fine_ = 0;
+    PlaceQuiet();
   }
 }
 

@@ -20,24 +20,18 @@ namespace pcsim {
 
 class Memory;
 
-// A length of simulated time as whole timer clocks and billionths of a
-// clock, worked out once from nanoseconds, so that charging it on every
-// access takes no division.
+// A length of simulated time in billionths of a timer clock, worked out
+// once from nanoseconds (a nanosecond is 1193180 billionths of a clock
+// exactly), so that charging it on every access is one addition.
 struct ClockCost {
-  uint64_t clocks = 0;
-  uint32_t billionths = 0;
+  uint64_t billionths = 0;
 };
 
 class Clock {
  public:
   Clock(Memory& memory, uint32_t start_ticks, bool real_time);
 
-  uint64_t clocks() const {
-    return clocks_ + delay_clocks_ + (ns_remainder_ + delay_billionths_ >= kBillionths ? 1 : 0);
-  }
-  // clocks() or one less: the sums without their carry, for a check that
-  // only needs to know that the time is well before some point.
-  uint64_t clocks_floor() const { return clocks_ + delay_clocks_; }
+  uint64_t clocks() const { return base_clocks_ + (fine_ + delay_fine_) / kBillionths; }
   uint64_t microseconds() const;
   // Timer ticks since the program started.
   uint64_t ticks_since_start() const { return clocks() / kClocksPerTick; }
@@ -48,29 +42,25 @@ class Clock {
   void Advance(uint64_t clocks);
   void AdvanceNs(uint32_t ns) { Charge(CostOfNs(ns)); }
   static ClockCost CostOfNs(uint64_t ns);
-  // Lets `cost` pass, the billionths carried so that many cheap accesses
-  // add up exactly.
-  void Charge(const ClockCost& cost) {
-    clocks_ += cost.clocks;
-    ns_remainder_ += cost.billionths;
-    if (ns_remainder_ >= kBillionths) {
-      ns_remainder_ -= kBillionths;
-      ++clocks_;
-    }
-  }
+  // Lets `cost` pass, in billionths, so that many cheap accesses add up
+  // exactly; whole clocks are taken out of the sum at the next Fold.
+  void Charge(const ClockCost& cost) { fine_ += cost.billionths; }
   // The same for the program's delay loop, kept in a sum of its own: the
   // click burst alternates a port write and a loop 400 times, and with one
   // sum each call would wait for the previous one's store. The two sums
-  // add up exactly as one would (each remainder below a clock, so at most
-  // one carry between them); Fold merges them.
-  void ChargeDelay(const ClockCost& cost) {
-    delay_clocks_ += cost.clocks;
-    delay_billionths_ += cost.billionths;
-    if (delay_billionths_ >= kBillionths) {
-      delay_billionths_ -= kBillionths;
-      ++delay_clocks_;
-    }
+  // add up exactly as one would; Fold merges them.
+  void ChargeDelay(const ClockCost& cost) { delay_fine_ += cost.billionths; }
+
+  // The quiet: a time before which the machine's access boundary has
+  // nothing to do (Machine::ServiceBoundary sets it). quiet() is whether
+  // clocks() is still before it, in one compare of the sums, with no
+  // division; EndQuiet makes the next access look.
+  void SetQuietUntil(uint64_t clocks);
+  void EndQuiet() {
+    quiet_until_clocks_ = 0;
+    quiet_fine_ = 0;
   }
+  bool quiet() const { return fine_ + delay_fine_ < quiet_fine_; }
   // Moves time forward to `clocks` (no-op when already there or later).
   void AdvanceTo(uint64_t clocks);
   // Jumps to the start of the next timer tick.
@@ -152,14 +142,25 @@ class Clock {
  private:
   static constexpr uint64_t kBillionths = 1'000'000'000;
 
-  Memory& memory_;
-  // Merges the delay loops' sum into the clock's.
-  void Fold();
+  // The most the quiet reaches past base_clocks_, so that its billionths
+  // fit (a quiet is a timer tick at most; a longer one is only looked at
+  // early).
+  static constexpr uint64_t kMaxQuietClocks = uint64_t{1} << 32;
 
-  uint64_t clocks_ = 0;
-  uint64_t ns_remainder_ = 0;  // billionths of a clock, below kBillionths
-  uint64_t delay_clocks_ = 0;
-  uint64_t delay_billionths_ = 0;  // below kBillionths
+  Memory& memory_;
+  // Takes the whole clocks of both sums into base_clocks_ and merges the
+  // delay loops' sum into the other; the quiet is worked out again.
+  void Fold();
+  void PlaceQuiet();
+
+  // The time is base_clocks_ + (fine_ + delay_fine_) / kBillionths. The
+  // sums grow by the accesses between two folds (each service boundary
+  // folds), far below their 64 bits.
+  uint64_t base_clocks_ = 0;
+  uint64_t fine_ = 0;        // billionths of a clock: accesses and services
+  uint64_t delay_fine_ = 0;  // billionths of a clock: the delay loops
+  uint64_t quiet_until_clocks_ = 0;
+  uint64_t quiet_fine_ = 0;  // the quiet's end past base_clocks_, in billionths
   uint64_t ticks_applied_ = 0;
   bool real_time_;
   int64_t wall_start_ns_ = 0;

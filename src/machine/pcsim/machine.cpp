@@ -36,14 +36,25 @@ class InterruptsOnInside {
 
 }  // namespace
 
-Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {
-  memory_ = std::make_unique<Memory>();
-  LayOutFixedMemory(*memory_, settings_);
-  clock_ = std::make_unique<Clock>(*memory_, settings_.start_ticks, settings_.real_time);
+namespace {
+
+std::unique_ptr<Memory> LaidOutMemory(const MachineSettings& settings) {
+  auto memory = std::make_unique<Memory>();
+  LayOutFixedMemory(*memory, settings);
+  return memory;
+}
+
+}  // namespace
+
+Machine::Machine(MachineSettings settings)
+    : settings_(std::move(settings)),
+      memory_(LaidOutMemory(settings_)),
+      clock_(*memory_, settings_.start_ticks, settings_.real_time),
+      speaker_(*this) {
   keyboard_ = std::make_unique<Keyboard>(*this);
   video_ = std::make_unique<Video>(*this);
-  speaker_ = std::make_unique<Speaker>(*this);
   dos_ = std::make_unique<DosKernel>(*this);
+  UpdatePlainWrites();
   const AccessCosts& period = settings_.period;
   port_cost_ = Clock::CostOfNs(period.port_access_ns);
   memory_cost_ = Clock::CostOfNs(period.memory_access_ns);
@@ -55,15 +66,23 @@ Machine::~Machine() {
   if (current_machine == this) current_machine = nullptr;
 }
 
-void Machine::AddObserver(MachineObserver* observer) { observers_.push_back(observer); }
+void Machine::AddObserver(MachineObserver* observer) {
+  observers_.push_back(observer);
+  UpdatePlainWrites();
+}
 
 void Machine::RemoveObserver(MachineObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+  UpdatePlainWrites();
+}
+
+void Machine::UpdatePlainWrites() {
+  plain_writes_ = observers_.empty() && !speaker_.keeps_events();
 }
 
 uint16_t Machine::prefix_segment() const { return kPrefixSegment; }
 
-void Machine::Charge(const ClockCost& cost) { clock_->Charge(cost); }
+void Machine::Charge(const ClockCost& cost) { clock_.Charge(cost); }
 
 // Pacing comes first and the observers' OnIdle before the keys, so that a
 // key the front end reads in OnIdle (typed while the machine slept) enters
@@ -71,30 +90,33 @@ void Machine::Charge(const ClockCost& cost) { clock_->Charge(cost); }
 //
 void Machine::ServiceBoundary() {
   const bool interrupts = interrupts_enabled_ || inside_service_;
-  if (interrupts) clock_->DeliverTicks();
+  if (interrupts) clock_.DeliverTicks();
   // One reading of the wall clock unless the machine is to sleep.
-  const int64_t ahead_ns = clock_->AheadNs();
+  const int64_t ahead_ns = clock_.AheadNs();
   if (ahead_ns > static_cast<int64_t>(Clock::kPaceSlackUs) * 1000) {
     Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
-    clock_->Pace();  // the observers may have slept: read again
+    clock_.Pace();  // the observers may have slept: read again
   } else {
-    clock_->PaceAhead(ahead_ns);
+    clock_.PaceAhead(ahead_ns);
   }
-  const uint64_t tick = clock_->ticks_since_start();
+  const uint64_t tick = clock_.ticks_since_start();
   if (tick != last_idle_tick_) {
     last_idle_tick_ = tick;
     Notify([](MachineObserver& o) { o.OnIdle(); });
   }
-  if (interrupts) keyboard_->DeliverDue(clock_->ticks_since_start());
-  quiet_until_clocks_ =
-      interrupts && !settings_.real_time ? (clock_->ticks_since_start() + 1) * kClocksPerTick : 0;
+  if (interrupts) keyboard_->DeliverDue(clock_.ticks_since_start());
+  // Until the next tick a headless run's access boundary has nothing to
+  // do: every tick so far and the keys due with it are in, and the
+  // observers have had their idle call for this tick.
+  clock_.SetQuietUntil(
+      interrupts && !settings_.real_time ? (clock_.ticks_since_start() + 1) * kClocksPerTick : 0);
 }
 
 void Machine::WaitClocks(uint64_t clocks) {
-  const uint64_t until = clock_->clocks() + clocks;
-  while (clock_->clocks() < until) {
-    const uint64_t next_tick = (clock_->ticks_since_start() + 1) * kClocksPerTick;
-    clock_->AdvanceTo(std::min(until, next_tick));
+  const uint64_t until = clock_.clocks() + clocks;
+  while (clock_.clocks() < until) {
+    const uint64_t next_tick = (clock_.ticks_since_start() + 1) * kClocksPerTick;
+    clock_.AdvanceTo(std::min(until, next_tick));
     ServiceBoundary();
   }
 }
@@ -102,7 +124,7 @@ void Machine::WaitClocks(uint64_t clocks) {
 bool Machine::WaitForHostInput() {
   if (!settings_.real_time) return false;
   // A tone left on must go on being fed to the sound card.
-  if (speaker_->gate() && speaker_->data()) return false;
+  if (speaker_.gate() && speaker_.data()) return false;
   bool blocked = false;
   for (MachineObserver* o : observers_) {
     if (o->OnWaitForHostInput()) {
@@ -115,7 +137,7 @@ bool Machine::WaitForHostInput() {
   // simulated time takes the wall clock's in one step, and the key read
   // meanwhile comes in at this boundary. Caught up tick by tick it would
   // be paced again, and the run would sleep as long as it had waited.
-  clock_->AdvanceTo(clock_->clocks() + clock_->ClocksBehindWall());
+  clock_.AdvanceTo(clock_.clocks() + clock_.ClocksBehindWall());
   ServiceBoundary();
   return true;
 }
@@ -124,11 +146,11 @@ bool Machine::WaitForHostInput() {
 
 void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
   const ServiceRegisters in = regs;
-  clock_->NoteAccess();
+  clock_.NoteAccess();
   Charge(number == 0x21 ? dos_call_cost_ : bios_call_cost_);
   ServiceBoundary();
   if (stand_in_ && stand_in_(number, regs)) {
-    const uint64_t now = clock_->clocks();
+    const uint64_t now = clock_.clocks();
     Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
     return;
   }
@@ -150,12 +172,12 @@ void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
       default: break;  // nothing installed: the vector points at an IRET
     }
   } catch (const ProgramEnded&) {
-    const uint64_t now = clock_->clocks();
+    const uint64_t now = clock_.clocks();
     Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
     throw;
   }
   ServiceBoundary();
-  const uint64_t now = clock_->clocks();
+  const uint64_t now = clock_.clocks();
   Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
 }
 
@@ -173,20 +195,20 @@ void Machine::Multiplex(ServiceRegisters& regs) {
 // ---- Ports ----------------------------------------------------------------
 
 void Machine::PortWrite8(uint16_t port, uint8_t value, uint64_t now) {
-  if (speaker_->PortWrite8(port, value, now)) return;
+  if (speaker_.PortWrite8(port, value, now)) return;
   video_->PortWrite8(port, value);
 }
 
 // An open bus reads all ones.
 uint8_t Machine::PortRead8(uint16_t port) {
   uint8_t value = 0xFF;
-  if (speaker_->PortRead8(port, value)) return value;
+  if (speaker_.PortRead8(port, value)) return value;
   if (video_->PortRead8(port, value)) return value;
   return 0xFF;
 }
 
 uint8_t Machine::InPort8(uint16_t port) {
-  clock_->NoteAccess();
+  clock_.NoteAccess();
   Charge(port_cost_);
   const uint8_t value = PortRead8(port);
   AccessBoundary();
@@ -194,7 +216,7 @@ uint8_t Machine::InPort8(uint16_t port) {
 }
 
 uint16_t Machine::InPort16(uint16_t port) {
-  clock_->NoteAccess();
+  clock_.NoteAccess();
   Charge(port_cost_);
   const uint8_t low = PortRead8(port);
   const uint8_t high = PortRead8(static_cast<uint16_t>(port + 1));
@@ -202,8 +224,8 @@ uint16_t Machine::InPort16(uint16_t port) {
   return MakeWord(high, low);
 }
 
-void Machine::OutPort8Observed(uint16_t port, uint8_t value) {
-  const uint64_t now = clock_->clocks();
+void Machine::OutPort8Slow(uint16_t port, uint8_t value) {
+  const uint64_t now = clock_.clocks();
   PortWrite8(port, value, now);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 8, now); });
   AccessBoundary();
@@ -212,9 +234,9 @@ void Machine::OutPort8Observed(uint16_t port, uint8_t value) {
 // A 16-bit OUT writes the low byte to the port and the high byte to the
 // next one: at an index register that sets one register with one write.
 void Machine::OutPort16(uint16_t port, uint16_t value) {
-  clock_->NoteAccess();
+  clock_.NoteAccess();
   Charge(port_cost_);
-  const uint64_t now = clock_->clocks();
+  const uint64_t now = clock_.clocks();
   PortWrite8(port, LowByte(value), now);
   PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value), now);
   Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 16, now); });

@@ -71,10 +71,10 @@ class Machine {
 
   const MachineSettings& settings() const { return settings_; }
   Memory& memory() { return *memory_; }
-  Clock& clock() { return *clock_; }
+  Clock& clock() { return clock_; }
   Keyboard& keyboard() { return *keyboard_; }
   Video& video() { return *video_; }
-  Speaker& speaker() { return *speaker_; }
+  Speaker& speaker() { return speaker_; }
   DosKernel& dos() { return *dos_; }
 
   void AddObserver(MachineObserver* observer);
@@ -91,23 +91,18 @@ class Machine {
   uint8_t InPort8(uint16_t port);
   uint16_t InPort16(uint16_t port);
   // Inline: the click burst writes port 61h 400 times a byte, and in a
-  // headless run with no observer such a write is a few stores.
+  // headless run with nothing watching such a write, inside the quiet and
+  // with the timer gate off (so that no count restarts), is a few stores.
+  // Anything else goes out of line.
   void OutPort8(uint16_t port, uint8_t value) {
-    clock_->NoteAccess();
-    clock_->Charge(port_cost_);
-    // Anything that needs more than the speaker's state goes out of line,
-    // so that the common write calls nothing but, at a tick, the boundary.
-    if (port != Speaker::kSystemControl || !observers_.empty() || speaker_->keeps_events())
-        [[unlikely]]
-      return OutPort8Observed(port, value);
-    const Clock& clock = *clock_;
-    speaker_->WriteControlUnkept(value, [&clock] { return clock.clocks(); });
-    // clocks() is at most clocks_floor() + 1: well inside the quiet, the
-    // carry need not be worked out.
-    if (clock.clocks_floor() + 1 < quiet_until_clocks_) [[likely]]
+    clock_.NoteAccess();
+    clock_.Charge(port_cost_);
+    if (port == Speaker::kSystemControl && (value & Speaker::kGateBit) == 0 && plain_writes_ &&
+        clock_.quiet()) [[likely]] {
+      speaker_.WriteControlGateOff(value);
       return;
-    if (clock.clocks() < quiet_until_clocks_) return;
-    ServiceBoundary();
+    }
+    OutPort8Slow(port, value);
   }
   void OutPort16(uint16_t port, uint16_t value);
   uint8_t ReadFar8(uint16_t segment, uint16_t offset);
@@ -128,7 +123,7 @@ class Machine {
       if (count < 1) return;
       PriceDelayLoop(count);
     }
-    clock_->ChargeDelay(delay_cost_);
+    clock_.ChargeDelay(delay_cost_);
   }
   FarPointer AddressOf(void* buffer, uint16_t size);
   [[noreturn]] void ExitProgram(uint8_t code);
@@ -156,7 +151,11 @@ class Machine {
   bool WaitForHostInput();
 
   // A key pushed by the host: the next access lets it in.
-  void NoteHostKey() { quiet_until_clocks_ = 0; }
+  void NoteHostKey() { clock_.EndQuiet(); }
+
+  // Whether a port write has anyone to tell: the speaker keeps its events,
+  // or an observer watches (worked out again when either changes).
+  void UpdatePlainWrites();
 
   // For components: the observers, to report to.
   template <typename F>
@@ -173,23 +172,25 @@ class Machine {
   // burst's 400 writes) pass at once. A key the host pushes meanwhile ends
   // the quiet (NoteHostKey); a real-time run looks every time, to pace.
   void AccessBoundary() {
-    if (clock_->clocks() < quiet_until_clocks_) return;
+    if (clock_.quiet()) return;
     ServiceBoundary();
   }
-  // OutPort8 past its charge, for any other port, with observers, or with
-  // the speaker's events kept.
-  void OutPort8Observed(uint16_t port, uint8_t value);
+  // OutPort8 past its charge, for any other port, with observers, with
+  // the speaker's events kept, or at the end of the quiet.
+  void OutPort8Slow(uint16_t port, uint8_t value);
   void PriceDelayLoop(int16_t count);
   void Multiplex(ServiceRegisters& regs);  // INT 2Fh
   void PortWrite8(uint16_t port, uint8_t value, uint64_t now);
   uint8_t PortRead8(uint16_t port);
 
   MachineSettings settings_;
+  // The clock and the speaker by value: the inline port write reaches
+  // them without a load of their address.
   std::unique_ptr<Memory> memory_;
-  std::unique_ptr<Clock> clock_;
+  Clock clock_;
+  Speaker speaker_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Video> video_;
-  std::unique_ptr<Speaker> speaker_;
   std::unique_ptr<DosKernel> dos_;
   std::vector<MachineObserver*> observers_;
   InterruptStandIn stand_in_;
@@ -205,10 +206,8 @@ class Machine {
   // and cost (the viewer uses one length).
   int16_t delay_count_ = 0;
   ClockCost delay_cost_;
-  // Until this time a headless run's access boundary has nothing to do: every
-  // tick so far and the keys due with it are in, and its observers have
-  // had their idle call for this tick. 0: the next boundary looks.
-  uint64_t quiet_until_clocks_ = 0;
+  // No observer and no speaker events: the inline port write tells no one.
+  bool plain_writes_ = true;
 };
 
 // The machine that machine:: calls reach (none: they abort). Read inline:

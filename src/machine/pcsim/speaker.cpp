@@ -17,6 +17,11 @@ constexpr uint64_t kRefreshClocks = 18;
 
 Speaker::Speaker(Machine& machine) : machine_(machine) {}
 
+void Speaker::set_keeps_events(bool keeps) {
+  keeps_events_ = keeps;
+  machine_.UpdatePlainWrites();
+}
+
 bool Speaker::PortWrite8(uint16_t port, uint8_t value) {
   return PortWrite8(port, value, machine_.clock().clocks());
 }

@@ -32,6 +32,7 @@ class Speaker {
   static constexpr uint16_t kCounter2 = 0x42;
   static constexpr uint16_t kTimerCommand = 0x43;
   static constexpr uint16_t kSystemControl = 0x61;
+  static constexpr uint8_t kGateBit = 0x01;  // of port 61h: timer 2's gate
 
   explicit Speaker(Machine& machine);
 
@@ -53,17 +54,19 @@ class Speaker {
   // The same when no events are kept (keeps_events() false).
   template <typename Now>
   void WriteControlUnkept(uint8_t value, Now&& now) {
-    const bool gate_rises = (value & ~port61_ & 0x01) != 0;  // a rising gate restarts mode 3
+    const bool gate_rises = (value & ~port61_ & kGateBit) != 0;  // a rising gate restarts mode 3
     port61_ = value & 0x0F;
     if (gate_rises) count_start_clocks_ = now();
   }
+  // The same for a value with the gate off, which restarts nothing.
+  void WriteControlGateOff(uint8_t value) { port61_ = value & 0x0F; }
   bool PortWrite8(uint16_t port, uint8_t value);  // at the machine's time now
   bool PortRead8(uint16_t port, uint8_t& value);
 
   const std::vector<SpeakerEvent>& events() const { return events_; }
   // Whether the writes are kept as events (they are unless a host that
   // renders no sound says so: a headless run without a recording).
-  void set_keeps_events(bool keeps) { keeps_events_ = keeps; }
+  void set_keeps_events(bool keeps);
   bool keeps_events() const { return keeps_events_; }
   // Drops events older than `clocks` (the audio renderer has taken them).
   void DiscardBefore(uint64_t clocks);
