@@ -68,16 +68,18 @@ Machine::~Machine() {
 
 void Machine::AddObserver(MachineObserver* observer) {
   observers_.push_back(observer);
+  if (observer->WatchesPortWrites()) port_observers_.push_back(observer);
   UpdatePlainWrites();
 }
 
 void Machine::RemoveObserver(MachineObserver* observer) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+  std::erase(observers_, observer);
+  std::erase(port_observers_, observer);
   UpdatePlainWrites();
 }
 
 void Machine::UpdatePlainWrites() {
-  plain_writes_ = observers_.empty() && !speaker_.keeps_events();
+  plain_writes_ = port_observers_.empty() && !speaker_.keeps_events();
 }
 
 uint16_t Machine::prefix_segment() const { return kPrefixSegment; }
@@ -148,7 +150,9 @@ void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
   const ServiceRegisters in = regs;
   clock_.NoteAccess();
   Charge(number == 0x21 ? dos_call_cost_ : bios_call_cost_);
-  ServiceBoundary();
+  // The boundaries of a service, as of any access: inside the quiet
+  // nothing is due.
+  AccessBoundary();
   if (stand_in_ && stand_in_(number, regs)) {
     const uint64_t now = clock_.clocks();
     Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
@@ -165,7 +169,7 @@ void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
       case 0x21: {
         InterruptsOnInside dos(inside_service_);
         dos_->Int21(regs);
-        ServiceBoundary();
+        AccessBoundary();
         break;
       }
       case 0x2F: Multiplex(regs); break;
@@ -176,7 +180,8 @@ void Machine::Interrupt(uint8_t number, ServiceRegisters& regs) {
     Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
     throw;
   }
-  ServiceBoundary();
+  AccessBoundary();
+  if (observers_.empty()) return;
   const uint64_t now = clock_.clocks();
   Notify([&](MachineObserver& o) { o.OnInterrupt(number, in, regs, now); });
 }
@@ -227,7 +232,7 @@ uint16_t Machine::InPort16(uint16_t port) {
 void Machine::OutPort8Slow(uint16_t port, uint8_t value) {
   const uint64_t now = clock_.clocks();
   PortWrite8(port, value, now);
-  Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 8, now); });
+  for (MachineObserver* o : port_observers_) o->OnPortWrite(port, value, 8, now);
   AccessBoundary();
 }
 
@@ -239,7 +244,7 @@ void Machine::OutPort16(uint16_t port, uint16_t value) {
   const uint64_t now = clock_.clocks();
   PortWrite8(port, LowByte(value), now);
   PortWrite8(static_cast<uint16_t>(port + 1), HighByte(value), now);
-  Notify([&](MachineObserver& o) { o.OnPortWrite(port, value, 16, now); });
+  for (MachineObserver* o : port_observers_) o->OnPortWrite(port, value, 16, now);
   AccessBoundary();
 }
 
@@ -281,10 +286,12 @@ void Machine::InterruptsOn() {
   ServiceBoundary();  // what was held back comes in now
 }
 
-void Machine::PriceDelayLoop(int16_t count) {
+void Machine::SpendOtherDelayLoop(int16_t count) {
+  if (count < 1) return;
   delay_count_ = count;
   delay_cost_ = Clock::CostOfNs(uint64_t{settings_.period.delay_loop_iteration_ns} *
                                 static_cast<uint64_t>(count));
+  clock_.ChargeDelay(delay_cost_);
 }
 
 FarPointer Machine::AddressOf(void* buffer, uint16_t size) {

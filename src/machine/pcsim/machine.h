@@ -41,6 +41,10 @@ class MachineObserver {
   // A software interrupt, with the registers before and after.
   virtual void OnInterrupt(uint8_t /*number*/, const ServiceRegisters& /*in*/,
                            const ServiceRegisters& /*out*/, uint64_t /*clocks*/) {}
+  // Whether OnPortWrite is wanted (asked once, when the observer is
+  // added): one that says no leaves the click burst's 400 writes a byte on
+  // the machine's quick path.
+  virtual bool WatchesPortWrites() const { return true; }
   // A port write (width 8 or 16).
   virtual void OnPortWrite(uint16_t /*port*/, uint16_t /*value*/, uint8_t /*width*/,
                            uint64_t /*clocks*/) {}
@@ -119,10 +123,8 @@ class Machine {
   // Inline: the click burst calls it 400 times.
   void SpendDelayLoop(int16_t count) {
     // delay_count_ is never below 1, so one compare finds the common case.
-    if (count != delay_count_) [[unlikely]] {
-      if (count < 1) return;
-      PriceDelayLoop(count);
-    }
+    if (count != delay_count_) [[unlikely]]
+      return SpendOtherDelayLoop(count);
     clock_.ChargeDelay(delay_cost_);
   }
   FarPointer AddressOf(void* buffer, uint16_t size);
@@ -154,7 +156,8 @@ class Machine {
   void NoteHostKey() { clock_.EndQuiet(); }
 
   // Whether a port write has anyone to tell: the speaker keeps its events,
-  // or an observer watches (worked out again when either changes).
+  // or an observer watches port writes (worked out again when either
+  // changes).
   void UpdatePlainWrites();
 
   // For components: the observers, to report to.
@@ -178,7 +181,9 @@ class Machine {
   // OutPort8 past its charge, for any other port, with observers, with
   // the speaker's events kept, or at the end of the quiet.
   void OutPort8Slow(uint16_t port, uint8_t value);
-  void PriceDelayLoop(int16_t count);
+  // SpendDelayLoop for a length other than the last one's (out of line,
+  // so that the common loop saves no registers).
+  void SpendOtherDelayLoop(int16_t count);
   void Multiplex(ServiceRegisters& regs);  // INT 2Fh
   void PortWrite8(uint16_t port, uint8_t value, uint64_t now);
   uint8_t PortRead8(uint16_t port);
@@ -193,6 +198,7 @@ class Machine {
   std::unique_ptr<Video> video_;
   std::unique_ptr<DosKernel> dos_;
   std::vector<MachineObserver*> observers_;
+  std::vector<MachineObserver*> port_observers_;  // those of them that watch port writes
   InterruptStandIn stand_in_;
   bool interrupts_enabled_ = true;
   bool inside_service_ = false;
@@ -206,7 +212,8 @@ class Machine {
   // and cost (the viewer uses one length).
   int16_t delay_count_ = 0;
   ClockCost delay_cost_;
-  // No observer and no speaker events: the inline port write tells no one.
+  // No observer of port writes and no speaker events: the inline port
+  // write tells no one.
   bool plain_writes_ = true;
 };
 

@@ -106,6 +106,7 @@ std::string HostReasonForFailedOpen(const std::string& host_path) {
 class UntilTick : public pcsim::MachineObserver {
  public:
   UntilTick(pcsim::Machine& machine, uint64_t tick) : machine_(machine), tick_(tick) {}
+  bool WatchesPortWrites() const override { return false; }
   void OnIdle() override {
     if (machine_.clock().ticks_since_start() >= tick_) {
       machine_.EndRun(

@@ -53,6 +53,7 @@ class CastWriter : public pcsim::MachineObserver {
   // The last picture, then flushes and closes; false when a write failed.
   bool Close();
 
+  bool WatchesPortWrites() const override { return false; }
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
                    uint64_t clocks) override;
   void OnKeyWait() override;

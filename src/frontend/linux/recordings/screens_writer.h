@@ -26,6 +26,7 @@ class ScreensWriter : public pcsim::MachineObserver {
   // and inode) and starts this run's marker, or says why the marker
   // cannot be written.
   Status Prepare();
+  bool WatchesPortWrites() const override { return false; }
   void OnKeyWait() override;
   void WriteFinal();
   // The first screen or marker line that could not be written, if any.
