@@ -119,6 +119,34 @@ TEST(ClockTicks, CostsAddUpExactlyInTimerClocks) {
   EXPECT_EQ(clock.microseconds(), 999u);  // 1193 clocks are 999.8 us
 }
 
+// The quiet ends exactly when clocks() reaches its end, whatever mix of
+// charges, delay-loop charges and advances came before, and across the
+// folds that SetQuietUntil makes.
+TEST(ClockQuiet, EndsExactlyWhenTheTimeReachesIt) {
+  struct Step {
+    uint64_t ns, delay_ns, advance_clocks;
+  };
+  for (const Step step : {Step{1000, 0, 0}, Step{837, 33'800, 0}, Step{999'999, 1, 0},
+                          Step{0, 338 * 100, 0}, Step{12'345, 7, 3}}) {
+    Memory memory;
+    Clock clock(memory, 0, false);
+    const ClockCost cost = Clock::CostOfNs(step.ns);
+    const ClockCost delay = Clock::CostOfNs(step.delay_ns);
+    for (uint64_t until = 5; until < 3 * kClocksPerTick; until += kClocksPerTick + 7) {
+      clock.SetQuietUntil(until);
+      while (clock.quiet()) {
+        ASSERT_LT(clock.clocks(), until) << step.ns;
+        clock.Charge(cost);
+        clock.ChargeDelay(delay);
+        if (step.advance_clocks != 0) clock.Advance(step.advance_clocks);
+      }
+      EXPECT_GE(clock.clocks(), until) << step.ns;
+    }
+    clock.EndQuiet();
+    EXPECT_FALSE(clock.quiet());
+  }
+}
+
 // In real time, a host that falls far behind (stopped, swapped out) drops
 // the lag at the next pace instead of racing to catch up; a short lag is
 // kept and caught up. Real sleeps, with wide margins either side of the

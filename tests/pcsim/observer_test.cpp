@@ -57,6 +57,32 @@ TEST_F(ObserverTest, SeesInterruptsWithTheirAnswersAndPortWritesWithWidth) {
   EXPECT_EQ(recorder_.writes[1].width, 16);
 }
 
+// An observer that declines port writes gets everything else; the others
+// still see every write, and with none left that watches, the writes take
+// the machine's quick path and still set the speaker.
+TEST_F(ObserverTest, OneThatDeclinesPortWritesGetsTheRestAndTheOthersEveryWrite) {
+  struct Declines : Recorder {
+    bool WatchesPortWrites() const override { return false; }
+  } declines;
+  m().AddObserver(&declines);
+  machine::OutPort8(0x61, 0x4A);
+  Bios(0x2F, 0x160A);
+  while (m().clock().ticks_since_start() < 3) machine::OutPort8(0x61, 0x02);
+  EXPECT_TRUE(declines.writes.empty());
+  EXPECT_EQ(declines.interrupts.size(), 1u);
+  EXPECT_EQ(declines.idles, 3);
+  EXPECT_GT(recorder_.writes.size(), 3u);
+  m().RemoveObserver(&recorder_);
+  m().speaker().set_keeps_events(false);
+  const size_t seen = recorder_.writes.size();
+  for (const uint8_t value : {0x00, 0x02, 0x03, 0x00}) {
+    machine::OutPort8(0x61, value);
+    EXPECT_EQ(m().speaker().port61(), value);
+  }
+  EXPECT_EQ(recorder_.writes.size(), seen);
+  m().RemoveObserver(&declines);
+}
+
 TEST_F(ObserverTest, ProgramExitIsReportedBeforeTheRunEnds) {
   EXPECT_THROW(Bios(0x21, 0x4C05), ProgramEnded);
   ASSERT_EQ(recorder_.interrupts.size(), 1u);
