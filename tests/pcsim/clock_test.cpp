@@ -127,7 +127,7 @@ TEST(ClockQuiet, EndsExactlyWhenTheTimeReachesIt) {
     uint64_t ns, delay_ns, advance_clocks;
   };
   for (const Step step : {Step{1000, 0, 0}, Step{837, 33'800, 0}, Step{999'999, 1, 0},
-                          Step{0, 338 * 100, 0}, Step{12'345, 7, 3}}) {
+                          Step{0, 338 * 100, 0}, Step{12'345, 7, 3}, Step{0, 0, 1}}) {
     Memory memory;
     Clock clock(memory, 0, false);
     const ClockCost cost = Clock::CostOfNs(step.ns);
