@@ -5,9 +5,10 @@
 // bytes typed is the figure, the fastest of three runs (on a busy machine
 // the others measure the neighbours too). Then the click burst alone (400 writes
 // to port 61h, each with its counting loop) on a machine with the
-// launcher's speaker feed, per port write.
+// launcher's speaker feed, per port write, and the same loop calling two
+// empty functions: the floor of one call per access on this CPU.
 // Each speed runs without recordings and with --screens (a screen a key
-// wait, and the observer that watches every port write and service).
+// wait; its observer declines port writes).
 // Pass a byte count to measure another size, and speed words to measure
 // only those: bench_headless_cost 50000 f; --tickwave=PATH runs that
 // binary instead (as a child process), to measure an earlier build.
@@ -78,6 +79,28 @@ int Run(const std::string& tickwave, const std::vector<std::string>& arguments) 
 
 }  // namespace
 
+// The floor of the program's interface on this CPU: the burst's two calls
+// a flip made to functions that do nothing (kept out of line, as the
+// machine's calls are), in host ns per flip.
+[[gnu::noinline]] void EmptyPortWrite(uint16_t, uint8_t) { asm volatile("" ::: "memory"); }
+[[gnu::noinline]] void EmptyDelayLoop(int16_t) { asm volatile("" ::: "memory"); }
+[[gnu::noinline]] void EmptyBurst(int16_t count, int16_t pairs) {
+  uint8_t control = 0;
+  for (int32_t flip = 0; flip < 2 * pairs; ++flip) {
+    control ^= 2;
+    EmptyPortWrite(0x61, control);
+    EmptyDelayLoop(count);
+  }
+}
+double EmptyCallsNsPerFlip() {
+  constexpr int kBursts = 20'000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kBursts; ++i) EmptyBurst(100, 200);
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+             .count() /
+         (kBursts * 400.0);
+}
+
 constexpr int kRuns = 3;
 
 int main(int argc, char** argv) {
@@ -124,12 +147,22 @@ int main(int argc, char** argv) {
     std::printf("click burst, %s: %.1f host ns per port write and its loop\n",
                 observed ? "the speaker feed watching" : "nothing watching", burst_ns);
   }
+  double floor_ns = EmptyCallsNsPerFlip();
+  for (int run = 1; run < kRuns; ++run) floor_ns = std::min(floor_ns, EmptyCallsNsPerFlip());
+  std::printf(
+      "the floor, two calls a flip to empty functions: %.1f host ns per flip, %.2f us "
+      "for a byte's 400 flips\n",
+      floor_ns, floor_ns * 400 / 1000);
   // The same before a run that takes no sound kept no speaker events and
   // fed nothing, the port 61h write was inline and the delay loops' time
   // had a sum of its own (1,000,000 bytes at f, on a loaded machine).
   std::printf(
       "\nbefore:\n"
       "f       none           1000000         4382.6           4.38\n"
-      "f       --screens      1000000         6329.2           6.33\n");
+      "f       --screens      1000000         6329.2           6.33\n"
+      "and before the clock's sums were folded at the boundaries, a service's\n"
+      "boundaries passed in the quiet and observers could decline port writes:\n"
+      "f       none           1000000         2649.2           2.65\n"
+      "f       --screens      1000000         5687.8           5.69\n");
   return 0;
 }
