@@ -2,8 +2,9 @@
 // The web page's pacing at each speed, in Debian's chromium (headless):
 // the share of a core the page's main thread takes (the browser's
 // performance timeline: the TaskDuration of Performance.getMetrics), the
-// share its renderer process and the whole browser take (the processes'
-// CPU time, SystemInfo.getProcessInfo), how
+// share its renderer process, all renderers (the browser's own interface
+// has one too) and the whole browser take (the processes' CPU time,
+// SystemInfo.getProcessInfo), how
 // late a byte is drawn (from the simulated time of the write, in the
 // browser's time, to the frame that shows it), and how far simulated time
 // drifts from the browser's clock; then the same shares on an idle help
@@ -12,6 +13,7 @@
 //     [--speeds=s,m,f] [--idle=yes|no] [--repeat=1] [--sound=on|off]
 "use strict";
 
+const fs = require("fs");
 const path = require("path");
 const root = path.resolve(__dirname, "..");
 const { OpenPage } = require(path.join(root, "tests/web/lib/harness"));
@@ -47,17 +49,38 @@ function Percentile(values, fraction) {
   return sorted[Math.min(sorted.length - 1, Math.floor(fraction * sorted.length))];
 }
 
-// CPU seconds so far of the browser's renderer processes and of all of
-// its processes.
+// Whether process `pid` is a renderer of the browser's own interface (its
+// omnibox popup and the like, which the headless browser keeps too): not
+// the page's, though it wakes now and then. Linux's /proc tells.
+const browserUiRenderers = new Map();
+function IsBrowserUiRenderer(pid) {
+  if (!browserUiRenderers.has(pid)) {
+    let ui = false;
+    try {
+      ui = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").includes("--top-chrome-webui");
+    } catch (error) {
+      // A process that has gone away counts as the page's.
+    }
+    browserUiRenderers.set(pid, ui);
+  }
+  return browserUiRenderers.get(pid);
+}
+
+// CPU seconds so far of the page's renderer process (every renderer but
+// the browser's own interface's), of all renderers, and of all of the
+// browser's processes.
 async function ProcessCpuS(browserCdp) {
   const { processInfo } = await browserCdp.send("SystemInfo.getProcessInfo");
-  let renderer = 0;
+  let page = 0;
+  let renderers = 0;
   let all = 0;
   for (const process of processInfo) {
     all += process.cpuTime;
-    if (process.type === "renderer") renderer += process.cpuTime;
+    if (process.type !== "renderer") continue;
+    renderers += process.cpuTime;
+    if (!IsBrowserUiRenderer(process.id)) page += process.cpuTime;
   }
-  return { renderer, all };
+  return { page, renderers, all };
 }
 
 async function Cdp(page) {
@@ -79,7 +102,8 @@ function Shares(before, after) {
   const wallS = (after.wallMs - before.wallMs) / 1000;
   const share = (s) => (s / wallS * 100).toFixed(2);
   return `main thread ${share(after.metrics.TaskDuration - before.metrics.TaskDuration)} %, ` +
-         `renderer process ${share(after.processes.renderer - before.processes.renderer)} %, ` +
+         `renderer process ${share(after.processes.page - before.processes.page)} % ` +
+         `(all renderers ${share(after.processes.renderers - before.processes.renderers)} %), ` +
          `whole browser ${share(after.processes.all - before.processes.all)} % of a core`;
 }
 

@@ -230,13 +230,21 @@ function DrawFrame(force) {
   return true;
 }
 
-function TakeSamples() {
+// The speaker's samples so far, to the sound. `nextMs`: how soon the
+// machine hands more over (it sleeps that long; negative or left out: not
+// before the page acts), so that short sleeps' samples are gathered into
+// one sound buffer and nothing waits through a long one.
+function TakeSamples(nextMs = -1) {
   const count = module._tw_take_samples();
-  if (count === 0) return;
+  const nextS = nextMs >= 0 ? nextMs / 1000 : Infinity;
+  if (count === 0) {
+    speaker.Play(new Int16Array(0), nextS);
+    return;
+  }
   const pointer = module._tw_samples();
   const samples = new Int16Array(module.HEAP16.buffer, pointer, count).slice();
   if (testMode) test.batches.push(samples);
-  speaker.Play(samples);
+  speaker.Play(samples, nextS);
 }
 
 // The page draws on demand: when the program changed what the screen

@@ -2,7 +2,30 @@
 // speaker renderer made (16-bit, mono) are queued back to back, a little
 // ahead of the audio clock. A browser lets sound start only after a user
 // gesture; until then the samples are dropped.
+//
+// What the browser spends on the sound goes with how often its audio
+// thread wakes and how many sound buffers it is handed, far more than with
+// how many samples they hold: the context asks for a longer output buffer
+// than the default 10 ms, and the samples of short sleeps are gathered
+// into buffers of about kBatchS. The sound comes that much later than the
+// picture (about a fifth of a second in all), which typing's clicks bear.
 "use strict";
+
+// The output latency the context asks for (Chromium rounds it to a power
+// of two of frames: 2048 at 44.1 kHz, 46 ms).
+const kOutputLatencyS = 0.05;
+// Samples are gathered until they hold this much time (or the machine
+// sleeps this long or waits for the page), then queued as one buffer.
+const kBatchS = 0.1;
+// A queue that ran dry starts again this far ahead of the audio clock:
+// room for a hand-over that comes late.
+const kLeadS = 0.1;
+// The queue never reaches further ahead than this: after a wait for a key
+// the machine renders the whole wait's silence at once, and only its end
+// is still to come.
+const kMaxQueueS = kLeadS + 2 * kBatchS + 0.05;
+// After this long with nothing heard the audio device is let go.
+const kIdleAfterS = 1;
 
 class SpeakerOut {
   constructor(sampleRateHz) {
@@ -18,6 +41,11 @@ class SpeakerOut {
     this.idle = false;
     // The audio clock's time at which the last sound queued ends.
     this.audibleUntilS = 0;
+    // Samples gathered and not queued yet (Int16Arrays), their count, and
+    // whether any of them is heard.
+    this.pending = [];
+    this.pendingLength = 0;
+    this.pendingAudible = false;
   }
 
   // Called from a key, click or drop handler: browsers allow it there.
@@ -25,7 +53,8 @@ class SpeakerOut {
     if (this.context !== null) return;
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
-    this.context = new AudioContextClass({ sampleRate: this.sampleRateHz });
+    this.context = new AudioContextClass({ sampleRate: this.sampleRateHz,
+                                           latencyHint: kOutputLatencyS });
     this.gain = this.context.createGain();
     this.gain.connect(this.context.destination);
     this.ApplyVolume();
@@ -39,6 +68,7 @@ class SpeakerOut {
 
   SetMuted(muted) {
     this.muted = muted;
+    if (muted) this.DropPending();
     this.ApplyVolume();
   }
 
@@ -50,6 +80,7 @@ class SpeakerOut {
   // is queued has played.
   Suspend() {
     if (this.context === null || this.context.state !== "running") return;
+    this.Flush();
     const leftS = Math.max(0, this.nextStartS - this.context.currentTime);
     clearTimeout(this.suspendTimer);
     this.suspendTimer = setTimeout(() => {
@@ -67,30 +98,49 @@ class SpeakerOut {
     if (this.context !== null && this.context.state === "suspended") this.context.resume();
   }
 
-  // Plays `samples` (Int16Array) after what is queued. A queue that ran
-  // dry starts again a little ahead of now, so a late batch is not cut.
-  // The queue never reaches further ahead than the machine runs ahead of
-  // the clock: after a wait for a key the machine renders the whole wait's
-  // silence at once, and only its end is still to come.
+  // Plays `samples` (Int16Array) after what is queued; `nextS` is how soon
+  // more come (Infinity: not before the page acts). A queue that ran dry
+  // starts again kLeadS ahead of now, so a late batch is not cut.
   // Silence is queued only behind a sound, to finish it; after a second
   // with nothing heard (a page waiting for a key, sound off) the audio
   // device is let go, and the next sound takes it back.
-  Play(samples) {
-    if (this.context === null || this.context.state === "closed" || samples.length === 0) return;
-    const kLeadS = 0.1;
-    const kMaxQueueS = 0.25;
-    const kIdleAfterS = 1;
+  Play(samples, nextS = Infinity) {
+    if (this.context === null || this.context.state === "closed") return;
+    if (samples.length > 0) this.Gather(samples);
+    if (this.pendingLength >= kBatchS * this.sampleRateHz || nextS >= kBatchS) this.Flush();
+  }
+
+  Gather(samples) {
     const now = this.context.currentTime;
     const audible = !this.muted && Audible(samples);
     if (audible && this.idle) {
       this.idle = false;
       this.context.resume();
-    } else if (!audible && !this.idle && !this.suspendWanted &&
+    } else if (!audible && !this.idle && !this.suspendWanted && !this.pendingAudible &&
                this.context.state === "running" && now > this.audibleUntilS + kIdleAfterS) {
       this.idle = true;
       this.context.suspend();
     }
-    if (this.muted || (!audible && (this.idle || this.nextStartS < now + 0.005))) return;
+    const dry = this.pendingLength === 0 && this.nextStartS < now + 0.005;
+    if (this.muted || (!audible && (this.idle || dry))) return;
+    this.pending.push(samples);
+    this.pendingLength += samples.length;
+    this.pendingAudible = this.pendingAudible || audible;
+  }
+
+  DropPending() {
+    this.pending = [];
+    this.pendingLength = 0;
+    this.pendingAudible = false;
+  }
+
+  // Queues what is gathered as one buffer.
+  Flush() {
+    if (this.pendingLength === 0) return;
+    let samples = this.pending.length === 1 ? this.pending[0] : Concatenated(this.pending);
+    const audible = this.pendingAudible;
+    this.DropPending();
+    const now = this.context.currentTime;
     if (this.nextStartS < now + 0.005) this.nextStartS = now + kLeadS;
     const excessS = this.nextStartS + samples.length / this.sampleRateHz - (now + kMaxQueueS);
     if (excessS > 0) {
@@ -105,6 +155,19 @@ class SpeakerOut {
     this.nextStartS += buffer.duration;
     if (audible) this.audibleUntilS = this.nextStartS;
   }
+}
+
+// The Int16Arrays `parts` one after the other.
+function Concatenated(parts) {
+  let length = 0;
+  for (const part of parts) length += part.length;
+  const all = new Int16Array(length);
+  let at = 0;
+  for (const part of parts) {
+    all.set(part, at);
+    at += part.length;
+  }
+  return all;
 }
 
 // Whether any sample is far enough from silence to be heard (the speaker

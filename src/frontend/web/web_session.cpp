@@ -36,12 +36,19 @@ EM_JS(void, RequestPageFrame, (), {
 // clang-format on
 
 // Hands the speaker's samples rendered so far to the page before the
-// machine sleeps: the page needs no timer of its own for them.
+// machine sleeps: the page needs no timer of its own for them. `next_ms`
+// is how soon the machine hands more over (it sleeps that long), -1 when
+// it waits for the page (a key, the end of a pause): the page gathers
+// samples over short sleeps into fewer, longer sound buffers and queues
+// what it holds before a long one.
 // clang-format off
-EM_JS(void, HandSamplesToPage, (), {
-  if (Module.tickwaveTakeSamples) Module.tickwaveTakeSamples();
+EM_JS(void, HandSamplesToPage, (double next_ms), {
+  if (Module.tickwaveTakeSamples) Module.tickwaveTakeSamples(next_ms);
 });
 // clang-format on
+
+// HandSamplesToPage's `next_ms` for a machine that waits for the page.
+constexpr double kUntilPageInput = -1;
 
 // A sleep ends this much before the wall clock reaches simulated time, so
 // that what the program draws next is shown on time though the browser's
@@ -129,7 +136,7 @@ double WebSession::WallMsOfClocks(uint64_t clocks) const {
 
 void WebSession::HoldWhilePaused() {
   if (!paused_) return;
-  HandSamplesToPage();
+  HandSamplesToPage(kUntilPageInput);
   while (paused_ && !stop_requested_) SleepUntilPageInput(kInputWaitTimeoutMs);
   machine_->clock().SyncWallClock();
   wall_ms_at_zero_ = emscripten_get_now() - ClocksToMs(machine_->clock().clocks());
@@ -138,7 +145,7 @@ void WebSession::HoldWhilePaused() {
 bool WebSession::OnWaitForHostInput() {
   HoldWhilePaused();
   if (machine_->keyboard().pending_host_keys() == 0 && !stop_requested_) {
-    HandSamplesToPage();
+    HandSamplesToPage(kUntilPageInput);
     SleepUntilPageInput(kInputWaitTimeoutMs);
   }
   HoldWhilePaused();
@@ -180,8 +187,9 @@ void WebSession::Yield(int64_t ahead_ns) {
   pcsim::Machine& machine = *session.machine_;
   const double ahead_ms = static_cast<double>(ahead_ns) / 1e6;
   session.wall_ms_at_zero_ = emscripten_get_now() + ahead_ms - ClocksToMs(machine.clock().clocks());
-  HandSamplesToPage();
-  if (ahead_ms > kWakeLeadMs) emscripten_sleep(static_cast<unsigned>(ahead_ms - kWakeLeadMs));
+  const double sleep_ms = ahead_ms > kWakeLeadMs ? ahead_ms - kWakeLeadMs : 0;
+  HandSamplesToPage(sleep_ms);
+  if (sleep_ms > 0) emscripten_sleep(static_cast<unsigned>(sleep_ms));
   session.HoldWhilePaused();
   if (session.stop_requested_) machine.EndRun(kStoppedByPage, "ended by the page");
 }
