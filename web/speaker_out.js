@@ -5,18 +5,22 @@
 //
 // What the browser spends on the sound goes with how often its audio
 // thread wakes and how many sound buffers it is handed, far more than with
-// how many samples they hold: the context asks for a longer output buffer
-// than the default 10 ms, and the samples of short sleeps are gathered
-// into buffers of about kBatchS. The sound comes that much later than the
-// picture (about a fifth of a second in all), which typing's clicks bear.
+// how many samples they hold. Longer output buffers and the samples of
+// short sleeps gathered into longer buffers would cost it less, but the
+// click would come that much later than its character (about a fifth of
+// a second in all, against about a tenth): the page keeps the click with
+// its character, one buffer a sleep on the default output.
 "use strict";
 
-// The output latency the context asks for (Chromium rounds it to a power
-// of two of frames: 2048 at 44.1 kHz, 46 ms).
-const kOutputLatencyS = 0.05;
+// The output latency the context asks for: the browser's lowest for
+// sound that answers what is on screen (Chromium gives 10 ms buffers; a
+// number such as 0.05 gives 2048 frames, 46 ms, at a fifth of the audio
+// thread's wake-ups).
+const kOutputLatency = "interactive";
 // Samples are gathered until they hold this much time (or the machine
-// sleeps this long or waits for the page), then queued as one buffer.
-const kBatchS = 0.1;
+// sleeps this long or waits for the page), then queued as one buffer; 0:
+// each sleep's samples are queued at once.
+const kBatchS = 0;
 // A queue that ran dry starts again this far ahead of the audio clock:
 // room for a hand-over that comes late.
 const kLeadS = 0.1;
@@ -54,7 +58,7 @@ class SpeakerOut {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     this.context = new AudioContextClass({ sampleRate: this.sampleRateHz,
-                                           latencyHint: kOutputLatencyS });
+                                           latencyHint: kOutputLatency });
     this.gain = this.context.createGain();
     this.gain.connect(this.context.destination);
     this.ApplyVolume();
