@@ -20,6 +20,8 @@ namespace {
 
 using machine_detail::current_machine;
 
+constexpr uint64_t kPaceSlackClocks = Clock::kPaceSlackUs * kTimerHz / 1'000'000;
+
 // Marks the time inside a service that runs with interrupts enabled
 // whatever the caller had: DOS, and the BIOS while it waits for a key.
 class InterruptsOnInside {
@@ -86,8 +88,19 @@ void Machine::ServiceBoundary() {
     Notify([](MachineObserver& o) { o.OnIdle(); });
   }
   if (interrupts) keyboard_->DeliverDue(clock_->ticks_since_start());
-  quiet_until_clocks_ =
-      interrupts && !settings_.real_time ? (clock_->ticks_since_start() + 1) * kClocksPerTick : 0;
+  if (!interrupts) {
+    quiet_until_clocks_ = 0;
+    return;
+  }
+  quiet_until_clocks_ = (clock_->ticks_since_start() + 1) * kClocksPerTick;
+  // A real-time run need not look again before simulated time could be
+  // more than the pacing slack ahead of the wall clock: the wall clock has
+  // only gone on since this boundary read it, so until then no access
+  // would sleep. The click burst's hundreds of writes then read no clock.
+  if (settings_.real_time) {
+    quiet_until_clocks_ =
+        std::min(quiet_until_clocks_, clock_->LastWallClocks() + kPaceSlackClocks);
+  }
 }
 
 void Machine::WaitClocks(uint64_t clocks) {

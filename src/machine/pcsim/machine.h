@@ -171,7 +171,8 @@ class Machine {
   // everything in with interrupts on: ticks, scripted keys and idle calls
   // all come with a tick, so the many accesses in between (the click
   // burst's 400 writes) pass at once. A key the host pushes meanwhile ends
-  // the quiet (NoteHostKey); a real-time run looks every time, to pace.
+  // the quiet (NoteHostKey); a real-time run's quiet ends sooner, where
+  // it might have to sleep to pace.
   void AccessBoundary() {
     if (clock_->clocks() < quiet_until_clocks_) return;
     ServiceBoundary();
@@ -205,9 +206,10 @@ class Machine {
   // and cost (the viewer uses one length).
   int16_t delay_count_ = 0;
   ClockCost delay_cost_;
-  // Until this time a headless run's access boundary has nothing to do: every
-  // tick so far and the keys due with it are in, and its observers have
-  // had their idle call for this tick. 0: the next boundary looks.
+  // Until this time an access boundary has nothing to do: every tick so
+  // far and the keys due with it are in, its observers have had their idle
+  // call for this tick, and a real-time run need not sleep yet. 0: the next
+  // boundary looks.
   uint64_t quiet_until_clocks_ = 0;
 };
 

@@ -153,20 +153,20 @@ bool LiveFrontEnd::OnWaitForHostInput() {
   return true;
 }
 
-// A continue is taken here too, before the machine paces again: the time
-// stopped is not caught up.
 // A write to a video port is often the first of a pair (an index, then its
 // register; the cursor's two halves): its picture is taken at the next call.
 void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t) {
-  // A click writes the speaker's port hundreds of times in a burst: the
-  // wall clock's reading of the machine's last boundary, microseconds old,
-  // tells whether a picture is due.
-  TakeTerminalEvents();
   if (IsVideoPort(port)) {
     NoteScreenWrite();
-  } else {
-    TakeWrittenScreen();
+    return;
   }
+  // A click writes the speaker's port hundreds of times in a burst, with
+  // nothing to draw in most: only a picture noted or held needs a look. A
+  // continue or a resize waits for the next service call or sleep, which
+  // take them before the machine paces again. The wall clock's reading of
+  // the machine's last boundary tells whether a picture is due.
+  if (!screen_written_ && frames_.empty()) return;
+  TakeWrittenScreen();
   DrawDueFrames(WallReading::LastBoundary);
 }
 
