@@ -1,9 +1,5 @@
 #include "frontend/linux/live/live_front_end.h"
 
-#include <time.h>
-
-#include <cerrno>
-
 #include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/live/terminal_session.h"
 #include "machine/pcsim/clock.h"
@@ -58,6 +54,17 @@ LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
   terminal_.Size(terminal_rows_, terminal_columns_);
   renderer_.set_terminal_rows(terminal_rows_);
   NoteScreenWrite();  // the first picture
+  machine_.clock().set_sleeper(&LiveFrontEnd::SleepFor, this);
+}
+
+LiveFrontEnd::~LiveFrontEnd() { machine_.clock().set_sleeper(nullptr, nullptr); }
+
+void LiveFrontEnd::Sleep(int64_t ns) {
+  if (terminal_.SleepUnlessInput(ns)) {
+    ReadKeys();
+  } else {
+    no_input_at_clocks_ = machine_.clock().clocks();
+  }
 }
 
 void LiveFrontEnd::NoteScreenWrite() { screen_written_ = true; }
@@ -107,10 +114,7 @@ void LiveFrontEnd::DrawAllInTime() {
 void LiveFrontEnd::SleepUntil(uint64_t clocks) {
   const uint64_t wall = machine_.clock().WallClocks();
   if (clocks <= wall) return;
-  const uint64_t ns = (clocks - wall) * 1'000'000'000 / pcsim::kTimerHz;
-  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-  }
+  Sleep(static_cast<int64_t>((clocks - wall) * 1'000'000'000 / pcsim::kTimerHz));
 }
 
 void LiveFrontEnd::OnIdle() {
@@ -128,15 +132,18 @@ void LiveFrontEnd::OnKeyWait() {
   DrawAllInTime();
 }
 
+// The sleep itself watches for keys.
 void LiveFrontEnd::OnBeforeSleep() {
   TakeTerminalEvents();
-  ReadKeys();
   DrawAllInTime();
 }
 
 bool LiveFrontEnd::OnWaitForHostInput() {
   TakeTerminalEvents();
+  const uint64_t bytes_before = bytes_read_;
   DrawAllInTime();
+  // A key read while a picture waited for its time ends the wait.
+  if (bytes_read_ != bytes_before) return true;
   // A lone ESC turns into the ESC key when nothing follows it in time; the
   // Ctrl+C notice goes away in time too.
   int timeout_ms = decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1;
@@ -147,6 +154,7 @@ bool LiveFrontEnd::OnWaitForHostInput() {
     if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = left_ms;
   }
   terminal_.WaitForInput(timeout_ms);
+  no_input_at_clocks_.reset();  // time went by with the machine's clock held
   TakeTerminalEvents();
   ReadKeys();
   DrawAllInTime();
@@ -187,6 +195,7 @@ void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const
 void LiveFrontEnd::TakeTerminalEvents() {
   if (terminal_.TakeContinued()) {  // it marks a resize too
     machine_.clock().SyncWallClock();
+    no_input_at_clocks_.reset();
     // The stop gave the title back, and the redraw clears the line.
     notice_until_ms_.reset();
   }
@@ -229,8 +238,11 @@ void LiveFrontEnd::ReadKeys() {
   uint8_t buffer[64];
   const uint64_t now_ms = NowMs();
   if (notice_until_ms_ && now_ms >= *notice_until_ms_) HideCtrlCNotice();
-  for (;;) {
+  const bool none = no_input_at_clocks_ == machine_.clock().clocks();
+  no_input_at_clocks_.reset();
+  for (; !none;) {
     const size_t count = terminal_.Read(buffer, sizeof buffer);
+    bytes_read_ += count;
     for (size_t i = 0; i < count; ++i) {
       // The suspend key stops the run, as it stops any job; the PC never
       // sees it.

@@ -30,6 +30,9 @@ class TerminalSession;
 class LiveFrontEnd : public pcsim::MachineObserver {
  public:
   LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal);
+  ~LiveFrontEnd() override;
+  LiveFrontEnd(const LiveFrontEnd&) = delete;
+  LiveFrontEnd& operator=(const LiveFrontEnd&) = delete;
 
   // Once a timer tick of simulated time: keys, and a screen the program
   // wrote in video memory without a service call.
@@ -69,6 +72,12 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   void DrawAllInTime();
   // Sleeps until the wall clock reaches simulated time `clocks`.
   void SleepUntil(uint64_t clocks);
+  // Every sleep of the run, the machine's pacing too: `ns`, watching the
+  // terminal, so that a key typed meanwhile is read at once and the
+  // machine goes on with it (it sleeps again where it is still ahead);
+  // a sleep that ends with no key tells the next ReadKeys there is none.
+  void Sleep(int64_t ns);
+  static void SleepFor(void* live, int64_t ns) { static_cast<LiveFrontEnd*>(live)->Sleep(ns); }
   void TakeTerminalEvents();
   void ReadKeys();
   uint64_t NowMs() const;
@@ -104,6 +113,11 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   bool shown_valid_ = false;
   bool redraw_ = true;
   std::string output_;
+  // The simulated time at which a sleep ended with no key to read: a
+  // ReadKeys at that same time (the tick's, right after the sleep) need
+  // not ask the terminal again.
+  std::optional<uint64_t> no_input_at_clocks_;
+  uint64_t bytes_read_ = 0;  // from the terminal, all told
 };
 
 // The message for a terminal narrower than the screen.
