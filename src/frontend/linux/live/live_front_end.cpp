@@ -121,8 +121,15 @@ void LiveFrontEnd::OnIdle() {
   TakeTerminalEvents();
   ReadKeys();
   // A write straight into video memory calls no service: looked for
-  // here, once a tick.
-  if (!screen_written_) HoldFrame(CaptureScreen(machine_.video()));
+  // here, once a tick, against the newest picture.
+  if (!screen_written_) {
+    const ScreenImage* newest = !frames_.empty()           ? &frames_.back().screen
+                                : shown_valid_ && !redraw_ ? &shown_
+                                                           : nullptr;
+    if (newest == nullptr || !ScreenStillShows(machine_.video(), *newest)) {
+      HoldFrame(CaptureScreen(machine_.video()));
+    }
+  }
   DrawWhenDue();
 }
 
