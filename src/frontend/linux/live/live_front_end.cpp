@@ -1,5 +1,9 @@
 #include "frontend/linux/live/live_front_end.h"
 
+#include <time.h>
+
+#include <cerrno>
+
 #include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/live/terminal_session.h"
 #include "machine/pcsim/clock.h"
@@ -60,11 +64,12 @@ LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
 LiveFrontEnd::~LiveFrontEnd() { machine_.clock().set_sleeper(nullptr, nullptr); }
 
 void LiveFrontEnd::Sleep(int64_t ns) {
-  if (terminal_.SleepUnlessInput(ns)) {
-    ReadKeys();
-  } else {
-    no_input_at_clocks_ = machine_.clock().clocks();
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
   }
+  keys_read_at_clocks_.reset();
+  ReadKeys();
+  keys_read_at_clocks_ = machine_.clock().clocks();
 }
 
 void LiveFrontEnd::NoteScreenWrite() { screen_written_ = true; }
@@ -139,7 +144,7 @@ void LiveFrontEnd::OnKeyWait() {
   DrawAllInTime();
 }
 
-// The sleep itself watches for keys.
+// The keys are read when the sleep ends.
 void LiveFrontEnd::OnBeforeSleep() {
   TakeTerminalEvents();
   DrawAllInTime();
@@ -161,7 +166,7 @@ bool LiveFrontEnd::OnWaitForHostInput() {
     if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = left_ms;
   }
   terminal_.WaitForInput(timeout_ms);
-  no_input_at_clocks_.reset();  // time went by with the machine's clock held
+  keys_read_at_clocks_.reset();  // time went by with the machine's clock held
   TakeTerminalEvents();
   ReadKeys();
   DrawAllInTime();
@@ -202,7 +207,7 @@ void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const
 void LiveFrontEnd::TakeTerminalEvents() {
   if (terminal_.TakeContinued()) {  // it marks a resize too
     machine_.clock().SyncWallClock();
-    no_input_at_clocks_.reset();
+    keys_read_at_clocks_.reset();
     // The stop gave the title back, and the redraw clears the line.
     notice_until_ms_.reset();
   }
@@ -245,9 +250,8 @@ void LiveFrontEnd::ReadKeys() {
   uint8_t buffer[64];
   const uint64_t now_ms = NowMs();
   if (notice_until_ms_ && now_ms >= *notice_until_ms_) HideCtrlCNotice();
-  const bool none = no_input_at_clocks_ == machine_.clock().clocks();
-  no_input_at_clocks_.reset();
-  for (; !none;) {
+  const bool just_read = keys_read_at_clocks_ == machine_.clock().clocks();
+  for (; !just_read;) {
     const size_t count = terminal_.Read(buffer, sizeof buffer);
     bytes_read_ += count;
     for (size_t i = 0; i < count; ++i) {

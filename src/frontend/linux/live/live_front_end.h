@@ -72,10 +72,11 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   void DrawAllInTime();
   // Sleeps until the wall clock reaches simulated time `clocks`.
   void SleepUntil(uint64_t clocks);
-  // Every sleep of the run, the machine's pacing too: `ns`, watching the
-  // terminal, so that a key typed meanwhile is read at once and the
-  // machine goes on with it (it sleeps again where it is still ahead);
-  // a sleep that ends with no key tells the next ReadKeys there is none.
+  // Every sleep of the run, the machine's pacing too: `ns`, then the keys
+  // typed before and meanwhile are read, for this very boundary; a poll of
+  // the terminal with no timeout costs far less than a sleep that watches
+  // it (ppoll), and a ReadKeys right after, at the same simulated time
+  // (the tick's), need not ask again.
   void Sleep(int64_t ns);
   static void SleepFor(void* live, int64_t ns) { static_cast<LiveFrontEnd*>(live)->Sleep(ns); }
   void TakeTerminalEvents();
@@ -113,10 +114,9 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   bool shown_valid_ = false;
   bool redraw_ = true;
   std::string output_;
-  // The simulated time at which a sleep ended with no key to read: a
-  // ReadKeys at that same time (the tick's, right after the sleep) need
-  // not ask the terminal again.
-  std::optional<uint64_t> no_input_at_clocks_;
+  // The simulated time at which a sleep's end read the keys: a ReadKeys
+  // at that same time, right after it, need not ask the terminal again.
+  std::optional<uint64_t> keys_read_at_clocks_;
   uint64_t bytes_read_ = 0;  // from the terminal, all told
 };
 

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -318,35 +317,6 @@ void TerminalSession::WaitForInput(int timeout_ms) {
   // A terminal that has hung up (its SIGHUP ignored) is always "ready":
   // wait a timer tick's time instead of spinning.
   if (ready_count > 0 && (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) usleep(55'000);
-}
-
-bool TerminalSession::SleepUnlessInput(int64_t ns) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const int64_t deadline_ns = now.tv_sec * 1'000'000'000LL + now.tv_nsec + ns;
-  for (int64_t left_ns = ns; left_ns > 0;) {
-    const timespec left{static_cast<time_t>(left_ns / 1'000'000'000),
-                        static_cast<long>(left_ns % 1'000'000'000)};
-    if (input_gone_) {
-      nanosleep(&left, nullptr);
-    } else {
-      pollfd ready{fd_in_, POLLIN, 0};
-      const int count = ppoll(&ready, 1, &left, nullptr);
-      if (count == 0) return false;
-      if (count > 0) {
-        // A terminal that has hung up (its SIGHUP ignored) is always
-        // "ready": the rest is slept without it.
-        if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-          input_gone_ = true;
-        } else if ((ready.revents & POLLIN) != 0) {
-          return true;
-        }
-      }
-    }
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    left_ns = deadline_ns - (now.tv_sec * 1'000'000'000LL + now.tv_nsec);
-  }
-  return false;
 }
 
 void TerminalSession::Size(int& rows, int& columns) const {

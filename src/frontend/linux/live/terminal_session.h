@@ -45,10 +45,6 @@ class TerminalSession {
   // `timeout_ms` pass (negative: no limit); at once when a resize or a
   // continue is already noted.
   void WaitForInput(int timeout_ms);
-  // Sleeps `ns`, or less when input comes: true then (Read has it), false
-  // once the whole time has passed with none. A signal does not end the
-  // sleep; a terminal that hung up is no longer watched.
-  bool SleepUnlessInput(int64_t ns);
 
   // The size now.
   void Size(int& rows, int& columns) const;
@@ -75,7 +71,6 @@ class TerminalSession {
 
  private:
   bool open_ = false;
-  bool input_gone_ = false;  // hung up: no key will come
   int fd_in_ = 0;
   int fd_out_ = 1;
 };
