@@ -57,10 +57,16 @@ Machine::~Machine() {
   if (current_machine == this) current_machine = nullptr;
 }
 
-void Machine::AddObserver(MachineObserver* observer) { observers_.push_back(observer); }
+void Machine::AddObserver(MachineObserver* observer) {
+  observers_.push_back(observer);
+  if (observer->WatchesSpeakerPort()) ++speaker_port_observers_;
+}
 
 void Machine::RemoveObserver(MachineObserver* observer) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+  const auto kept = std::remove(observers_.begin(), observers_.end(), observer);
+  if (observer->WatchesSpeakerPort())
+    speaker_port_observers_ -= static_cast<int>(observers_.end() - kept);
+  observers_.erase(kept, observers_.end());
 }
 
 uint16_t Machine::prefix_segment() const { return kPrefixSegment; }

@@ -44,6 +44,12 @@ class MachineObserver {
   // A port write (width 8 or 16).
   virtual void OnPortWrite(uint16_t /*port*/, uint16_t /*value*/, uint8_t /*width*/,
                            uint64_t /*clocks*/) {}
+  // Whether OnPortWrite wants the speaker's port 61h too, the click burst's
+  // hundreds of writes a byte. Asked once, when the observer is added: with
+  // no observer that wants them (and no speaker events kept) such a write
+  // takes the machine's short way and tells no observer (one that does not
+  // want them may still be told, when another does).
+  virtual bool WatchesSpeakerPort() const { return true; }
   // The program is about to wait for a key (INT 16h AH=00h or 10h).
   virtual void OnKeyWait() {}
   // Called often (at least once per timer tick of simulated time, and while
@@ -97,7 +103,7 @@ class Machine {
     clock_->Charge(port_cost_);
     // Anything that needs more than the speaker's state goes out of line,
     // so that the common write calls nothing but, at a tick, the boundary.
-    if (port != Speaker::kSystemControl || !observers_.empty() || speaker_->keeps_events())
+    if (port != Speaker::kSystemControl || speaker_port_observers_ != 0 || speaker_->keeps_events())
         [[unlikely]]
       return OutPort8Observed(port, value);
     const Clock& clock = *clock_;
@@ -193,6 +199,7 @@ class Machine {
   std::unique_ptr<Speaker> speaker_;
   std::unique_ptr<DosKernel> dos_;
   std::vector<MachineObserver*> observers_;
+  int speaker_port_observers_ = 0;  // of observers_, those that watch port 61h
   InterruptStandIn stand_in_;
   bool interrupts_enabled_ = true;
   bool inside_service_ = false;

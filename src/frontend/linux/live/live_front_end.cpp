@@ -180,11 +180,11 @@ void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t) {
     NoteScreenWrite();
     return;
   }
-  // A click writes the speaker's port hundreds of times in a burst, with
-  // nothing to draw in most: only a picture noted or held needs a look. A
-  // continue or a resize waits for the next service call or sleep, which
-  // take them before the machine paces again. The wall clock's reading of
-  // the machine's last boundary tells whether a picture is due.
+  // Another port (the timer's; the speaker's, when the sound has it told):
+  // only a picture noted or held needs a look. A continue or a resize
+  // waits for the next service call or sleep, which take them before the
+  // machine paces again. The wall clock's reading of the machine's last
+  // boundary tells whether a picture is due.
   if (!screen_written_ && frames_.empty()) return;
   TakeWrittenScreen();
   DrawDueFrames(WallReading::LastBoundary);

@@ -48,6 +48,10 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   bool OnWaitForHostInput() override;
   // Video services and ports mark the screen as written.
   void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t clocks) override;
+  // The click's speaker writes draw nothing: a picture that falls due
+  // during a burst (microseconds of wall clock) is drawn at the next
+  // service call, and one noted is taken there.
+  bool WatchesSpeakerPort() const override { return false; }
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
                    uint64_t clocks) override;
   // The run is over: the last picture, the terminal restored, and the
