@@ -80,13 +80,18 @@ void Machine::Charge(const ClockCost& cost) { clock_->Charge(cost); }
 void Machine::ServiceBoundary() {
   const bool interrupts = interrupts_enabled_ || inside_service_;
   if (interrupts) clock_->DeliverTicks();
-  // One reading of the wall clock unless the machine is to sleep.
-  const int64_t ahead_ns = clock_->AheadNs();
-  if (ahead_ns > static_cast<int64_t>(Clock::kPaceSlackUs) * 1000) {
-    Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
-    clock_->Pace();  // the observers may have slept: read again
-  } else {
-    clock_->PaceAhead(ahead_ns);
+  // One reading of the wall clock unless the machine is to sleep; none
+  // while simulated time is within the slack of the last reading, since
+  // the wall clock has only gone on since (a typed byte's dozen service
+  // calls then read it about once).
+  if (!settings_.real_time || clock_->clocks() >= clock_->LastWallClocks() + kPaceSlackClocks) {
+    const int64_t ahead_ns = clock_->AheadNs();
+    if (ahead_ns > static_cast<int64_t>(Clock::kPaceSlackUs) * 1000) {
+      Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
+      clock_->Pace();  // the observers may have slept: read again
+    } else {
+      clock_->PaceAhead(ahead_ns);
+    }
   }
   const uint64_t tick = clock_->ticks_since_start();
   if (tick != last_idle_tick_) {
