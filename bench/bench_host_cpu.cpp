@@ -8,8 +8,11 @@
 // Beside it, in the same run, pv -L copies the same text into a
 // pseudo-terminal at the byte rate that tickwave types it at the middle
 // speed (taken from a headless --cast): the CPU share of a program that
-// does no more than hand bytes on at that rate. Both with their wake-ups
-// (voluntary context switches) per byte typed.
+// does no more than hand bytes on at that rate. And the floor of drawing
+// each byte at its own time: a program that only sleeps until each byte's
+// time and writes that one byte to a raw pseudo-terminal, as the live run
+// must at least (pv hands on several bytes a write, when it likes). All
+// with their wake-ups (voluntary context switches) per byte typed.
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +21,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -165,6 +169,46 @@ LiveFigures PvRun(const std::string& file, double rate, double seconds) {
   return figures;
 }
 
+// The floor: one sleep to each byte's time and a write of that byte, at
+// `rate` bytes a second into a raw pseudo-terminal, for `seconds`.
+LiveFigures FloorRun(double rate, double seconds) {
+  winsize size{};
+  size.ws_row = 35;
+  size.ws_col = 100;
+  int fd = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = forkpty(&fd, nullptr, nullptr, &size);
+  if (child == 0) {
+    termios raw{};
+    tcgetattr(1, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(1, TCSANOW, &raw);
+    const int64_t step_ns = static_cast<int64_t>(1e9 / rate);
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (;;) {
+      next.tv_nsec += step_ns;
+      while (next.tv_nsec >= 1'000'000'000) {
+        next.tv_nsec -= 1'000'000'000;
+        ++next.tv_sec;
+      }
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+      if (write(1, "x", 1) != 1) _exit(0);
+    }
+  }
+  LiveFigures figures;
+  figures.terminal_bytes = DrainMeasured(child, fd, seconds, figures);
+  kill(child, SIGTERM);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  close(fd);
+  figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  figures.cpu_s = CpuOf(usage);
+  figures.wakeups = static_cast<uint64_t>(usage.ru_nvcsw);
+  return figures;
+}
+
 // The bytes a second that tickwave types `file` at the middle speed, from
 // a headless run's cast: the file's bytes over the simulated time from the
 // first byte typed (after the opening pause, the first gap of half a
@@ -249,6 +293,10 @@ int main(int argc, char** argv) {
         std::printf("%-36s %7s %7s %10.2f\n", "tickwave's share / pv's", "", "",
                     (f.window_cpu_s / f.window_s) / (pv.window_cpu_s / pv.window_s));
       }
+      const LiveFigures floor = FloorRun(rate, seconds);
+      print("floor: a sleep and a write a byte", floor, floor.window_bytes / floor.window_s);
+      std::printf("%-36s %7s %7s %10.2f\n", "tickwave's share / the floor's", "", "",
+                  (f.window_cpu_s / f.window_s) / (floor.window_cpu_s / floor.window_s));
     }
     std::printf("%-36s %7.2f %7.2f %10.3f  (the whole run, start-up and farewell in it)\n", "",
                 f.wall_s, 1000.0 * f.cpu_s, 100.0 * f.cpu_s / f.wall_s);

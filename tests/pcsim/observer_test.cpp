@@ -83,6 +83,30 @@ TEST_F(ObserverTest, OneThatDeclinesPortWritesGetsTheRestAndTheOthersEveryWrite)
   m().RemoveObserver(&declines);
 }
 
+// An observer that does not want the speaker's port is spared its writes,
+// whoever else wants them, and told of every other port.
+TEST_F(ObserverTest, OneThatSkipsTheSpeakerPortIsToldOfTheOthers) {
+  struct SkipsSpeaker : Recorder {
+    bool WatchesSpeakerPort() const override { return false; }
+  } skips;
+  m().RemoveObserver(&recorder_);
+  m().AddObserver(&skips);
+  m().speaker().set_keeps_events(false);  // a run that takes no sound
+  machine::OutPort8(0x61, 0x4A);
+  machine::OutPort8(0x43, 0xB6);
+  ASSERT_EQ(skips.writes.size(), 1u);
+  EXPECT_EQ(skips.writes[0].port, 0x43);
+  m().AddObserver(&recorder_);
+  machine::OutPort8(0x61, 0x48);
+  ASSERT_EQ(recorder_.writes.size(), 1u);
+  EXPECT_EQ(recorder_.writes[0].value, 0x48);
+  m().RemoveObserver(&recorder_);
+  machine::OutPort8(0x61, 0x4A);
+  EXPECT_EQ(skips.writes.size(), 1u);
+  EXPECT_EQ(m().speaker().port61() & 0x03, 0x4A & 0x03);
+  m().RemoveObserver(&skips);
+}
+
 TEST_F(ObserverTest, ProgramExitIsReportedBeforeTheRunEnds) {
   EXPECT_THROW(Bios(0x21, 0x4C05), ProgramEnded);
   ASSERT_EQ(recorder_.interrupts.size(), 1u);

@@ -13,6 +13,24 @@ CursorShape ShapeOf(const ScreenImage& screen) {
   return scan_lines <= 3 ? CursorShape::Underline : CursorShape::Block;
 }
 
+bool ScreenStillShows(const pcsim::Video& video, const ScreenImage& captured) {
+  uint32_t available = 0;
+  const uint8_t* cells = video.ShownCells(available);
+  const uint8_t rows = std::min<uint8_t>(video.rows_shown(), kMaxScreenRows);
+  // A mode of other than 80 columns, or a page cut short by the end of
+  // video memory, is read cell by cell: the picture itself is compared.
+  if (video.columns() != kScreenColumns || available / kScreenColumns < rows) {
+    return CaptureScreen(video) == captured;
+  }
+  return captured.mode == video.mode() && captured.rows == rows &&
+         captured.cursor_row == video.cursor_row() && captured.cursor_col == video.cursor_col() &&
+         captured.cursor_start == (video.cursor_start() & 0x1F) &&
+         captured.cursor_end == (video.cursor_end() & 0x1F) &&
+         captured.cursor_hidden == video.cursor_hidden() &&
+         captured.cursor_type == video.cursor_type() &&
+         std::memcmp(captured.cells.data(), cells, size_t{rows} * kScreenColumns * 2) == 0;
+}
+
 ScreenImage CaptureScreen(const pcsim::Video& video) {
   // Copied whole from a blank picture: one pass over its bytes, where its
   // constructor would set each of its thousands of cells.

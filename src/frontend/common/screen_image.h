@@ -53,5 +53,9 @@ static_assert(std::has_unique_object_representations_v<ScreenImage>);
 CursorShape ShapeOf(const ScreenImage& screen);
 
 ScreenImage CaptureScreen(const pcsim::Video& video);
+// Whether CaptureScreen(video) would give `captured` (a picture it made),
+// found by reading the screen in place: a look for a change that is
+// usually not there costs no picture.
+bool ScreenStillShows(const pcsim::Video& video, const ScreenImage& captured);
 
 }  // namespace host

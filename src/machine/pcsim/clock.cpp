@@ -199,7 +199,9 @@ void Clock::PaceAhead(int64_t ahead_ns) {
     return;
   }
   if (ahead_ns <= static_cast<int64_t>(kPaceSlackUs) * 1000) return;
-  if (sleeper_ != nullptr) {
+  if (context_sleeper_ != nullptr) {
+    context_sleeper_(sleeper_context_, ahead_ns);
+  } else if (sleeper_ != nullptr) {
     sleeper_(ahead_ns);
   } else {
     timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000),

@@ -138,6 +138,13 @@ class Clock {
   // must yield to the browser rather than block).
   using Sleeper = void (*)(int64_t ns);
   void set_sleeper(Sleeper sleeper) { sleeper_ = sleeper; }
+  // The same for a host object (a terminal front end that sleeps watching
+  // for keys): `sleeper(context, ns)`; nullptr puts nanosleep back.
+  using ContextSleeper = void (*)(void* context, int64_t ns);
+  void set_sleeper(ContextSleeper sleeper, void* context) {
+    context_sleeper_ = sleeper;
+    sleeper_context_ = context;
+  }
 
  private:
   static constexpr uint64_t kBillionths = 1'000'000'000;
@@ -168,6 +175,8 @@ class Clock {
   // The wall clock now, from wall_start_ns_, kept as the last reading.
   int64_t ReadWallNs() const;
   Sleeper sleeper_ = nullptr;
+  ContextSleeper context_sleeper_ = nullptr;
+  void* sleeper_context_ = nullptr;
   bool latest_access_ = false;   // an access since the last poll
   bool earlier_access_ = false;  // and one before that
   bool polled_ = false;

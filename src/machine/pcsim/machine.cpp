@@ -20,6 +20,8 @@ namespace {
 
 using machine_detail::current_machine;
 
+constexpr uint64_t kPaceSlackClocks = Clock::kPaceSlackUs * kTimerHz / 1'000'000;
+
 // Marks the time inside a service that runs with interrupts enabled
 // whatever the caller had: DOS, and the BIOS while it waits for a key.
 class InterruptsOnInside {
@@ -68,18 +70,22 @@ Machine::~Machine() {
 
 void Machine::AddObserver(MachineObserver* observer) {
   observers_.push_back(observer);
-  if (observer->WatchesPortWrites()) port_observers_.push_back(observer);
+  if (observer->WatchesPortWrites()) {
+    port_observers_.push_back(observer);
+    if (observer->WatchesSpeakerPort()) speaker_port_observers_.push_back(observer);
+  }
   UpdatePlainWrites();
 }
 
 void Machine::RemoveObserver(MachineObserver* observer) {
   std::erase(observers_, observer);
   std::erase(port_observers_, observer);
+  std::erase(speaker_port_observers_, observer);
   UpdatePlainWrites();
 }
 
 void Machine::UpdatePlainWrites() {
-  plain_writes_ = port_observers_.empty() && !speaker_.keeps_events();
+  plain_writes_ = speaker_port_observers_.empty() && !speaker_.keeps_events();
 }
 
 uint16_t Machine::prefix_segment() const { return kPrefixSegment; }
@@ -93,13 +99,18 @@ void Machine::Charge(const ClockCost& cost) { clock_.Charge(cost); }
 void Machine::ServiceBoundary() {
   const bool interrupts = interrupts_enabled_ || inside_service_;
   if (interrupts) clock_.DeliverTicks();
-  // One reading of the wall clock unless the machine is to sleep.
-  const int64_t ahead_ns = clock_.AheadNs();
-  if (ahead_ns > static_cast<int64_t>(Clock::kPaceSlackUs) * 1000) {
-    Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
-    clock_.Pace();  // the observers may have slept: read again
-  } else {
-    clock_.PaceAhead(ahead_ns);
+  // One reading of the wall clock unless the machine is to sleep; none
+  // while simulated time is within the slack of the last reading, since
+  // the wall clock has only gone on since (a typed byte's dozen service
+  // calls then read it about once).
+  if (!settings_.real_time || clock_.clocks() >= clock_.LastWallClocks() + kPaceSlackClocks) {
+    const int64_t ahead_ns = clock_.AheadNs();
+    if (ahead_ns > static_cast<int64_t>(Clock::kPaceSlackUs) * 1000) {
+      Notify([](MachineObserver& o) { o.OnBeforeSleep(); });
+      clock_.Pace();  // the observers may have slept: read again
+    } else {
+      clock_.PaceAhead(ahead_ns);
+    }
   }
   const uint64_t tick = clock_.ticks_since_start();
   if (tick != last_idle_tick_) {
@@ -107,11 +118,22 @@ void Machine::ServiceBoundary() {
     Notify([](MachineObserver& o) { o.OnIdle(); });
   }
   if (interrupts) keyboard_->DeliverDue(clock_.ticks_since_start());
-  // Until the next tick a headless run's access boundary has nothing to
-  // do: every tick so far and the keys due with it are in, and the
-  // observers have had their idle call for this tick.
-  clock_.SetQuietUntil(
-      interrupts && !settings_.real_time ? (clock_.ticks_since_start() + 1) * kClocksPerTick : 0);
+  if (!interrupts) {
+    clock_.SetQuietUntil(0);
+    return;
+  }
+  // Until the next tick an access boundary has nothing to do: every tick
+  // so far and the keys due with it are in, and the observers have had
+  // their idle call for this tick. A real-time run need not look again
+  // before simulated time could be more than the pacing slack ahead of the
+  // wall clock: the wall clock has only gone on since this boundary read
+  // it, so until then no access would sleep. The click burst's hundreds of
+  // writes then read no clock.
+  uint64_t quiet_until = (clock_.ticks_since_start() + 1) * kClocksPerTick;
+  if (settings_.real_time) {
+    quiet_until = std::min(quiet_until, clock_.LastWallClocks() + kPaceSlackClocks);
+  }
+  clock_.SetQuietUntil(quiet_until);
 }
 
 void Machine::WaitClocks(uint64_t clocks) {
@@ -232,7 +254,9 @@ uint16_t Machine::InPort16(uint16_t port) {
 void Machine::OutPort8Slow(uint16_t port, uint8_t value) {
   const uint64_t now = clock_.clocks();
   PortWrite8(port, value, now);
-  for (MachineObserver* o : port_observers_) o->OnPortWrite(port, value, 8, now);
+  const std::vector<MachineObserver*>& told =
+      port == Speaker::kSystemControl ? speaker_port_observers_ : port_observers_;
+  for (MachineObserver* o : told) o->OnPortWrite(port, value, 8, now);
   AccessBoundary();
 }
 

@@ -48,6 +48,12 @@ class MachineObserver {
   // A port write (width 8 or 16).
   virtual void OnPortWrite(uint16_t /*port*/, uint16_t /*value*/, uint8_t /*width*/,
                            uint64_t /*clocks*/) {}
+  // Whether OnPortWrite wants the speaker's port 61h too, the click burst's
+  // hundreds of writes a byte (asked once, when the observer is added; an
+  // 8-bit write of 61h is then never told to it): with no observer that
+  // wants them (and no speaker events kept) such a write takes the
+  // machine's short way.
+  virtual bool WatchesSpeakerPort() const { return true; }
   // The program is about to wait for a key (INT 16h AH=00h or 10h).
   virtual void OnKeyWait() {}
   // Called often (at least once per timer tick of simulated time, and while
@@ -173,7 +179,8 @@ class Machine {
   // everything in with interrupts on: ticks, scripted keys and idle calls
   // all come with a tick, so the many accesses in between (the click
   // burst's 400 writes) pass at once. A key the host pushes meanwhile ends
-  // the quiet (NoteHostKey); a real-time run looks every time, to pace.
+  // the quiet (NoteHostKey); a real-time run's quiet ends sooner, where
+  // it might have to sleep to pace.
   void AccessBoundary() {
     if (clock_.quiet()) return;
     ServiceBoundary();
@@ -198,7 +205,8 @@ class Machine {
   std::unique_ptr<Video> video_;
   std::unique_ptr<DosKernel> dos_;
   std::vector<MachineObserver*> observers_;
-  std::vector<MachineObserver*> port_observers_;  // those of them that watch port writes
+  std::vector<MachineObserver*> port_observers_;          // those of them that watch port writes
+  std::vector<MachineObserver*> speaker_port_observers_;  // and of those, port 61h's too
   InterruptStandIn stand_in_;
   bool interrupts_enabled_ = true;
   bool inside_service_ = false;
@@ -212,8 +220,8 @@ class Machine {
   // and cost (the viewer uses one length).
   int16_t delay_count_ = 0;
   ClockCost delay_cost_;
-  // No observer of port writes and no speaker events: the inline port
-  // write tells no one.
+  // No observer of port 61h's writes and no speaker events: the inline
+  // port write tells no one.
   bool plain_writes_ = true;
 };
 

@@ -58,6 +58,18 @@ LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
   terminal_.Size(terminal_rows_, terminal_columns_);
   renderer_.set_terminal_rows(terminal_rows_);
   NoteScreenWrite();  // the first picture
+  machine_.clock().set_sleeper(&LiveFrontEnd::SleepFor, this);
+}
+
+LiveFrontEnd::~LiveFrontEnd() { machine_.clock().set_sleeper(nullptr, nullptr); }
+
+void LiveFrontEnd::Sleep(int64_t ns) {
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+  }
+  keys_read_at_clocks_.reset();
+  ReadKeys();
+  keys_read_at_clocks_ = machine_.clock().clocks();
 }
 
 void LiveFrontEnd::NoteScreenWrite() { screen_written_ = true; }
@@ -107,18 +119,22 @@ void LiveFrontEnd::DrawAllInTime() {
 void LiveFrontEnd::SleepUntil(uint64_t clocks) {
   const uint64_t wall = machine_.clock().WallClocks();
   if (clocks <= wall) return;
-  const uint64_t ns = (clocks - wall) * 1'000'000'000 / pcsim::kTimerHz;
-  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-  }
+  Sleep(static_cast<int64_t>((clocks - wall) * 1'000'000'000 / pcsim::kTimerHz));
 }
 
 void LiveFrontEnd::OnIdle() {
   TakeTerminalEvents();
   ReadKeys();
   // A write straight into video memory calls no service: looked for
-  // here, once a tick.
-  if (!screen_written_) HoldFrame(CaptureScreen(machine_.video()));
+  // here, once a tick, against the newest picture.
+  if (!screen_written_) {
+    const ScreenImage* newest = !frames_.empty()           ? &frames_.back().screen
+                                : shown_valid_ && !redraw_ ? &shown_
+                                                           : nullptr;
+    if (newest == nullptr || !ScreenStillShows(machine_.video(), *newest)) {
+      HoldFrame(CaptureScreen(machine_.video()));
+    }
+  }
   DrawWhenDue();
 }
 
@@ -128,15 +144,18 @@ void LiveFrontEnd::OnKeyWait() {
   DrawAllInTime();
 }
 
+// The keys are read when the sleep ends.
 void LiveFrontEnd::OnBeforeSleep() {
   TakeTerminalEvents();
-  ReadKeys();
   DrawAllInTime();
 }
 
 bool LiveFrontEnd::OnWaitForHostInput() {
   TakeTerminalEvents();
+  const uint64_t bytes_before = bytes_read_;
   DrawAllInTime();
+  // A key read while a picture waited for its time ends the wait.
+  if (bytes_read_ != bytes_before) return true;
   // A lone ESC turns into the ESC key when nothing follows it in time; the
   // Ctrl+C notice goes away in time too.
   int timeout_ms = decoder_.pending() ? static_cast<int>(kEscapeTimeoutMs) : -1;
@@ -147,26 +166,27 @@ bool LiveFrontEnd::OnWaitForHostInput() {
     if (timeout_ms < 0 || left_ms < timeout_ms) timeout_ms = left_ms;
   }
   terminal_.WaitForInput(timeout_ms);
+  keys_read_at_clocks_.reset();  // time went by with the machine's clock held
   TakeTerminalEvents();
   ReadKeys();
   DrawAllInTime();
   return true;
 }
 
-// A continue is taken here too, before the machine paces again: the time
-// stopped is not caught up.
 // A write to a video port is often the first of a pair (an index, then its
 // register; the cursor's two halves): its picture is taken at the next call.
 void LiveFrontEnd::OnPortWrite(uint16_t port, uint16_t, uint8_t, uint64_t) {
-  // A click writes the speaker's port hundreds of times in a burst: the
-  // wall clock's reading of the machine's last boundary, microseconds old,
-  // tells whether a picture is due.
-  TakeTerminalEvents();
   if (IsVideoPort(port)) {
     NoteScreenWrite();
-  } else {
-    TakeWrittenScreen();
+    return;
   }
+  // Another port (the timer's; the speaker's, when the sound has it told):
+  // only a picture noted or held needs a look. A continue or a resize
+  // waits for the next service call or sleep, which take them before the
+  // machine paces again. The wall clock's reading of the machine's last
+  // boundary tells whether a picture is due.
+  if (!screen_written_ && frames_.empty()) return;
+  TakeWrittenScreen();
   DrawDueFrames(WallReading::LastBoundary);
 }
 
@@ -187,6 +207,7 @@ void LiveFrontEnd::OnInterrupt(uint8_t number, const ServiceRegisters& in, const
 void LiveFrontEnd::TakeTerminalEvents() {
   if (terminal_.TakeContinued()) {  // it marks a resize too
     machine_.clock().SyncWallClock();
+    keys_read_at_clocks_.reset();
     // The stop gave the title back, and the redraw clears the line.
     notice_until_ms_.reset();
   }
@@ -229,8 +250,10 @@ void LiveFrontEnd::ReadKeys() {
   uint8_t buffer[64];
   const uint64_t now_ms = NowMs();
   if (notice_until_ms_ && now_ms >= *notice_until_ms_) HideCtrlCNotice();
-  for (;;) {
+  const bool just_read = keys_read_at_clocks_ == machine_.clock().clocks();
+  for (; !just_read;) {
     const size_t count = terminal_.Read(buffer, sizeof buffer);
+    bytes_read_ += count;
     for (size_t i = 0; i < count; ++i) {
       // The suspend key stops the run, as it stops any job; the PC never
       // sees it.

@@ -30,6 +30,9 @@ class TerminalSession;
 class LiveFrontEnd : public pcsim::MachineObserver {
  public:
   LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal);
+  ~LiveFrontEnd() override;
+  LiveFrontEnd(const LiveFrontEnd&) = delete;
+  LiveFrontEnd& operator=(const LiveFrontEnd&) = delete;
 
   // Once a timer tick of simulated time: keys, and a screen the program
   // wrote in video memory without a service call.
@@ -45,6 +48,10 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   bool OnWaitForHostInput() override;
   // Video services and ports mark the screen as written.
   void OnPortWrite(uint16_t port, uint16_t value, uint8_t width, uint64_t clocks) override;
+  // The click's speaker writes draw nothing: a picture that falls due
+  // during a burst (microseconds of wall clock) is drawn at the next
+  // service call, and one noted is taken there.
+  bool WatchesSpeakerPort() const override { return false; }
   void OnInterrupt(uint8_t number, const ServiceRegisters& in, const ServiceRegisters& out,
                    uint64_t clocks) override;
   // The run is over: the last picture, the terminal restored, and the
@@ -69,6 +76,13 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   void DrawAllInTime();
   // Sleeps until the wall clock reaches simulated time `clocks`.
   void SleepUntil(uint64_t clocks);
+  // Every sleep of the run, the machine's pacing too: `ns`, then the keys
+  // typed before and meanwhile are read, for this very boundary; a poll of
+  // the terminal with no timeout costs far less than a sleep that watches
+  // it (ppoll), and a ReadKeys right after, at the same simulated time
+  // (the tick's), need not ask again.
+  void Sleep(int64_t ns);
+  static void SleepFor(void* live, int64_t ns) { static_cast<LiveFrontEnd*>(live)->Sleep(ns); }
   void TakeTerminalEvents();
   void ReadKeys();
   uint64_t NowMs() const;
@@ -104,6 +118,10 @@ class LiveFrontEnd : public pcsim::MachineObserver {
   bool shown_valid_ = false;
   bool redraw_ = true;
   std::string output_;
+  // The simulated time at which a sleep's end read the keys: a ReadKeys
+  // at that same time, right after it, need not ask the terminal again.
+  std::optional<uint64_t> keys_read_at_clocks_;
+  uint64_t bytes_read_ = 0;  // from the terminal, all told
 };
 
 // The message for a terminal narrower than the screen.

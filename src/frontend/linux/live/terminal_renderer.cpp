@@ -38,7 +38,10 @@ std::string SgrOf(uint8_t attribute) {
   return sgr;
 }
 
-void TerminalRenderer::Invalidate() { valid_ = false; }
+void TerminalRenderer::Invalidate() {
+  valid_ = false;
+  kept_valid_ = false;
+}
 
 void TerminalRenderer::SetAttribute(uint8_t attribute, std::string& out) {
   if (attribute_ == attribute) return;
@@ -176,7 +179,7 @@ bool TerminalRenderer::TryScroll(const ScreenImage& screen, std::string& out) {
   int first = -1;
   int last = -1;
   for (int row = top_; row < view_end; ++row) {
-    if (RowShown(screen, row, row)) continue;
+    if (!changed_[row] || RowShown(screen, row, row)) continue;
     if (first < 0) first = row;
     last = row;
   }
@@ -269,18 +272,36 @@ void TerminalRenderer::DrawCursor(const ScreenImage& screen, std::string& out) {
   visibility_known_ = true;
 }
 
+void TerminalRenderer::FindChangedRows(const ScreenImage& screen, bool redraw) {
+  const bool compare = !redraw && kept_valid_ && kept_view_rows_ == ViewRows();
+  for (int row = 0; row < rows_; ++row) changed_[row] = !compare || !SameRow(screen, kept_, row);
+}
+
+void TerminalRenderer::KeepRows(const ScreenImage& screen) {
+  for (int row = 0; row < rows_; ++row) {
+    if (!changed_[row]) continue;
+    std::memcpy(&kept_.cells[row * kScreenColumns], &screen.cells[row * kScreenColumns],
+                kScreenColumns * sizeof(ScreenCell));
+  }
+  kept_valid_ = true;
+  kept_view_rows_ = ViewRows();
+}
+
 // A cleared screen forgets which rows were used.
 void TerminalRenderer::NoteUsedRows(const ScreenImage& screen) {
   bool any = false;
-  std::array<bool, kMaxScreenRows> now{};
   for (int row = 0; row < rows_; ++row) {
-    for (int col = 0; col < kScreenColumns && !now[row]; ++col) {
-      const ScreenCell& cell = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col));
-      now[row] = !IsBlank(cell.character) || (cell.attribute & 0x70) != 0;
+    if (changed_[row]) {
+      bool now = false;
+      for (int col = 0; col < kScreenColumns && !now; ++col) {
+        const ScreenCell& cell = screen.At(static_cast<uint8_t>(row), static_cast<uint8_t>(col));
+        now = !IsBlank(cell.character) || (cell.attribute & 0x70) != 0;
+      }
+      filled_[row] = now;
     }
-    any = any || now[row];
+    any = any || filled_[row];
   }
-  for (int row = 0; row < rows_; ++row) used_[row] = any && (used_[row] || now[row]);
+  for (int row = 0; row < rows_; ++row) used_[row] = any && (used_[row] || filled_[row]);
 }
 
 // All used rows and the cursor's when they fit; else the rows down to the
@@ -306,10 +327,15 @@ void TerminalRenderer::Render(const ScreenImage& screen, std::string& out) {
     rows_ = screen.rows;
     used_.fill(false);
   }
+  FindChangedRows(screen, redraw);
   NoteUsedRows(screen);
   const int top = ChooseViewTop(screen);
-  if (top != top_) redraw = true;
+  if (top != top_) {
+    redraw = true;
+    changed_.fill(true);
+  }
   top_ = top;
+  bool scrolled = false;
   if (redraw) {
     shadow_.fill(kUnknown);
     attribute_ = -1;
@@ -320,10 +346,14 @@ void TerminalRenderer::Render(const ScreenImage& screen, std::string& out) {
     visibility_known_ = false;
     valid_ = true;
   } else {
-    TryScroll(screen, out);
+    scrolled = TryScroll(screen, out);
   }
-  for (int row = top_; row < top_ + ViewRows(); ++row) DrawRow(screen, row, out);
+  // A scroll moved the terminal's rows: each is looked at again.
+  for (int row = top_; row < top_ + ViewRows(); ++row) {
+    if (scrolled || changed_[row]) DrawRow(screen, row, out);
+  }
   DrawCursor(screen, out);
+  KeepRows(screen);
 }
 
 std::string FinalScreenText(const ScreenImage& screen) {

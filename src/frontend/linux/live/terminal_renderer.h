@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "frontend/common/screen_image.h"
@@ -50,6 +51,13 @@ class TerminalRenderer {
   static constexpr uint32_t kUnknown = 0xFFFFFFFF;
   static uint32_t Pack(const ScreenCell& cell) { return (cell.attribute << 8) | cell.character; }
 
+  // Which rows differ from the screen of the last Render (all of them
+  // when that is unknown or was drawn in another view): after a Render the
+  // terminal shows every row of the view as the screen had it, so a row
+  // that did not change needs no look.
+  void FindChangedRows(const ScreenImage& screen, bool redraw);
+  // Keeps `screen`'s changed rows as the last Render's.
+  void KeepRows(const ScreenImage& screen);
   void NoteUsedRows(const ScreenImage& screen);
   int ChooseViewTop(const ScreenImage& screen) const;
   int ViewRows() const { return terminal_rows_ < rows_ ? terminal_rows_ : rows_; }
@@ -63,6 +71,10 @@ class TerminalRenderer {
   // costs: a scroll costs a few bytes and must save a row's worth of cells.
   bool ScrollPays(const ScreenImage& screen, int from, int to) const;
   bool TryScroll(const ScreenImage& screen, std::string& out);
+  static bool SameRow(const ScreenImage& a, const ScreenImage& b, int row) {
+    return std::memcmp(&a.cells[row * kScreenColumns], &b.cells[row * kScreenColumns],
+                       kScreenColumns * sizeof(ScreenCell)) == 0;
+  }
   void SetMargins(int first, int last, std::string& out);
   int ScrollRow() const;
   void DrawRow(const ScreenImage& screen, int row, std::string& out);
@@ -72,8 +84,17 @@ class TerminalRenderer {
   bool valid_ = false;
   int rows_ = 0;
   int top_ = 0;  // screen row on the terminal's first row
-  // Screen rows that have held something other than blanks.
+  // Screen rows that have held something other than blanks, and that hold
+  // something now.
   std::array<bool, kMaxScreenRows> used_{};
+  std::array<bool, kMaxScreenRows> filled_{};
+  // The screen of the last Render, in the view it was drawn in (top_ and
+  // ViewRows()); kept_valid_: it is known. changed_: this Render's rows
+  // that differ from it.
+  ScreenImage kept_{};
+  bool kept_valid_ = false;
+  int kept_view_rows_ = 0;
+  std::array<bool, kMaxScreenRows> changed_{};
   std::array<uint32_t, kScreenColumns * kMaxScreenRows> shadow_{};
   int attribute_ = -1;   // current SGR, -1 unknown
   int cursor_row_ = -1;  // terminal cursor as a screen row, -1 unknown
