@@ -106,14 +106,33 @@ double CpuOf(const rusage& usage) {
          usage.ru_stime.tv_usec / 1e6;
 }
 
-LiveFigures LiveRun(const std::string& tickwave, const std::string& file,
-                    const std::vector<std::string>& options, double seconds) {
+// A child in a new 100x35 pseudo-terminal (0 in the child), its master
+// side in `fd`.
+pid_t ForkInTerminal(int& fd) {
   winsize size{};
   size.ws_row = 35;
   size.ws_col = 100;
+  return forkpty(&fd, nullptr, nullptr, &size);
+}
+
+// Waits for `child` (started at `start`, its terminal `fd`, closed here)
+// and fills in its whole run's figures; returns its wait status.
+int Reap(pid_t child, int fd, std::chrono::steady_clock::time_point start, LiveFigures& figures) {
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  close(fd);
+  figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  figures.cpu_s = CpuOf(usage);
+  figures.wakeups = static_cast<uint64_t>(usage.ru_nvcsw);
+  return status;
+}
+
+LiveFigures LiveRun(const std::string& tickwave, const std::string& file,
+                    const std::vector<std::string>& options, double seconds) {
   int fd = -1;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = forkpty(&fd, nullptr, nullptr, &size);
+  const pid_t child = ForkInTerminal(fd);
   if (child == 0) {
     std::vector<const char*> argv = {tickwave.c_str()};
     for (const std::string& option : options) argv.push_back(option.c_str());
@@ -131,25 +150,16 @@ LiveFigures LiveRun(const std::string& tickwave, const std::string& file,
   ignored = write(fd, " ", 1);
   (void)ignored;
   figures.terminal_bytes += Drain(fd, 0.5);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  close(fd);
-  figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  figures.cpu_s = CpuOf(usage);
-  figures.wakeups = static_cast<uint64_t>(usage.ru_nvcsw);
+  Reap(child, fd, start, figures);
   return figures;
 }
 
 // pv -L `rate` copying `file` into a pseudo-terminal for `seconds`, then
 // stopped.
 LiveFigures PvRun(const std::string& file, double rate, double seconds) {
-  winsize size{};
-  size.ws_row = 35;
-  size.ws_col = 100;
   int fd = -1;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = forkpty(&fd, nullptr, nullptr, &size);
+  const pid_t child = ForkInTerminal(fd);
   if (child == 0) {
     const std::string limit = std::to_string(static_cast<long>(rate + 0.5));
     execlp("pv", "pv", "-q", "-L", limit.c_str(), file.c_str(), static_cast<char*>(nullptr));
@@ -158,13 +168,7 @@ LiveFigures PvRun(const std::string& file, double rate, double seconds) {
   LiveFigures figures;
   figures.terminal_bytes = DrainMeasured(child, fd, seconds, figures);
   kill(child, SIGTERM);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  close(fd);
-  figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  figures.cpu_s = CpuOf(usage);
-  figures.wakeups = static_cast<uint64_t>(usage.ru_nvcsw);
+  const int status = Reap(child, fd, start, figures);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) figures.wall_s = 0;  // no pv
   return figures;
 }
@@ -172,12 +176,9 @@ LiveFigures PvRun(const std::string& file, double rate, double seconds) {
 // The floor: one sleep to each byte's time and a write of that byte, at
 // `rate` bytes a second into a raw pseudo-terminal, for `seconds`.
 LiveFigures FloorRun(double rate, double seconds) {
-  winsize size{};
-  size.ws_row = 35;
-  size.ws_col = 100;
   int fd = -1;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = forkpty(&fd, nullptr, nullptr, &size);
+  const pid_t child = ForkInTerminal(fd);
   if (child == 0) {
     termios raw{};
     tcgetattr(1, &raw);
@@ -199,13 +200,7 @@ LiveFigures FloorRun(double rate, double seconds) {
   LiveFigures figures;
   figures.terminal_bytes = DrainMeasured(child, fd, seconds, figures);
   kill(child, SIGTERM);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  close(fd);
-  figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  figures.cpu_s = CpuOf(usage);
-  figures.wakeups = static_cast<uint64_t>(usage.ru_nvcsw);
+  Reap(child, fd, start, figures);
   return figures;
 }
 
