@@ -5,7 +5,9 @@
 // of the child process). Two files are typed: one with an 8.3 name
 // (a.txt), which needs no listing of the directory, and one with a long
 // name, which needs its alias or its long name checked against the others.
-// Prints host seconds and MB per run; asserts nothing. A run of the same
+// Prints host seconds and MB per run, and beside them one getdents64 pass
+// over the directory alone ("listing s"), the least a lookup that must see
+// every name can cost; asserts nothing. A run of the same
 // files in an empty directory is the baseline.
 // "just made": the run starts the instant the files are made, when the
 // directory's time is too young for the kernel to keep its aliases (it
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +80,19 @@ RunFigures Run(const std::string& dir, const char* file) {
   return figures;
 }
 
+// The floor of a lookup that must see every name: one pass of getdents64
+// over `dir` that does nothing with the entries, in host seconds.
+double ListingSeconds(const std::string& dir) {
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  static char buffer[1 << 20];
+  while (syscall(SYS_getdents64, fd, buffer, sizeof buffer) > 0) {
+  }
+  close(fd);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,12 +114,12 @@ int main(int argc, char** argv) {
   std::ofstream(dir + "/" + kLongFile, std::ios::binary) << "x";
   std::printf("names of %zu characters; FILE %s (8.3) and \"%s\" (long)\n",
               std::max<size_t>(name_length, 25), kShortFile, kLongFile);
-  std::printf("%12s %14s %14s %14s %14s %14s\n", "long names", "8.3 s just made", "8.3 s settled",
-              "8.3 peak MB", "long s settled", "long peak MB");
+  std::printf("%12s %14s %14s %14s %14s %14s %14s\n", "long names", "8.3 s just made",
+              "8.3 s settled", "8.3 peak MB", "long s settled", "long peak MB", "listing s");
   const RunFigures alone = Run(dir, kShortFile);
   const RunFigures alone_long = Run(dir, kLongFile);
-  std::printf("%12d %14s %14.3f %14.1f %14.3f %14.1f\n", 0, "", alone.seconds, alone.peak_mb,
-              alone_long.seconds, alone_long.peak_mb);
+  std::printf("%12d %14s %14.3f %14.1f %14.3f %14.1f %14.3f\n", 0, "", alone.seconds, alone.peak_mb,
+              alone_long.seconds, alone_long.peak_mb, ListingSeconds(dir));
   size_t made = 0;
   for (size_t count : counts) {
     if (count > made) {
@@ -114,8 +130,9 @@ int main(int argc, char** argv) {
     sleep(3);
     const RunFigures settled = Run(dir, kShortFile);
     const RunFigures settled_long = Run(dir, kLongFile);
-    std::printf("%12zu %14.3f %14.3f %14.1f %14.3f %14.1f\n", count, just_made.seconds,
-                settled.seconds, settled.peak_mb, settled_long.seconds, settled_long.peak_mb);
+    std::printf("%12zu %14.3f %14.3f %14.1f %14.3f %14.1f %14.3f\n", count, just_made.seconds,
+                settled.seconds, settled.peak_mb, settled_long.seconds, settled_long.peak_mb,
+                ListingSeconds(dir));
     std::fflush(stdout);
   }
   std::filesystem::remove_all(dir);
