@@ -97,7 +97,7 @@ int WebSession::Run(const RunRequest& request, std::string& error) {
   machine_ = std::make_unique<pcsim::Machine>(settings);
   machine_->keyboard().Script(std::move(keys));
   machine_->keyboard().set_host_input(true);
-  machine_->clock().set_sleeper(&WebSession::Yield);
+  machine_->clock().set_sleeper([](void*, int64_t ns) { WebSession::Yield(ns); }, nullptr);
   speaker_ = std::make_unique<WebSpeaker>(*machine_);
   machine_->AddObserver(speaker_.get());
   machine_->AddObserver(this);

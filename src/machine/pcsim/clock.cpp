@@ -192,6 +192,12 @@ void Clock::Pace() {
   PaceAhead(AheadNs());
 }
 
+void Clock::SleepNs(int64_t ns) {
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+  }
+}
+
 void Clock::PaceAhead(int64_t ahead_ns) {
   if (!real_time_) return;
   if (ahead_ns < -static_cast<int64_t>(kMaxLagUs) * 1000) {
@@ -199,15 +205,10 @@ void Clock::PaceAhead(int64_t ahead_ns) {
     return;
   }
   if (ahead_ns <= static_cast<int64_t>(kPaceSlackUs) * 1000) return;
-  if (context_sleeper_ != nullptr) {
-    context_sleeper_(sleeper_context_, ahead_ns);
-  } else if (sleeper_ != nullptr) {
-    sleeper_(ahead_ns);
+  if (sleeper_ != nullptr) {
+    sleeper_(sleeper_context_, ahead_ns);
   } else {
-    timespec ts{static_cast<time_t>(ahead_ns / 1'000'000'000),
-                static_cast<long>(ahead_ns % 1'000'000'000)};
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-    }
+    SleepNs(ahead_ns);
   }
   ReadWallNs();  // the sleep's end, for LastWallClocks
 }

@@ -134,17 +134,17 @@ class Clock {
   static constexpr uint64_t kPaceSlackUs = 20'000;
   static constexpr uint64_t kMaxLagUs = 250'000;
   // How Pace sleeps off `ns` of simulated time ahead of the wall clock:
-  // nanosleep unless a host sets its own (a web page, whose one thread
-  // must yield to the browser rather than block).
-  using Sleeper = void (*)(int64_t ns);
-  void set_sleeper(Sleeper sleeper) { sleeper_ = sleeper; }
-  // The same for a host object (a terminal front end that sleeps watching
-  // for keys): `sleeper(context, ns)`; nullptr puts nanosleep back.
-  using ContextSleeper = void (*)(void* context, int64_t ns);
-  void set_sleeper(ContextSleeper sleeper, void* context) {
-    context_sleeper_ = sleeper;
+  // SleepNs unless a host sets its own, `sleeper(context, ns)` (a web page,
+  // whose one thread must yield to the browser rather than block; a
+  // terminal front end that reads its keys after each sleep); nullptr puts
+  // SleepNs back.
+  using Sleeper = void (*)(void* context, int64_t ns);
+  void set_sleeper(Sleeper sleeper, void* context) {
+    sleeper_ = sleeper;
     sleeper_context_ = context;
   }
+  // nanosleep for `ns`, through any signal that interrupts it.
+  static void SleepNs(int64_t ns);
 
  private:
   static constexpr uint64_t kBillionths = 1'000'000'000;
@@ -175,7 +175,6 @@ class Clock {
   // The wall clock now, from wall_start_ns_, kept as the last reading.
   int64_t ReadWallNs() const;
   Sleeper sleeper_ = nullptr;
-  ContextSleeper context_sleeper_ = nullptr;
   void* sleeper_context_ = nullptr;
   bool latest_access_ = false;   // an access since the last poll
   bool earlier_access_ = false;  // and one before that

@@ -1,9 +1,5 @@
 #include "frontend/linux/live/live_front_end.h"
 
-#include <time.h>
-
-#include <cerrno>
-
 #include "frontend/linux/launcher/exit_code.h"
 #include "frontend/linux/live/terminal_session.h"
 #include "machine/pcsim/clock.h"
@@ -64,9 +60,7 @@ LiveFrontEnd::LiveFrontEnd(pcsim::Machine& machine, TerminalSession& terminal)
 LiveFrontEnd::~LiveFrontEnd() { machine_.clock().set_sleeper(nullptr, nullptr); }
 
 void LiveFrontEnd::Sleep(int64_t ns) {
-  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-  }
+  pcsim::Clock::SleepNs(ns);
   keys_read_at_clocks_.reset();
   ReadKeys();
   keys_read_at_clocks_ = machine_.clock().clocks();
