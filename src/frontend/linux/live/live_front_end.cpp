@@ -245,7 +245,7 @@ void LiveFrontEnd::ReadKeys() {
   const uint64_t now_ms = NowMs();
   if (notice_until_ms_ && now_ms >= *notice_until_ms_) HideCtrlCNotice();
   const bool just_read = keys_read_at_clocks_ == machine_.clock().clocks();
-  for (; !just_read;) {
+  while (!just_read) {
     const size_t count = terminal_.Read(buffer, sizeof buffer);
     bytes_read_ += count;
     for (size_t i = 0; i < count; ++i) {
