@@ -16,34 +16,13 @@
 #include <fstream>
 #include <string>
 
+#include "timed_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kTypingUntilTick = 5462;  // 300.0 s of simulated time
-
-struct Times {
-  double wall_s = 0;
-  double cpu_s = 0;
-};
-
-double ChildrenCpu_s() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-Times TimedRun(const std::string& command) {
-  const double cpu_before = ChildrenCpu_s();
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  Times times;
-  times.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  times.cpu_s = ChildrenCpu_s() - cpu_before;
-  if (status == -1) std::printf("  (could not run: %s)\n", command.c_str());
-  return times;
-}
 
 // `run`'s options, then --video, then `arguments` (FILE and SPEED).
 void Measure(const fs::path& dir, const std::string& what, const std::string& run,

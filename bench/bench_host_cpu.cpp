@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "proc_figures.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,17 +74,9 @@ struct ProcessSample {
 };
 ProcessSample Sample(pid_t pid) {
   ProcessSample sample;
-  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-  double ns = 0;
-  schedstat >> ns;
-  sample.cpu_s = ns / 1e9;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
-      sample.wakeups = std::strtoull(line.c_str() + 24, nullptr, 10);
-    }
-  }
+  sample.cpu_s = ProcCpuSeconds(pid);
+  const long switches = ProcStatusNumber(pid, "voluntary_ctxt_switches:");
+  sample.wakeups = switches < 0 ? 0 : static_cast<uint64_t>(switches);
   return sample;
 }
 

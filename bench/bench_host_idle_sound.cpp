@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "proc_figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,14 +38,7 @@ struct Figure {
   long peak_kb = -1;
 };
 
-long PeakKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
+long PeakKb(pid_t pid) { return ProcStatusNumber(pid, "VmHWM:"); }
 
 // Reads from `fd` into `output` until `text` appears after `from`, or the
 // time is up.

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "proc_figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,21 +96,9 @@ std::vector<double> CastGlyphTimes(const std::string& cast_path, std::string& gl
 }
 
 // The CPU time the process has run, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-  double ns = 0;
-  schedstat >> ns;
-  return ns / 1e9;
-}
+double CpuSeconds(pid_t pid) { return ProcCpuSeconds(pid); }
 
-long VoluntarySwitches(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
-  }
-  return -1;
-}
+long VoluntarySwitches(pid_t pid) { return ProcStatusNumber(pid, "voluntary_ctxt_switches:"); }
 
 struct LiveRun {
   std::string glyphs;
