@@ -304,6 +304,27 @@ TEST_F(LiveTerminal, CtrlCTwiceEndsTheRunWithCode130) {
   ExpectModesAsBefore();
 }
 
+// A key typed while the text is typed is read where the machine's sleeps
+// end: ESC at the slow speed, which would type this text for minutes,
+// brings the farewell within moments, and its key ends the run.
+TEST_F(LiveTerminal, EscWhileTypingEndsTheTypingAtOnce) {
+  const test_support::TempDirectory dir("live_esc_");
+  const std::string file = dir.Host("long.txt");
+  std::ofstream(file) << std::string(2000, 'x') << "\n";
+  arguments_ = {file, "s"};
+  Start();
+  ASSERT_TRUE(ReadUntil("xxx"));
+  const auto typed = std::chrono::steady_clock::now();
+  Type("\x1b");
+  ASSERT_TRUE(ReadUntil("PRESS ANY KEY"));
+  const auto answered_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - typed)
+                               .count();
+  EXPECT_LT(answered_ms, 3000);
+  Type(" ");
+  EXPECT_TRUE(ExitedWith(WaitForEnd(), 0));
+}
+
 // After a long wait for a key the key is answered at once: the time the
 // user took is not slept off afterwards (it was: an idle minute, then a
 // key, froze the run for another minute).
